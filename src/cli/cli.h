@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "disk.h"
+
+namespace sheaf {
+
+inline constexpr int kExitMerged = 0;
+inline constexpr int kExitNothingFound = 1;
+inline constexpr int kExitFailure = 2;
+inline constexpr int kExitUsage = 64;
+
+// The command line: `args` without the program name. Results go to `out`, every other
+// message to `err`, all in UTF-8; returns the exit status.
+int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err);
+
+}  // namespace sheaf

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "disk.h"
+
+namespace sheaf {
+
+// What a build shares with its scan.
+struct ScanState {
+  std::string ScanDir;    // the folder being scanned; after the scan, the last one visited
+  std::string PatchMask;  // name pattern of patch files
+  int32_t PatchCount = 0;
+};
+
+// Copies every patch file of the tree at the current directory into the staging folder of
+// `program_folder`, flattening the tree, and counts them in PatchCount. A folder's own files
+// are copied before its subfolders are entered, depth first, in listing order. On return the
+// current directory is again the one the call started in.
+//
+// Raises the I/O failure when a change of directory fails, and when a copy fails for any
+// reason but an earlier copy of the same name in this scan (the first one staged stays).
+void CollectPatches(Disk& disk, ScanState& scan, const std::string& program_folder);
+
+}  // namespace sheaf

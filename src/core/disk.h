@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sheaf {
+
+// The separator the program spells its own paths with.
+inline constexpr std::string_view kSeparator = "/";
+
+// File attribute bits as a directory search reports them.
+namespace attr {
+inline constexpr uint32_t kReadOnly = 0x01;
+inline constexpr uint32_t kHidden = 0x02;
+inline constexpr uint32_t kSystem = 0x04;
+inline constexpr uint32_t kVolumeLabel = 0x08;
+inline constexpr uint32_t kDirectory = 0x10;
+inline constexpr uint32_t kArchive = 0x20;
+inline constexpr uint32_t kAnyFile = 0x3F;
+inline constexpr uint32_t kNormal = 0x80;
+inline constexpr uint32_t kReparsePoint = 0x400;
+}  // namespace attr
+
+// Error codes shared by every implementation (the operating system's codes on Windows).
+namespace err {
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kFileExists = 80;
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kIoError = 1117;
+}  // namespace err
+
+struct DirEntry {
+  std::string name;
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+};
+
+// An open file. Every call returns an error code, 0 on success.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
+  virtual int Write(const char* data, size_t size) = 0;
+  virtual int Close() = 0;
+};
+
+enum class OpenMode {
+  kRead,    // existing file, from its start
+  kAppend,  // existing file, writing at its end
+  kCreate,  // new or emptied file
+};
+
+// The program's whole view of files and folders; the engine calls nothing else.
+// Paths are byte strings; every operation returns an error code, 0 on success.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  virtual int MakeDirs(const std::string& path) = 0;
+  virtual int ChangeDir(const std::string& path) = 0;
+  virtual int CurrentDir(std::string& path) = 0;
+  // Entries of `folder` whose names match `pattern`, leaving out those that carry a hidden,
+  // system, volume-label or directory bit missing from `allowed`; in a stable order.
+  virtual int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                   std::vector<DirEntry>& entries) = 0;
+  // Fails with err::kFileExists when `to` exists; the copy keeps the source's attributes.
+  virtual int CopyFile(const std::string& from, const std::string& to) = 0;
+  virtual int ClearReadOnly(const std::string& path) = 0;
+  virtual int DeleteFile(const std::string& path) = 0;
+  // Replaces `to` if it exists.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Truncate(const std::string& path, uint64_t size) = 0;
+  virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // The folder of the running program, ending with a separator.
+  virtual std::string ProgramFolder() = 0;
+};
+
+}  // namespace sheaf

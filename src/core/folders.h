@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "disk.h"
+
+namespace sheaf {
+
+// The program's folders, spelled from the program folder (which ends with a separator) the
+// way the program always spells them: the staging paths double the separator.
+inline std::string StagingFolder(std::string_view program_folder) {
+  return std::string(program_folder) + std::string(kSeparator) + "Temp";
+}
+inline std::string StagedPath(std::string_view program_folder, std::string_view name) {
+  return StagingFolder(program_folder) + std::string(kSeparator) + std::string(name);
+}
+// As the folder creation and the build from the program folder spell it.
+inline std::string DefaultPatchFolder(std::string_view program_folder) {
+  return std::string(program_folder) + std::string(kSeparator) + "Patches";
+}
+// As the path box and "root.sf" hold it: one separator.
+inline std::string DefaultPatchFolderText(std::string_view program_folder) {
+  return std::string(program_folder) + "Patches";
+}
+
+}  // namespace sheaf

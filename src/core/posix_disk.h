@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "disk.h"
+
+namespace sheaf {
+
+// The real file system on POSIX, with Windows attribute words computed from lstat.
+class PosixDisk : public Disk {
+ public:
+  // `program_folder` ends with a separator; tests point it at a folder of their own.
+  explicit PosixDisk(std::string program_folder);
+  // The folder of the running executable.
+  static PosixDisk ForRunningProgram();
+
+  int MakeDirs(const std::string& path) override;
+  int ChangeDir(const std::string& path) override;
+  int CurrentDir(std::string& path) override;
+  int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+           std::vector<DirEntry>& entries) override;
+  int CopyFile(const std::string& from, const std::string& to) override;
+  int ClearReadOnly(const std::string& path) override;
+  int DeleteFile(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Truncate(const std::string& path, uint64_t size) override;
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  std::string ProgramFolder() override;
+
+ private:
+  std::string program_folder_;
+};
+
+// Maps an errno value onto the error codes of disk.h.
+int ErrorFromErrno(int error);
+
+}  // namespace sheaf

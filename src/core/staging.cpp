@@ -1,0 +1,72 @@
+#include "staging.h"
+
+#include <cstring>
+#include <vector>
+
+#include "folders.h"
+#include "io_failure.h"
+#include "text_file.h"
+
+namespace sheaf {
+
+namespace {
+
+// Returns the code of the first failure, deleting what it can.
+int DeleteStagedFiles(Disk& disk, const std::string& program_folder) {
+  std::vector<DirEntry> entries;
+  if (int code = disk.List(StagingFolder(program_folder), "*.*", attr::kAnyFile, entries)) {
+    return code;
+  }
+  int first = 0;
+  for (const DirEntry& entry : entries) {
+    if (entry.attributes & attr::kDirectory) continue;
+    int code = disk.DeleteFile(StagedPath(program_folder, entry.name));
+    if (first == 0) first = code;
+  }
+  return first;
+}
+
+// The offset of the first 0x1A byte, or the size when there is none.
+uint64_t TextEnd(Disk& disk, const std::string& path, bool& found) {
+  std::unique_ptr<File> file;
+  Check(disk.Open(path, OpenMode::kRead, file));
+  std::vector<char> buffer(size_t(1) << 16);
+  uint64_t offset = 0;
+  found = false;
+  for (;;) {
+    size_t got = 0;
+    Check(file->Read(buffer.data(), buffer.size(), got));
+    if (got == 0) break;
+    if (const void* stop = std::memchr(buffer.data(), 0x1A, got)) {
+      found = true;
+      offset += static_cast<uint64_t>(static_cast<const char*>(stop) - buffer.data());
+      break;
+    }
+    offset += got;
+  }
+  Check(file->Close());
+  return offset;
+}
+
+}  // namespace
+
+void EmptyStaging(Disk& disk, const std::string& program_folder) {
+  Check(DeleteStagedFiles(disk, program_folder));
+}
+
+void EmptyStagingQuietly(Disk& disk, const std::string& program_folder) {
+  DeleteStagedFiles(disk, program_folder);
+}
+
+void MarkStagedCopy(Disk& disk, const std::string& path) {
+  bool found = false;
+  const uint64_t end = TextEnd(disk, path, found);
+  if (found) Check(disk.Truncate(path, end));
+  TextFile copy(disk, path);
+  copy.Append().Check();
+  copy.WriteLine("").Check();
+  copy.WriteLine("+0").Check();
+  copy.Close().Check();
+}
+
+}  // namespace sheaf

@@ -1,0 +1,172 @@
+#include "text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "io_failure.h"
+
+namespace sheaf {
+
+namespace {
+constexpr size_t kBufferSize = size_t(1) << 16;
+constexpr char kEndOfText = 0x1A;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+}  // namespace
+
+TextFile::TextFile(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+
+TextFile::~TextFile() = default;
+
+void TextFile::Fail(int code) {
+  if (pending_ == 0) pending_ = code;
+}
+
+TextFile& TextFile::Open(OpenMode mode) {
+  if (pending_ != 0) return *this;
+  file_.reset();
+  state_ = State::kClosed;
+  begin_ = end_ = 0;
+  text_ended_ = false;
+  write_buffer_.clear();
+  if (int code = disk_.Open(path_, mode, file_)) {
+    Fail(code);
+    return *this;
+  }
+  if (mode == OpenMode::kRead) {
+    if (!read_buffer_) read_buffer_ = std::make_unique<char[]>(kBufferSize);
+    state_ = State::kReading;
+  } else {
+    write_buffer_.reserve(kBufferSize);
+    state_ = State::kWriting;
+  }
+  return *this;
+}
+
+TextFile& TextFile::Reset() { return Open(OpenMode::kRead); }
+TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
+TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
+
+TextFile& TextFile::Close() {
+  if (pending_ != 0) return *this;
+  if (state_ == State::kClosed) {
+    Fail(err::kFileNotOpen);
+    return *this;
+  }
+  if (state_ == State::kWriting) Flush();
+  state_ = State::kClosed;
+  int code = file_->Close();
+  file_.reset();
+  if (code != 0) Fail(code);
+  return *this;
+}
+
+bool TextFile::Fill() {
+  if (begin_ < end_) return true;
+  if (text_ended_) return false;
+  size_t got = 0;
+  if (int code = file_->Read(read_buffer_.get(), kBufferSize, got)) {
+    Fail(code);
+    text_ended_ = true;
+    return false;
+  }
+  begin_ = 0;
+  end_ = got;
+  if (got == 0) {
+    text_ended_ = true;
+    return false;
+  }
+  if (const void* stop = std::memchr(read_buffer_.get(), kEndOfText, got)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(stop) - read_buffer_.get());
+    text_ended_ = true;
+  }
+  return begin_ < end_;
+}
+
+// Every CR goes: the one before LF is part of the line end, any other is dropped.
+void TextFile::AppendLineTo(std::string& line) {
+  while (Fill()) {
+    const char* start = read_buffer_.get() + begin_;
+    const size_t available = end_ - begin_;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const size_t taken = lf ? static_cast<size_t>(lf - start) : available;
+    const char* piece = start;
+    const char* const stop = start + taken;
+    while (const char* cr = static_cast<const char*>(
+               std::memchr(piece, '\r', static_cast<size_t>(stop - piece)))) {
+      line.append(piece, cr);
+      piece = cr + 1;
+    }
+    line.append(piece, stop);
+    begin_ += taken;
+    if (lf) {
+      ++begin_;
+      return;
+    }
+  }
+}
+
+TextFile& TextFile::ReadLine(std::string& line) {
+  line.clear();
+  if (pending_ != 0) return *this;
+  if (state_ != State::kReading) {
+    Fail(kNotOpenForInput);
+    return *this;
+  }
+  AppendLineTo(line);
+  return *this;
+}
+
+TextFile& TextFile::ReadLine(LineList& lines) {
+  if (pending_ != 0) return *this;
+  if (state_ != State::kReading) {
+    Fail(kNotOpenForInput);
+    return *this;
+  }
+  lines.AddFrom([this](std::string& bytes) { AppendLineTo(bytes); });
+  return *this;
+}
+
+bool TextFile::Eof() {
+  if (pending_ != 0) return true;
+  if (state_ != State::kReading) {
+    Fail(kNotOpenForInput);
+    return true;
+  }
+  return !Fill();
+}
+
+void TextFile::Flush() {
+  if (write_buffer_.empty()) return;
+  if (int code = file_->Write(write_buffer_.data(), write_buffer_.size())) Fail(code);
+  write_buffer_.clear();
+}
+
+TextFile& TextFile::WriteLine(std::string_view line) {
+  if (pending_ != 0) return *this;
+  if (state_ != State::kWriting) {
+    Fail(kNotOpenForOutput);
+    return *this;
+  }
+  if (write_buffer_.size() + line.size() + 2 > kBufferSize) {
+    Flush();
+    if (pending_ != 0) return *this;
+  }
+  if (line.size() + 2 > kBufferSize) {
+    if (int code = file_->Write(line.data(), line.size())) {
+      Fail(code);
+      return *this;
+    }
+    line = {};
+  }
+  write_buffer_.append(line);
+  write_buffer_.append("\r\n");
+  return *this;
+}
+
+int TextFile::TakeResult() { return std::exchange(pending_, 0); }
+
+void TextFile::Check() { sheaf::Check(TakeResult()); }
+
+}  // namespace sheaf

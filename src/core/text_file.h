@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "disk.h"
+#include "line_list.h"
+
+namespace sheaf {
+
+// A buffered text file with the program's line rules. Reading: a line ends at LF or CR LF,
+// every CR is dropped, the byte 0x1A ends the file. Writing: every line ends with CR LF.
+//
+// Operations do not raise: a failure leaves its code pending and makes the later operations
+// do nothing until TakeResult() collects it. A checked step is an operation followed by
+// Check(), which raises the I/O failure for a pending code.
+class TextFile {
+ public:
+  TextFile(Disk& disk, std::string path);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  TextFile& Reset();    // open for reading
+  TextFile& Append();   // open for writing at the end
+  TextFile& Rewrite();  // create, replacing any file of the name
+  TextFile& Close();
+
+  // At the end of the text a line reads as empty, without error.
+  TextFile& ReadLine(std::string& line);
+  TextFile& ReadLine(LineList& lines);
+  TextFile& WriteLine(std::string_view line);
+  // True when no bytes are left or the next byte is 0x1A.
+  bool Eof();
+
+  int TakeResult();
+  void Check();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  enum class State { kClosed, kReading, kWriting };
+  TextFile& Open(OpenMode mode);
+  void AppendLineTo(std::string& line);
+  bool Fill();
+  void Flush();
+  void Fail(int code);
+
+  Disk& disk_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  State state_ = State::kClosed;
+  int pending_ = 0;
+  std::unique_ptr<char[]> read_buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool text_ended_ = false;
+  std::string write_buffer_;
+};
+
+}  // namespace sheaf

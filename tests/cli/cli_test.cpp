@@ -1,0 +1,89 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "posix_disk.h"
+#include "temp_tree.h"
+
+namespace sheaf {
+namespace {
+
+using testing::TempTree;
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
+
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunCli(args, disk_, out_, err_);
+  }
+
+  TempTree tree_;
+  PosixDisk disk_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(CliTest, MergesAFolderAndReportsOnStandardOutput) {
+  tree_.Write("src/sub/\xCF\xE0\xF2\xF7.vkp", "0001: 00 01\r\n");  // "Патч" in Windows-1251
+  tree_.Write("src/b.vkp", "b");
+
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+
+  EXPECT_EQ(out_.str(), "Найдено патчей: 2\nb.vkp\nПатч.vkp\nПатчи были успешно собраны\n" +
+                            tree_.Folder("prog") + "VadaZidid (2).vkp\n");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(tree_.Exists("prog/VadaZidid (2).vkp"));
+  EXPECT_TRUE(tree_.Exists("prog/Patches"));
+}
+
+TEST_F(CliTest, ExitStatusTellsWhatHappened) {
+  tree_.MakeDir("empty");
+  tree_.Write("-dash/p.vkp", "p");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  };
+  const std::vector<Case> cases = {
+      {{}, kExitNothingFound, "В папке Patches нет vkp патчей\n"},
+      {{tree_.Path("empty")}, kExitNothingFound, "В выбранной директории нет vkp патчей\n"},
+      {{tree_.Path("none")}, kExitFailure, "File not found.\n"},
+      {{""}, kExitFailure, "Invalid filename.\n"},
+      {{"--", "-dash"}, kExitFailure, "File not found.\n"},
+      {{"-x"}, kExitUsage, "sheafwright-cli: unknown option -x\nUsage:"},
+      {{"a", "b"}, kExitUsage, "sheafwright-cli: only one folder"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), c.status) << c.err_start;
+    EXPECT_EQ(err_.str().substr(0, c.err_start.size()), c.err_start);
+  }
+  std::filesystem::current_path(tree_.root());
+  EXPECT_EQ(Run({"--", "-dash"}), kExitMerged);
+  EXPECT_EQ(Run({"--version"}), kExitMerged);
+  EXPECT_EQ(out_.str(), "Sheafwright v2.0\n");
+  EXPECT_EQ(Run({"--help"}), kExitMerged);
+  EXPECT_EQ(out_.str().rfind("Usage: sheafwright-cli [--] [FOLDER]\n", 0), 0u);
+}
+
+TEST(CliBinaryTest, RunsAloneFromAnyFolderWithItsOwnProgramFolder) {
+  TempTree tree;
+  const std::string binary = tree.Path("sheafwright-cli");
+  std::filesystem::copy_file(SHEAF_CLI_BINARY, binary);
+  tree.Write("Patches/p.vkp", "p\r\n");
+
+  const int status = std::system(("'" + binary + "' >/dev/null").c_str());
+
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitMerged);
+  EXPECT_NE(tree.Read("VadaZidid (1).vkp").find("p\r\n\r\n+0\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sheaf

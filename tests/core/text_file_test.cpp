@@ -1,0 +1,173 @@
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "faulty_disk.h"
+#include "io_failure.h"
+#include "posix_disk.h"
+#include "temp_tree.h"
+
+namespace sheaf {
+namespace {
+
+using testing::FaultyDisk;
+using testing::Op;
+using testing::TempTree;
+using Lines = std::vector<std::string>;
+
+Lines ReadAll(Disk& disk, const std::string& path) {
+  TextFile file(disk, path);
+  file.Reset().Check();
+  Lines lines;
+  for (;;) {
+    const bool end = file.Eof();
+    file.Check();
+    if (end) break;
+    std::string line;
+    file.ReadLine(line).Check();
+    lines.push_back(line);
+  }
+  file.Close().Check();
+  return lines;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class TextReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(TextReadTest, FollowsTheLineRules) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  tree.Write("f.txt", GetParam().bytes);
+  EXPECT_EQ(ReadAll(disk, tree.Path("f.txt")), GetParam().lines);
+
+  // The same lines arrive in a line list, byte for byte.
+  TextFile file(disk, tree.Path("f.txt"));
+  file.Reset().Check();
+  LineList list;
+  while (!file.Eof()) file.ReadLine(list).Check();
+  ASSERT_EQ(list.Count(), GetParam().lines.size());
+  for (size_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], GetParam().lines[i]);
+}
+
+const std::string kLong(200000, 'x');
+const std::string kToBoundary(65535, 'y');  // puts a CR last in the first buffer
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextReadTest,
+    ::testing::Values(ReadCase{"Empty", "", {}}, ReadCase{"NoLineEnd", "a", {"a"}},
+                      ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      ReadCase{"Lf", "a\nb", {"a", "b"}},
+                      ReadCase{"TrailingEmptyLine", "a\r\n\r\n", {"a", ""}},
+                      ReadCase{"OnlyLineEnds", "\n\r\n", {"", ""}},
+                      ReadCase{"LoneCrDropped", "a\rb\n\r", {"ab", ""}},
+                      ReadCase{"CrCrLf", "a\r\r\nb", {"a", "b"}},
+                      ReadCase{"EndOfTextByte",
+                               "a\r\nb\x1A"
+                               "c\r\nd\r\n",
+                               {"a", "b"}},
+                      ReadCase{"EndOfTextFirst",
+                               "\x1A"
+                               "abc",
+                               {}},
+                      ReadCase{"EndOfTextAfterLineEnd", "a\r\n\x1A\r\n", {"a"}},
+                      ReadCase{"CrBeforeEndOfText", "a\r\x1A", {"a"}},
+                      ReadCase{"NulAndHighBytes",
+                               std::string("a\0b\x80\xFF\r\n", 7),
+                               {std::string("a\0b\x80\xFF", 5)}},
+                      ReadCase{"LongLine", kLong + "\r\ny", {kLong, "y"}},
+                      ReadCase{"CrLfAcrossBuffers", kToBoundary + "\r\nz", {kToBoundary, "z"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TextFileTest, WritesEveryLineWithCrLf) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  const std::string big(100000, 'b');
+  TextFile file(disk, tree.Path("out.txt"));
+  file.Rewrite().Check();
+  for (std::string_view line : {std::string_view("first"), std::string_view(""),
+                                std::string_view(big), std::string_view("\xEF\xE0")}) {
+    file.WriteLine(line).Check();
+  }
+  file.Close().Check();
+  EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
+
+  file.Append().Check();
+  file.WriteLine("+0").Check();
+  file.Close().Check();
+  EXPECT_EQ(tree.Read("out.txt").substr(tree.Read("out.txt").size() - 4), "+0\r\n");
+}
+
+TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  tree.Write("f.txt", "only\r\n");
+  TextFile file(disk, tree.Path("f.txt"));
+  std::string line;
+  file.Reset().ReadLine(line).ReadLine(line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(file.TakeResult(), 0);
+}
+
+TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  TextFile file(disk, tree.Path("missing.txt"));
+  std::string line = "stale";
+  file.Reset().ReadLine(line).ReadLine(line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(file.TakeResult(), err::kFileNotFound);
+  EXPECT_EQ(file.TakeResult(), 0);  // taking the result clears it
+
+  file.Reset();
+  try {
+    file.Check();
+    FAIL() << "a failed open must raise when checked";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), err::kFileNotFound);
+    EXPECT_STREQ(failure.what(), "File not found.");
+  }
+}
+
+TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
+  TempTree tree;
+  PosixDisk real(tree.Folder(""));
+  tree.Write("in.txt", "a\r\nb\r\n");
+
+  FaultyDisk reads(real);
+  reads.FailWhen(Op::kRead, "in.txt", 1117);
+  TextFile in(reads, tree.Path("in.txt"));
+  in.Reset().Check();
+  EXPECT_TRUE(in.Eof());
+  EXPECT_EQ(in.TakeResult(), 1117);
+
+  // A write failure shows at the latest when the file is closed, never as success.
+  FaultyDisk writes(real);
+  writes.FailWhen(Op::kWrite, "out.txt", err::kDiskFull);
+  TextFile out(writes, tree.Path("out.txt"));
+  out.Rewrite().Check();
+  out.WriteLine("line");
+  EXPECT_EQ(out.Close().TakeResult(), err::kDiskFull);
+}
+
+TEST(IoFailureTest, MessagesFollowTheErrorTable) {
+  const std::vector<std::pair<int, std::string>> table = {{2, "File not found."},
+                                                          {3, "Invalid filename."},
+                                                          {4, "Too many open files."},
+                                                          {5, "File access denied."},
+                                                          {100, "Read beyond end of file."},
+                                                          {101, "Disk full."},
+                                                          {106, "Invalid numeric input."},
+                                                          {13, "I/O error 13."},
+                                                          {1117, "I/O error 1117."}};
+  for (const auto& [code, text] : table) EXPECT_EQ(IoFailure(code).what(), text) << code;
+}
+
+}  // namespace
+}  // namespace sheaf
