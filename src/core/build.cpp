@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "collect_patches.h"
+#include "display_text.h"
 #include "folders.h"
 #include "io_failure.h"
 #include "merged_file.h"
@@ -87,7 +88,8 @@ BuildResult RunBuild(Disk& disk, BuildReport& report, std::string source,
     std::string failed;
     if (!ReadStagedCopies(disk, program_folder, names, lines, failed)) {
       EmptyStagingQuietly(disk, program_folder);
-      report.ShowMessage(MessageKind::kError, std::string(kReadFailure) + failed);
+      // The path is shown in readable form, so the message stays one text in one encoding.
+      report.ShowMessage(MessageKind::kError, std::string(kReadFailure) + DisplayUtf8(failed));
       return {BuildOutcome::kReadError, {}};
     }
 

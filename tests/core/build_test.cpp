@@ -233,18 +233,18 @@ TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
 
 TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   tree_.Write("src/a.vkp", "a");
-  tree_.Write("src/b.vkp", "b");
+  tree_.Write("src/\xCF.vkp", "b");  // "П" in Windows-1251
   tree_.Write("prog/VadaZidid (2).vkp", "earlier");
   FaultyDisk disk(real_);
   // The first read-open of a staged copy looks for 0x1A while marking; the second reads it.
-  disk.FailWhen(Op::kOpenRead, "Temp/b.vkp", err::kAccessDenied, 1);
+  disk.FailWhen(Op::kOpenRead, "Temp/\xCF.vkp", err::kAccessDenied, 1);
 
   EXPECT_EQ(Build(disk).outcome, BuildOutcome::kReadError);
 
   EXPECT_EQ(report_.messages,
             (std::vector<std::pair<MessageKind, std::string>>{
                 {MessageKind::kError,
-                 "Ошибка доступа к файлу " + tree_.Folder("prog") + "/Temp/b.vkp"}}));
+                 "Ошибка доступа к файлу " + tree_.Folder("prog") + "/Temp/П.vkp"}}));
   EXPECT_EQ(Merged(2), "earlier");
   EXPECT_TRUE(Staged().empty());
 }
