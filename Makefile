@@ -1,8 +1,12 @@
 # Thin wrappers over CMake; `make test` and `make run` are the whole set-up.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = text_read text_round_trip
+BENCH_BUILD_DIR ?= build-bench
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run screenshot fuzz bench clean
 
 all: build
 
@@ -18,8 +22,41 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure
 
+# The window where there is a display, else the command line. Started in the program folder,
+# which is where the window then keeps "root.sf".
 run: build
-	@$(BUILD_DIR)/bin/sheafwright-cli
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  cd $(BUILD_DIR)/bin && ./sheafwright; \
+	else \
+	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): merging with sheafwright-cli."; \
+	  $(BUILD_DIR)/bin/sheafwright-cli; \
+	fi
+
+# A picture of the window, drawn on a virtual display, as $(BUILD_DIR)/screenshot.png.
+screenshot: build
+	@scripts/install-deps xvfb xauth x11-apps imagemagick
+	@scripts/screenshot $(BUILD_DIR)
+
+# Each target runs FUZZ_SECONDS on the kept corpus; inputs that reach new code join it.
+fuzz:
+	@scripts/install-deps clang libclang-rt-14-dev
+	@cmake -S fuzz -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD_DIR)/found/$$t $(FUZZ_BUILD_DIR)/crashes; \
+	  $(FUZZ_BUILD_DIR)/$${t}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD_DIR)/crashes/$$t- $(FUZZ_BUILD_DIR)/found/$$t fuzz/corpus/$$t; \
+	  $(FUZZ_BUILD_DIR)/$${t}_fuzzer -merge=1 fuzz/corpus/$$t $(FUZZ_BUILD_DIR)/found/$$t \
+	    2>&1 | tail -1; \
+	done
+
+# Speed and memory of a merge, in a Release tree of its own; takes a few minutes.
+bench:
+	@scripts/install-deps libbenchmark-dev
+	@cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHEAF_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD_DIR) --target engine_bench merge_bench
+	@$(BENCH_BUILD_DIR)/bench/engine_bench
+	@$(BENCH_BUILD_DIR)/bench/merge_bench
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -30,12 +30,7 @@ bool ReadStagedCopies(Disk& disk, const std::string& program_folder, const LineL
       failed = copy.path();
       return false;
     }
-    for (;;) {
-      const bool end = copy.Eof();
-      copy.Check();
-      if (end) break;
-      copy.ReadLine(lines).Check();
-    }
+    copy.ReadLines(lines).Check();
     copy.Close().Check();
   }
   return true;
@@ -84,7 +79,9 @@ BuildResult RunBuild(Disk& disk, BuildReport& report, std::string source,
       MarkStagedCopy(disk, StagedPath(program_folder, names[i]));
     }
 
-    lines.Reserve(bytes, 0);
+    // Room for a line per eight bytes: room never touched costs no memory, and patch lines are
+    // longer than that.
+    lines.Reserve(bytes, bytes / 8);
     std::string failed;
     if (!ReadStagedCopies(disk, program_folder, names, lines, failed)) {
       EmptyStagingQuietly(disk, program_folder);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "large_allocator.h"
 
 namespace sheaf {
 
@@ -13,11 +14,15 @@ class LineList {
  public:
   void Clear();
   void Reserve(size_t bytes, size_t lines);
-  void Add(std::string_view line);
-  // Adds one line whose bytes `fill` appends to the buffer it is given.
+  void Add(std::string_view line) {
+    bytes_.insert(bytes_.end(), line.begin(), line.end());
+    ends_.push_back(bytes_.size());
+  }
+  // Adds one line whose bytes `fill` hands, piece by piece, to the function it is given:
+  // put(first, last).
   template <class Fill>
   void AddFrom(Fill&& fill) {
-    fill(bytes_);
+    fill([this](const char* first, const char* last) { bytes_.insert(bytes_.end(), first, last); });
     ends_.push_back(bytes_.size());
   }
 
@@ -25,12 +30,12 @@ class LineList {
   bool Empty() const { return ends_.empty(); }
   std::string_view operator[](size_t i) const {
     const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
   }
 
  private:
-  std::string bytes_;
-  std::vector<size_t> ends_;
+  std::vector<char, LargeAllocator<char>> bytes_;
+  std::vector<size_t, LargeAllocator<size_t>> ends_;
 };
 
 }  // namespace sheaf

@@ -46,7 +46,7 @@ void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count
     out.Rewrite().Check();
     out.WriteLine(MergedHeaderLine(count_text, count)).Check();
     for (int i = 0; i < 3; ++i) out.WriteLine(";").Check();
-    for (size_t i = 0; i < body.Count(); ++i) out.WriteLine(body[i]).Check();
+    out.WriteLines(body).Check();
     out.Close().Check();
     Check(disk.Rename(partial, path));
   } catch (const IoFailure&) {

@@ -17,6 +17,88 @@ namespace {
 
 int LastError() { return ErrorFromErrno(errno); }
 
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A path for the *at calls. The kernel refuses paths of PATH_MAX bytes or more, which a tree
+// thousands of folders deep soon makes: such a path's folder is opened in parts short enough,
+// and the call names the last component relative to it. Shorter paths pass unchanged.
+class PathAt {
+ public:
+  explicit PathAt(const std::string& path) : name_(path.c_str()) {
+    if (path.size() < PATH_MAX) return;
+    const size_t last = path.find_last_not_of('/');
+    const size_t cut = path.rfind('/', last) + 1;
+    last_ = path.substr(cut);
+    name_ = last_.c_str();
+    for (size_t begin = 0; begin < cut;) {
+      size_t end = cut;
+      if (end - begin >= PATH_MAX) end = path.rfind('/', begin + PATH_MAX - 2) + 1;
+      if (end <= begin) {
+        error_ = ENAMETOOLONG;
+        return;
+      }
+      const int next = ::openat(dir_, path.substr(begin, end - begin).c_str(), kFolderFlags);
+      if (next < 0) {
+        error_ = errno;
+        return;
+      }
+      if (dir_ != AT_FDCWD) ::close(dir_);
+      dir_ = next;
+      begin = end;
+    }
+  }
+  ~PathAt() {
+    if (dir_ != AT_FDCWD) ::close(dir_);
+  }
+  PathAt(const PathAt&) = delete;
+  PathAt& operator=(const PathAt&) = delete;
+
+  int dir() const { return dir_; }
+  const char* name() const { return name_; }
+  // The errno value of a folder part that could not be opened, 0 when none.
+  int error() const { return error_; }
+
+ private:
+  int dir_ = AT_FDCWD;
+  std::string last_;
+  const char* name_;
+  int error_ = 0;
+};
+
+// openat() for any path; -1 with errno set on failure.
+int OpenAt(const std::string& path, int flags, mode_t mode) {
+  PathAt at(path);
+  if (at.error() != 0) {
+    errno = at.error();
+    return -1;
+  }
+  return ::openat(at.dir(), at.name(), flags, mode);
+}
+
+// The error code of call(dir, name), an *at call on any path that returns 0 on success.
+template <class Call>
+int AtPath(const std::string& path, Call&& call) {
+  PathAt at(path);
+  if (at.error() != 0) return ErrorFromErrno(at.error());
+  return call(at.dir(), at.name()) == 0 ? 0 : LastError();
+}
+
+// chdir() for any path.
+int ChangeDirTo(const std::string& path) {
+  if (path.size() < PATH_MAX) return ::chdir(path.c_str());
+  const int fd = OpenAt(path, kFolderFlags, 0);
+  if (fd < 0) return -1;
+  const int result = ::fchdir(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return result;
+}
+
 uint32_t AttributesOf(const std::string& name, const struct stat& st) {
   uint32_t word = 0;
   if (S_ISLNK(st.st_mode)) {
@@ -33,13 +115,12 @@ uint32_t AttributesOf(const std::string& name, const struct stat& st) {
 }
 
 // Opens without blocking on a FIFO and refuses anything but a regular file, so a pipe or
-// device named like a patch or like "root.sf" is never read or written.
-int OpenRegular(const std::string& path, int flags, int& fd) {
-  fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+// device named like a patch or like "root.sf" is never read or written. O_NONBLOCK means
+// nothing to a regular file, so it is left set rather than cost two more calls per open.
+int OpenRegular(const std::string& path, int flags, int& fd, struct stat& st) {
+  fd = OpenAt(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return LastError();
-  struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!regular || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
     return err::kAccessDenied;
@@ -144,34 +225,70 @@ int PosixDisk::MakeDirs(const std::string& path) {
   // Create each missing ancestor in turn, like mkdir -p.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     std::string part = path.substr(0, end);
-    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      return LastError();
+    if (!part.empty()) {
+      const int code =
+          AtPath(part, [](int dir, const char* name) { return ::mkdirat(dir, name, 0777); });
+      if (code != 0 && code != err::kFileExists) return code;
     }
     if (end == std::string::npos) break;
   }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return LastError();
+  if (int code =
+          AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); })) {
+    return code;
+  }
   return S_ISDIR(st.st_mode) ? 0 : err::kFileExists;
 }
 
 int PosixDisk::ChangeDir(const std::string& path) {
   if (path.empty()) return err::kPathNotFound;
-  return ::chdir(path.c_str()) == 0 ? 0 : LastError();
+  // A step up, or down into a real folder, keeps the current directory's path known.
+  std::string next;
+  struct stat entry {};
+  bool known = false;
+  if (cwd_.known && path == "..") {
+    known = cwd_.path != "/";
+    next = cwd_.path.substr(0, std::max<size_t>(cwd_.path.rfind('/'), 1));
+  } else if (cwd_.known && path != "." && path.find('/') == std::string::npos) {
+    known = ::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
+    next = (cwd_.path == "/" ? "" : cwd_.path) + "/" + path;
+  }
+  if (ChangeDirTo(path) != 0) return LastError();
+  struct stat st;
+  known = known && ::stat(".", &st) == 0 &&
+          (path == ".." || (st.st_dev == entry.st_dev && st.st_ino == entry.st_ino));
+  cwd_ = {known, known ? st.st_dev : 0, known ? st.st_ino : 0, known ? std::move(next) : ""};
+  return 0;
 }
 
 int PosixDisk::CurrentDir(std::string& path) {
+  // getcwd() is exact, but past PATH_MAX it walks every folder up to the root at each call.
+  struct stat st;
+  if (cwd_.known && cwd_.path.size() >= PATH_MAX && ::stat(".", &st) == 0 &&
+      st.st_dev == cwd_.device && st.st_ino == cwd_.inode) {
+    path = cwd_.path;
+    return 0;
+  }
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return LastError();
   path = cwd;
   ::free(cwd);
+  const bool known = ::stat(".", &st) == 0;
+  cwd_ = {known, known ? st.st_dev : 0, known ? st.st_ino : 0, known ? path : ""};
   return 0;
 }
 
 int PosixDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                     std::vector<DirEntry>& entries) {
   entries.clear();
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return LastError();
+  const int fd = OpenAt(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return LastError();
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int code = LastError();
+    ::close(fd);
+    return code;
+  }
   const uint32_t excluded =
       (attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory) & ~allowed;
   int code = 0;
@@ -198,20 +315,28 @@ int PosixDisk::List(const std::string& folder, const std::string& pattern, uint3
 
 int PosixDisk::CopyFile(const std::string& from, const std::string& to) {
   int in = -1;
-  if (int code = OpenRegular(from, O_RDONLY, in)) return code;
   struct stat st;
-  ::fstat(in, &st);
+  if (int code = OpenRegular(from, O_RDONLY, in, st)) return code;
   // Owner write is added for the copy's creation only: the source's mode is restored below.
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int out = OpenAt(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
     int code = LastError();
     ::close(in);
     return code;
   }
   int code = 0;
-  for (;;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-    if (n > 0) continue;
+  // The copy ends at the size the source had when opened, which spares a last call that
+  // would find nothing more; a file that reports no size is copied to its end.
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t copied = 0;
+  while (size == 0 || copied < size) {
+    const uint64_t want =
+        size == 0 ? uint64_t(1) << 30 : std::min(size - copied, uint64_t(1) << 30);
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(want), 0);
+    if (n > 0) {
+      copied += static_cast<uint64_t>(n);
+      continue;
+    }
     if (n == 0) break;
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
@@ -234,26 +359,37 @@ int PosixDisk::CopyFile(const std::string& from, const std::string& to) {
   if (code == 0 && ::fchmod(out, st.st_mode & 07777) != 0) code = LastError();
   if (::close(out) != 0 && code == 0) code = LastError();
   ::close(in);
-  if (code != 0) ::unlink(to.c_str());
+  if (code != 0) AtPath(to, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); });
   return code;
 }
 
 int PosixDisk::ClearReadOnly(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return LastError();
-  return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : LastError();
+  return AtPath(path, [](int dir, const char* name) {
+    struct stat st;
+    if (::fstatat(dir, name, &st, 0) != 0) return -1;
+    return ::fchmodat(dir, name, (st.st_mode & 07777) | S_IWUSR, 0);
+  });
 }
 
 int PosixDisk::DeleteFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : LastError();
+  return AtPath(path, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); });
 }
 
 int PosixDisk::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+  PathAt source(from);
+  if (source.error() != 0) return ErrorFromErrno(source.error());
+  return AtPath(to, [&source](int dir, const char* name) {
+    return ::renameat(source.dir(), source.name(), dir, name);
+  });
 }
 
 int PosixDisk::Truncate(const std::string& path, uint64_t size) {
-  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 ? 0 : LastError();
+  int fd = -1;
+  struct stat st;
+  if (int code = OpenRegular(path, O_WRONLY, fd, st)) return code;
+  int code = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : LastError();
+  ::close(fd);
+  return code;
 }
 
 int PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
@@ -262,7 +398,8 @@ int PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File
   if (mode == OpenMode::kAppend) flags = O_WRONLY | O_APPEND;
   if (mode == OpenMode::kCreate) flags = O_WRONLY | O_CREAT | O_TRUNC;
   int fd = -1;
-  if (int code = OpenRegular(path, flags, fd)) return code;
+  struct stat st;
+  if (int code = OpenRegular(path, flags, fd, st)) return code;
   file = std::make_unique<PosixFile>(fd);
   return 0;
 }

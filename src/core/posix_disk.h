@@ -28,7 +28,17 @@ class PosixDisk : public Disk {
   std::string ProgramFolder() override;
 
  private:
+  // The current directory's path, kept through the steps of a walk: past PATH_MAX, getcwd()
+  // climbs the whole chain of folders at every call.
+  struct KnownDir {
+    bool known = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::string path;
+  };
+
   std::string program_folder_;
+  KnownDir cwd_;
 };
 
 // Maps an errno value onto the error codes of disk.h.

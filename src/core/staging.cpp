@@ -1,6 +1,7 @@
 #include "staging.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "folders.h"
@@ -30,16 +31,17 @@ int DeleteStagedFiles(Disk& disk, const std::string& program_folder) {
 uint64_t TextEnd(Disk& disk, const std::string& path, bool& found) {
   std::unique_ptr<File> file;
   Check(disk.Open(path, OpenMode::kRead, file));
-  std::vector<char> buffer(size_t(1) << 16);
+  constexpr size_t kBufferSize = size_t(1) << 16;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   uint64_t offset = 0;
   found = false;
   for (;;) {
     size_t got = 0;
-    Check(file->Read(buffer.data(), buffer.size(), got));
+    Check(file->Read(buffer.get(), kBufferSize, got));
     if (got == 0) break;
-    if (const void* stop = std::memchr(buffer.data(), 0x1A, got)) {
+    if (const void* stop = std::memchr(buffer.get(), 0x1A, got)) {
       found = true;
-      offset += static_cast<uint64_t>(static_cast<const char*>(stop) - buffer.data());
+      offset += static_cast<uint64_t>(static_cast<const char*>(stop) - buffer.get());
       break;
     }
     offset += got;

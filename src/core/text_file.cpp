@@ -35,7 +35,7 @@ TextFile& TextFile::Open(OpenMode mode) {
     return *this;
   }
   if (mode == OpenMode::kRead) {
-    if (!read_buffer_) read_buffer_ = std::make_unique<char[]>(kBufferSize);
+    if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     state_ = State::kReading;
   } else {
     write_buffer_.reserve(kBufferSize);
@@ -84,22 +84,26 @@ bool TextFile::Fill() {
   return begin_ < end_;
 }
 
-// Every CR goes: the one before LF is part of the line end, any other is dropped.
-void TextFile::AppendLineTo(std::string& line) {
+// Every CR goes: the one before LF is part of the line end, any other is dropped. The line's
+// bytes go to put(first, last), piece by piece.
+template <class Put>
+void TextFile::AppendLineTo(Put&& put) {
   while (Fill()) {
-    const char* start = read_buffer_.get() + begin_;
+    const char* const start = read_buffer_.get() + begin_;
     const size_t available = end_ - begin_;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-    const size_t taken = lf ? static_cast<size_t>(lf - start) : available;
+    const char* const lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const char* const stop = lf ? lf : start + available;
+    // Most lines end in CR LF: that CR needs no search.
+    const char* text_end = stop;
+    if (text_end != start && text_end[-1] == '\r') --text_end;
     const char* piece = start;
-    const char* const stop = start + taken;
     while (const char* cr = static_cast<const char*>(
-               std::memchr(piece, '\r', static_cast<size_t>(stop - piece)))) {
-      line.append(piece, cr);
+               std::memchr(piece, '\r', static_cast<size_t>(text_end - piece)))) {
+      put(piece, cr);
       piece = cr + 1;
     }
-    line.append(piece, stop);
-    begin_ += taken;
+    put(piece, text_end);
+    begin_ += static_cast<size_t>(stop - start);
     if (lf) {
       ++begin_;
       return;
@@ -114,17 +118,31 @@ TextFile& TextFile::ReadLine(std::string& line) {
     Fail(kNotOpenForInput);
     return *this;
   }
-  AppendLineTo(line);
+  AppendLineTo([&line](const char* first, const char* last) { line.append(first, last); });
   return *this;
 }
 
-TextFile& TextFile::ReadLine(LineList& lines) {
+TextFile& TextFile::ReadLines(LineList& lines) {
   if (pending_ != 0) return *this;
   if (state_ != State::kReading) {
     Fail(kNotOpenForInput);
     return *this;
   }
-  lines.AddFrom([this](std::string& bytes) { AppendLineTo(bytes); });
+  while (Fill()) {
+    // The lines that lie whole in the buffer and hold no CR but the one of their line end go
+    // in as they stand; any other line is read piece by piece.
+    const char* const buffer = read_buffer_.get();
+    for (;;) {
+      const char* const start = buffer + begin_;
+      const char* const lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (lf == nullptr) break;
+      const char* const text_end = lf != start && lf[-1] == '\r' ? lf - 1 : lf;
+      if (std::memchr(start, '\r', static_cast<size_t>(text_end - start)) != nullptr) break;
+      lines.Add(std::string_view(start, static_cast<size_t>(text_end - start)));
+      begin_ = static_cast<size_t>(lf + 1 - buffer);
+    }
+    if (begin_ < end_) lines.AddFrom([this](auto&& put) { AppendLineTo(put); });
+  }
   return *this;
 }
 
@@ -162,6 +180,11 @@ TextFile& TextFile::WriteLine(std::string_view line) {
   }
   write_buffer_.append(line);
   write_buffer_.append("\r\n");
+  return *this;
+}
+
+TextFile& TextFile::WriteLines(const LineList& lines) {
+  for (size_t i = 0; i < lines.Count() && pending_ == 0; ++i) WriteLine(lines[i]);
   return *this;
 }
 

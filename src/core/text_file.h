@@ -29,8 +29,11 @@ class TextFile {
 
   // At the end of the text a line reads as empty, without error.
   TextFile& ReadLine(std::string& line);
-  TextFile& ReadLine(LineList& lines);
+  // Reads the lines up to the end of the text, as ReadLine until Eof would; stops at a failure.
+  TextFile& ReadLines(LineList& lines);
   TextFile& WriteLine(std::string_view line);
+  // Writes every line, as WriteLine would one by one; stops at a failure.
+  TextFile& WriteLines(const LineList& lines);
   // True when no bytes are left or the next byte is 0x1A.
   bool Eof();
 
@@ -42,7 +45,8 @@ class TextFile {
  private:
   enum class State { kClosed, kReading, kWriting };
   TextFile& Open(OpenMode mode);
-  void AppendLineTo(std::string& line);
+  template <class Put>
+  void AppendLineTo(Put&& put);
   bool Fill();
   void Flush();
   void Fail(int code);

@@ -51,7 +51,7 @@ TEST_P(TextReadTest, FollowsTheLineRules) {
   TextFile file(disk, tree.Path("f.txt"));
   file.Reset().Check();
   LineList list;
-  while (!file.Eof()) file.ReadLine(list).Check();
+  file.ReadLines(list).Check();
   ASSERT_EQ(list.Count(), GetParam().lines.size());
   for (size_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], GetParam().lines[i]);
 }
@@ -146,6 +146,18 @@ TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
   in.Reset().Check();
   EXPECT_TRUE(in.Eof());
   EXPECT_EQ(in.TakeResult(), 1117);
+
+  // A failed read in the middle of a file keeps the lines before it and stops there.
+  tree.Write("long.txt", std::string(70000, 'x') + "\r\n" + std::string(70000, 'y') + "\r\n");
+  FaultyDisk later_reads(real);
+  later_reads.FailWhen(Op::kRead, "long.txt", 1117, 2);
+  TextFile long_in(later_reads, tree.Path("long.txt"));
+  long_in.Reset().Check();
+  LineList list;
+  EXPECT_EQ(long_in.ReadLines(list).TakeResult(), 1117);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list[0], std::string(70000, 'x'));
+  EXPECT_EQ(list[1], std::string(65536 * 2 - 70002, 'y'));
 
   // A write failure shows at the latest when the file is closed, never as success.
   FaultyDisk writes(real);

@@ -1,5 +1,8 @@
 #include "temp_tree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,37 @@ namespace fs = std::filesystem;
 
 namespace sheaf::testing {
 
+namespace {
+
+// Removes the folder `name` of the current directory and all it holds, stepping in with
+// chdir: a tree thousands of folders deep has paths the kernel refuses, and keeping one open
+// handle per level would run out of them.
+void RemoveFolder(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr || ::fchdir(fd) != 0) {
+    dir ? ::closedir(dir) : ::close(fd);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      folders.emplace_back(entry_name);
+    } else {
+      ::unlinkat(fd, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& folder : folders) RemoveFolder(folder.c_str());
+  if (::chdir("..") == 0) ::rmdir(name);
+}
+
+}  // namespace
+
 TempTree::TempTree() {
   std::string pattern = (fs::temp_directory_path() / "sheafwright-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -20,9 +54,10 @@ TempTree::TempTree() {
 }
 
 TempTree::~TempTree() {
+  const fs::path root = root_;
+  if (::chdir(root.parent_path().c_str()) == 0) RemoveFolder(root.filename().c_str());
   std::error_code ignored;
   fs::current_path(start_dir_, ignored);
-  fs::remove_all(root_, ignored);
 }
 
 std::string TempTree::Path(std::string_view relative) const {

@@ -1,0 +1,131 @@
+// The inner pieces of a merge worth watching: the text-line reader and the merged-file writer,
+// both over an in-memory disk so that only their own work is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+
+#include "disk.h"
+#include "line_list.h"
+#include "merged_file.h"
+#include "patch_trees.h"
+#include "text_file.h"
+
+namespace {
+
+using namespace sheaf;
+
+// Files held in memory; a file being written only counts its bytes.
+class MemoryDisk : public Disk {
+ public:
+  std::map<std::string, std::string> files;
+  uint64_t written = 0;
+
+  int MakeDirs(const std::string&) override { return 0; }
+  int ChangeDir(const std::string&) override { return 0; }
+  int CurrentDir(std::string&) override { return err::kAccessDenied; }
+  int List(const std::string&, const std::string&, uint32_t,
+           std::vector<DirEntry>& entries) override {
+    entries.clear();
+    return 0;
+  }
+  int CopyFile(const std::string&, const std::string&) override { return err::kAccessDenied; }
+  int ClearReadOnly(const std::string&) override { return 0; }
+  int DeleteFile(const std::string&) override { return 0; }
+  int Rename(const std::string&, const std::string&) override { return 0; }
+  int Truncate(const std::string&, uint64_t) override { return 0; }
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    if (mode == OpenMode::kRead) {
+      const auto found = files.find(path);
+      if (found == files.end()) return err::kFileNotFound;
+      file = std::make_unique<Reader>(found->second);
+    } else {
+      file = std::make_unique<Counter>(written);
+    }
+    return 0;
+  }
+  std::string ProgramFolder() override { return "/"; }
+
+ private:
+  class Reader : public File {
+   public:
+    explicit Reader(const std::string& text) : text_(text) {}
+    int Read(char* buffer, size_t capacity, size_t& got) override {
+      got = std::min(capacity, text_.size() - offset_);
+      std::memcpy(buffer, text_.data() + offset_, got);
+      offset_ += got;
+      return 0;
+    }
+    int Write(const char*, size_t) override { return err::kAccessDenied; }
+    int Close() override { return 0; }
+
+   private:
+    const std::string& text_;
+    size_t offset_ = 0;
+  };
+
+  class Counter : public File {
+   public:
+    explicit Counter(uint64_t& written) : written_(written) {}
+    int Read(char*, size_t, size_t&) override { return err::kAccessDenied; }
+    int Write(const char*, size_t size) override {
+      written_ += size;
+      return 0;
+    }
+    int Close() override { return 0; }
+
+   private:
+    uint64_t& written_;
+  };
+};
+
+constexpr size_t kLargeBuffer = size_t(10) << 20;
+
+// One patch of 10 MiB, the same for every run.
+std::string LargePatch() {
+  std::mt19937_64 random(7);
+  return bench::PatchText(0, kLargeBuffer, random);
+}
+
+void BM_ReadLines(benchmark::State& state) {
+  MemoryDisk disk;
+  const std::string& text = disk.files["patch.vkp"] = LargePatch();
+  size_t lines_read = 0;
+  for (auto _ : state) {
+    LineList lines;
+    // As a build reserves.
+    lines.Reserve(text.size(), text.size() / 8);
+    TextFile file(disk, "patch.vkp");
+    file.Reset().Check();
+    file.ReadLines(lines).Check();
+    file.Close().Check();
+    lines_read = lines.Count();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["lines"] = static_cast<double>(lines_read);
+}
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMergedFile(benchmark::State& state) {
+  const std::string text = LargePatch();
+  LineList body;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = text.find("\r\n", begin);
+    body.Add(std::string_view(text).substr(begin, end - begin));
+    begin = end + 2;
+  }
+  MemoryDisk disk;
+  for (auto _ : state) {
+    disk.written = 0;
+    WriteMergedFile(disk, "/VadaZidid (10).vkp", "10", 10, body);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disk.written));
+  state.counters["lines"] = static_cast<double>(body.Count());
+}
+BENCHMARK(BM_WriteMergedFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

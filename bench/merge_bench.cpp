@@ -1,0 +1,196 @@
+// Times sheafwright-cli merging generated trees against `cat` of the same patches in merge
+// order, the floor of reading every byte once and writing it once, and takes its peak memory.
+//
+// Usage: merge_bench [SEED]
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "names.h"
+#include "patch_trees.h"
+
+namespace fs = std::filesystem;
+using sheaf::bench::TreeShape;
+
+namespace {
+
+constexpr int kRuns = 5;
+
+struct Run {
+  double seconds;      // wall clock
+  double cpu_seconds;  // user and system time
+  long peak_kib;
+};
+
+// Runs `argv` in `dir` with standard output going to `out`, as a whole process.
+Run Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& out) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
+  }
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return {took.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+}
+
+template <class T>
+T Median(const std::vector<Run>& runs, T Run::*field) {
+  std::vector<T> values;
+  for (const Run& run : runs) values.push_back(run.*field);
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string Seconds(const std::vector<Run>& runs) {
+  std::string text;
+  for (const Run& run : runs) {
+    char piece[32];
+    std::snprintf(piece, sizeof piece, "%s%.3f", text.empty() ? "" : " ", run.seconds);
+    text += piece;
+  }
+  return text;
+}
+
+struct Figures {
+  double cli;
+  double cat;
+  double cli_cpu;
+  double cat_cpu;
+  long peak_kib;
+  uint64_t merged_bytes;
+  double window;  // click to both lists shown; 0 when not measured
+};
+
+// The seconds window_bench printed.
+double WindowSeconds(const std::string& printed) {
+  std::FILE* file = std::fopen(printed.c_str(), "r");
+  double seconds = 0;
+  const bool read = file != nullptr && std::fscanf(file, "%lf", &seconds) == 1;
+  if (file != nullptr) std::fclose(file);
+  if (!read) throw std::runtime_error("window_bench printed no time");
+  return seconds;
+}
+
+// Measures the tree `shape`; with `window_binary`, the window's build of it as well.
+Figures Measure(const std::string& name, const TreeShape& shape, const std::string& work,
+                uint64_t seed, const char* window_binary) {
+  const std::string tree = work + "/" + name;
+  std::vector<std::string> patches = sheaf::bench::WritePatchTree(tree, shape, seed);
+  // The merge order: the staging folder's listing order of the flattened names.
+  std::sort(patches.begin(), patches.end(), [](const std::string& a, const std::string& b) {
+    return sheaf::ListingBefore(fs::path(a).filename().string(), fs::path(b).filename().string());
+  });
+
+  const std::string program = work + "/" + name + "-program";
+  fs::create_directory(program);
+  const std::string cli = program + "/sheafwright-cli";
+  fs::copy_file(SHEAF_CLI_BINARY, cli);
+  const std::vector<std::string> merge = {cli, tree};
+  std::vector<std::string> cat = {"/bin/cat"};
+  cat.insert(cat.end(), patches.begin(), patches.end());
+  const std::string cat_out = program + "/cat.vkp";
+
+  std::vector<std::string> window;
+  const std::string window_out = program + "/window.txt";
+  if (window_binary != nullptr) {
+    window = {program + "/window_bench", tree};
+    fs::copy_file(window_binary, window[0]);
+  }
+
+  Spawn(merge, program, "/dev/null");
+  Spawn(cat, tree, cat_out);
+  if (!window.empty()) Spawn(window, program, window_out);
+  std::vector<Run> cli_runs, cat_runs, window_runs;
+  for (int i = 0; i < kRuns; ++i) {
+    cli_runs.push_back(Spawn(merge, program, "/dev/null"));
+    cat_runs.push_back(Spawn(cat, tree, cat_out));
+    if (window.empty()) continue;
+    Spawn(window, program, window_out);
+    window_runs.push_back({WindowSeconds(window_out), 0, 0});
+  }
+
+  Figures figures{};
+  figures.cli = Median(cli_runs, &Run::seconds);
+  figures.cat = Median(cat_runs, &Run::seconds);
+  figures.cli_cpu = Median(cli_runs, &Run::cpu_seconds);
+  figures.cat_cpu = Median(cat_runs, &Run::cpu_seconds);
+  figures.peak_kib = Median(cli_runs, &Run::peak_kib);
+  figures.merged_bytes =
+      fs::file_size(program + "/VadaZidid (" + std::to_string(shape.patches) + ").vkp");
+
+  std::printf("%s: sheafwright-cli %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(),
+              figures.cli, figures.cli_cpu, kRuns, Seconds(cli_runs).c_str());
+  std::printf("%s: cat %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(), figures.cat,
+              figures.cat_cpu, kRuns, Seconds(cat_runs).c_str());
+  std::printf("%s: peak memory of sheafwright-cli %.1f MiB\n", name.c_str(),
+              figures.peak_kib / 1024.0);
+  if (!window_runs.empty()) {
+    figures.window = Median(window_runs, &Run::seconds);
+    std::printf("%s: window, click to both lists shown %.3f s (median of %d: %s)\n", name.c_str(),
+                figures.window, kRuns, Seconds(window_runs).c_str());
+  }
+  std::fflush(stdout);
+  fs::remove_all(tree);
+  fs::remove_all(program);
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t seed = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
+  char work_template[] = "/tmp/sheafwright-bench-XXXXXX";
+  if (::mkdtemp(work_template) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string work = work_template;
+  int status = 0;
+  try {
+    // The window looks for a runtime folder; one in the work folder keeps it quiet.
+    const std::string runtime = work + "/runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    const Figures many = Measure("many", sheaf::bench::kManyShape, work, seed, SHEAF_WINDOW_BINARY);
+    const Figures large = Measure("large", sheaf::bench::kLargeShape, work, seed, nullptr);
+    for (const auto& [name, f] : {std::pair{"many", many}, std::pair{"large", large}}) {
+      std::printf("%s: cli/cat = %.2f, peak = %ld MiB (merged file %llu MiB)\n", name,
+                  f.cli / f.cat, (f.peak_kib + 1023) / 1024,
+                  static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20));
+    }
+    std::printf("many: window/cli = %.2f\n", many.window / many.cli);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "merge_bench: %s\n", failure.what());
+    status = 1;
+  }
+  fs::remove_all(work);
+  return status;
+}

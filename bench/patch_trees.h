@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sheaf::bench {
+
+// The shape of a generated tree of patches.
+struct TreeShape {
+  int patches;
+  int folders;           // the patches are spread over this many subfolders
+  uint64_t patch_bytes;  // each patch grows to about this size
+  uint64_t spread;       // give or take up to this many bytes
+};
+
+// 10,000 patches of about 3 KB in 100 subfolders.
+inline constexpr TreeShape kManyShape{10000, 100, 3000, 300};
+// 10 patches of 10 MiB.
+inline constexpr TreeShape kLargeShape{10, 1, uint64_t(10) << 20, 0};
+
+// One patch of about `bytes` bytes: a ";" comment line, a "+" offset line and address lines
+// "ADDRESS: OLD NEW", each ending in CR LF. std::mt19937_64 gives the same numbers everywhere.
+std::string PatchText(int index, uint64_t bytes, std::mt19937_64& random);
+
+// Lays out a tree of `shape` under `root`, which must not exist yet: the same bytes for the
+// same seed. Returns the paths of the patches, relative to `root`.
+std::vector<std::string> WritePatchTree(const std::string& root, const TreeShape& shape,
+                                        uint64_t seed);
+
+}  // namespace sheaf::bench

@@ -1,0 +1,8 @@
+# The checks the fuzz targets run, shared with the corpus replay of the test suite.
+add_library(sheafwright_fuzz_checks STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/memory_disk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reference_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_checks.cpp
+)
+target_include_directories(sheafwright_fuzz_checks PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(sheafwright_fuzz_checks PUBLIC sheafwright_core)

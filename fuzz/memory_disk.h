@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "disk.h"
+
+namespace sheaf::fuzzing {
+
+// Files in memory, for feeding the text-file type bytes fast. Reads return at most `chunk`
+// bytes at a time, so line ends and 0x1A bytes fall on every kind of buffer boundary.
+class MemoryDisk : public Disk {
+ public:
+  explicit MemoryDisk(size_t chunk) : chunk_(chunk) {}
+
+  std::map<std::string, std::string> files;
+
+  int MakeDirs(const std::string&) override { return err::kAccessDenied; }
+  int ChangeDir(const std::string&) override { return err::kAccessDenied; }
+  int CurrentDir(std::string&) override { return err::kAccessDenied; }
+  int List(const std::string&, const std::string&, uint32_t, std::vector<DirEntry>&) override {
+    return err::kAccessDenied;
+  }
+  int CopyFile(const std::string&, const std::string&) override { return err::kAccessDenied; }
+  int ClearReadOnly(const std::string&) override { return err::kAccessDenied; }
+  int DeleteFile(const std::string&) override { return err::kAccessDenied; }
+  int Rename(const std::string&, const std::string&) override { return err::kAccessDenied; }
+  int Truncate(const std::string&, uint64_t) override { return err::kAccessDenied; }
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  std::string ProgramFolder() override { return "/"; }
+
+ private:
+  size_t chunk_;
+};
+
+}  // namespace sheaf::fuzzing

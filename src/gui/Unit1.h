@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "disk.h"
+#include "forms/controls.h"
+
+inline constexpr char kTitle[] = "Sheafwright v2.0";
+
+// The main window: every control of the program and every command.
+class TForm1 : public forms::TForm {
+ public:
+  // Works on the files of `disk`; "root.sf" is kept in the folder that is current now.
+  explicit TForm1(sheaf::Disk& disk);
+
+  forms::TMemo Memo1{*this};
+  forms::TMemo Memo2{*this};
+  forms::TButton Button1{*this};
+  forms::TButton Button2{*this};
+  forms::TButton Button3{*this};
+  forms::TEdit Edit1{*this};
+  forms::TButton Button4{*this};
+  forms::TButton Button5{*this};
+  forms::TLabel Label1{*this};
+  forms::TButton Button7{*this};
+  forms::TLabel Label2{*this};
+  forms::TButton Button6{*this};
+
+  void Button1Click(forms::TObject* sender);
+  void Button2Click(forms::TObject* sender);
+  void Button3Click(forms::TObject* sender);
+  void Button4Click(forms::TObject* sender);
+  void Button5Click(forms::TObject* sender);
+  void Button6Click(forms::TObject* sender);
+  void DirCreate(forms::TObject* sender);
+
+ private:
+  sheaf::Disk& disk_;
+  // Captured at start: every build moves the current directory.
+  std::string saved_path_file_;
+};
+
+extern TForm1* Form1;
+
+// The folder browser titled `caption`: the chosen folder, or "" when cancelled.
+std::string PickFolder(const std::string& caption);

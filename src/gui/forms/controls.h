@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/object.h"
+#include "line_list.h"
+
+namespace forms {
+
+class TForm;
+// The platform's widget behind a control; only the backend knows what it holds.
+struct Peer;
+
+class TControl : public TObject {
+ public:
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  // In the parent's client coordinates, in 96-dpi pixels.
+  void SetPlace(int left, int top);
+  void SetBounds(int left, int top, int width, int height);
+  // Where the control comes in the form's tab order; a negative order leaves it out.
+  void SetTabOrder(int order) { tab_order_ = order; }
+  int TabOrder() const { return tab_order_; }
+
+  Peer& peer() const { return *peer_; }
+
+ protected:
+  // A control of `parent` (nullptr for a form).
+  TControl(TForm* parent, std::unique_ptr<Peer> peer);
+
+ private:
+  std::unique_ptr<Peer> peer_;
+  int tab_order_ = -1;
+};
+
+// A multi-line text box over a list of byte-string lines. The lines are shown as they are
+// when valid UTF-8, else as Windows-1251; the user may edit what is shown, never the lines.
+class TMemo : public TControl {
+ public:
+  explicit TMemo(TForm& parent);
+  // The lines; after changing them, LinesChanged() shows them, all at once.
+  sheaf::LineList& Lines();
+  void LinesChanged();
+};
+
+// A single-line text box; its text is in the system's local 8-bit encoding.
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TForm& parent);
+  std::string Text() const;
+  void SetText(std::string_view text);
+};
+
+// A caption, sized to its text.
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TForm& parent);
+  void SetCaption(std::string_view caption);
+};
+
+class TButton : public TControl {
+ public:
+  explicit TButton(TForm& parent);
+  void SetCaption(std::string_view caption);
+
+  TNotifyEvent OnClick;
+};
+
+enum class TColor { kBtnFace };
+enum class TPosition { kDesigned, kScreenCenter };
+
+// A top-level window holding controls at fixed places: resizing it moves none of them.
+class TForm : public TControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  void SetCaption(std::string_view caption);
+  // The outer size, used where the platform reports the window frame before the window is
+  // first shown; otherwise the client size holds.
+  void SetOuterSize(int width, int height);
+  void SetClientSize(int width, int height);
+  void SetPosition(TPosition position);
+  void SetColor(TColor color);
+  // Falls back to the platform's sans-serif face where `name` is missing.
+  void SetFont(std::string_view name, int points);
+
+  void Show();
+  void Close();
+  // Runs OnCreate, as the platform does once the form is built.
+  void DoCreate();
+
+  TNotifyEvent OnCreate;
+
+ private:
+  friend class TControl;
+  void ApplyTabOrder();
+
+  std::vector<TControl*> controls_;
+  int outer_width_ = 0;
+  int outer_height_ = 0;
+  TPosition position_ = TPosition::kDesigned;
+  bool shown_ = false;
+};
+
+}  // namespace forms

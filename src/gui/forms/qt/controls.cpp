@@ -1,0 +1,184 @@
+#include "forms/controls.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+#include <algorithm>
+
+#include "display_text.h"
+#include "forms/qt/memo_model.h"
+#include "forms/qt/peer.h"
+
+namespace forms {
+
+QString ShownText(std::string_view bytes) {
+  const std::string utf8 = sheaf::DisplayUtf8(bytes);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+namespace {
+
+// A window has no parent to own it: its peer does.
+struct FormPeer : Peer {
+  FormPeer() : Peer(new QWidget) {}
+  ~FormPeer() override { delete widget; }
+};
+
+struct MemoPeer : Peer {
+  explicit MemoPeer(QWidget* parent) : Peer(new QListView(parent)) {
+    auto* view = static_cast<QListView*>(widget);
+    model = new MemoModel(view);
+    view->setModel(model);
+    view->setItemDelegate(new MemoDelegate(model, view));
+    // One row height for all: thousands of lines lay out at once.
+    view->setUniformItemSizes(true);
+    view->setWrapping(false);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setFrameStyle(QFrame::Box | QFrame::Plain);
+    view->setLineWidth(1);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+  }
+
+  MemoModel* model;
+};
+
+template <class Widget>
+Widget* As(const TControl& control) {
+  return static_cast<Widget*>(WidgetOf(control));
+}
+
+}  // namespace
+
+TControl::TControl(TForm* parent, std::unique_ptr<Peer> peer) : peer_(std::move(peer)) {
+  if (parent != nullptr) parent->controls_.push_back(this);
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetPlace(int left, int top) { peer_->widget->move(left, top); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  peer_->widget->setGeometry(left, top, width, height);
+}
+
+TMemo::TMemo(TForm& parent) : TControl(&parent, std::make_unique<MemoPeer>(WidgetOf(parent))) {}
+
+sheaf::LineList& TMemo::Lines() { return static_cast<MemoPeer&>(peer()).model->lines(); }
+
+void TMemo::LinesChanged() { static_cast<MemoPeer&>(peer()).model->Reload(); }
+
+TEdit::TEdit(TForm& parent)
+    : TControl(&parent, std::make_unique<Peer>(new QLineEdit(WidgetOf(parent)))) {}
+
+std::string TEdit::Text() const { return As<QLineEdit>(*this)->text().toLocal8Bit().toStdString(); }
+
+void TEdit::SetText(std::string_view text) {
+  As<QLineEdit>(*this)->setText(
+      QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+TLabel::TLabel(TForm& parent)
+    : TControl(&parent, std::make_unique<Peer>(new QLabel(WidgetOf(parent)))) {
+  As<QLabel>(*this)->setTextFormat(Qt::PlainText);
+  As<QLabel>(*this)->adjustSize();
+}
+
+void TLabel::SetCaption(std::string_view caption) {
+  auto* label = As<QLabel>(*this);
+  label->setText(ShownText(caption));
+  label->adjustSize();
+}
+
+TButton::TButton(TForm& parent)
+    : TControl(&parent, std::make_unique<Peer>(new QPushButton(WidgetOf(parent)))) {
+  QObject::connect(As<QPushButton>(*this), &QPushButton::clicked,
+                   [this] { Dispatch(OnClick, this); });
+}
+
+void TButton::SetCaption(std::string_view caption) {
+  As<QPushButton>(*this)->setText(ShownText(caption));
+}
+
+TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {}
+
+TForm::~TForm() = default;
+
+void TForm::SetCaption(std::string_view caption) {
+  WidgetOf(*this)->setWindowTitle(ShownText(caption));
+}
+
+void TForm::SetOuterSize(int width, int height) {
+  outer_width_ = width;
+  outer_height_ = height;
+}
+
+void TForm::SetClientSize(int width, int height) { WidgetOf(*this)->resize(width, height); }
+
+void TForm::SetPosition(TPosition position) { position_ = position; }
+
+void TForm::SetColor(TColor color) {
+  switch (color) {
+    case TColor::kBtnFace:
+      WidgetOf(*this)->setBackgroundRole(QPalette::Button);
+      break;
+  }
+  WidgetOf(*this)->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(std::string_view name, int points) {
+  QFont font;
+  font.setFamilies({QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                    QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(points);
+  WidgetOf(*this)->setFont(font);
+}
+
+void TForm::ApplyTabOrder() {
+  std::vector<TControl*> order;
+  std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(order),
+               [](const TControl* control) { return control->TabOrder() >= 0; });
+  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  for (size_t i = 1; i < order.size(); ++i) {
+    QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
+  }
+}
+
+void TForm::Show() {
+  QWidget* window = WidgetOf(*this);
+  if (!shown_) {
+    shown_ = true;
+    ApplyTabOrder();
+    // Create the platform window now: where the platform reports its frame this early, the
+    // outer size can be met.
+    window->winId();
+    const QMargins frame = window->windowHandle()->frameMargins();
+    if (!frame.isNull() && outer_width_ > 0) {
+      window->resize(QSize(outer_width_, outer_height_).shrunkBy(frame));
+    }
+    if (position_ == TPosition::kScreenCenter) {
+      const QRect screen = window->screen()->availableGeometry();
+      const QSize outer = window->size().grownBy(frame);
+      window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, screen).topLeft());
+    }
+  }
+  window->show();
+}
+
+void TForm::Close() { WidgetOf(*this)->close(); }
+
+void TForm::DoCreate() { Dispatch(OnCreate, this); }
+
+}  // namespace forms

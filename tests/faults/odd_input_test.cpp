@@ -1,0 +1,293 @@
+// Odd trees on the real file system, each merged end to end.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "build.h"
+#include "faulty_disk.h"
+#include "io_failure.h"
+#include "merged_bytes.h"
+#include "merged_file.h"
+#include "posix_disk.h"
+#include "recording_report.h"
+#include "temp_tree.h"
+
+namespace sheaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyDisk;
+using testing::MergedBytes;
+using testing::Op;
+using testing::RecordingReport;
+using testing::TempTree;
+using Lines = std::vector<std::string>;
+using namespace std::string_literals;
+
+struct OddCase {
+  std::string name;
+  std::function<void(const TempTree&)> lay;  // fills "src/"
+  Lines patches;                             // the names merged, in order
+  Lines body;                                // the merged file's lines after its header
+  std::function<void(FaultyDisk&)> faults = [](FaultyDisk&) {};
+  int failure = 0;         // the I/O failure the build must end with; 0 when it merges
+  Lines never_named = {};  // names no operation of the build may touch
+};
+
+// 50 MB in one line: every byte value but LF, CR and 0x1A, in a period that is no power of
+// two, so that a piece misplaced at a buffer boundary shows.
+std::string LongLine() {
+  std::string period;
+  for (int c = 0; c < 256; ++c) {
+    if (c != '\n' && c != '\r' && c != 0x1A) period += static_cast<char>(c);
+  }
+  std::string line;
+  line.reserve(50u << 20);
+  while (line.size() + period.size() <= (50u << 20)) line += period;
+  line.append(period, 0, (50u << 20) - line.size());
+  return line;
+}
+
+void MakeFifo(const TempTree& tree, const std::string& relative) {
+  ASSERT_EQ(::mkfifo(tree.Path(relative).c_str(), 0644), 0);
+}
+
+// A socket file nobody listens on.
+void MakeSocket(const TempTree& tree, const std::string& relative) {
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = tree.Path(relative);
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
+}
+
+void WriteHere(const char* name, std::string_view bytes) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// "src/d/d/.../d", `levels` deep, with a patch at the top, halfway down and at the bottom.
+// Built with relative steps: its full paths are longer than the kernel accepts.
+void LayDeep(const TempTree& tree, int levels) {
+  ASSERT_EQ(::chdir(tree.Path("src").c_str()), 0);
+  WriteHere("top.vkp", "top");
+  for (int level = 1; level <= levels; ++level) {
+    ASSERT_EQ(::mkdir("d", 0755), 0);
+    ASSERT_EQ(::chdir("d"), 0);
+    if (level == levels / 2) WriteHere("middle.vkp", "middle");
+  }
+  WriteHere("bottom.vkp", "bottom\r\n");
+  ASSERT_EQ(::chdir(tree.root().c_str()), 0);
+}
+
+std::vector<OddCase> Cases() {
+  const std::string long_line = LongLine();
+  const auto lay_locked = [](const TempTree& t) {
+    t.Write("src/a.vkp", "a");
+    t.Write("src/locked/b.vkp", "b");
+  };
+  return {
+      {"AnEmptyPatch",
+       [](const TempTree& t) { t.Write("src/empty.vkp", ""); },
+       {"empty.vkp"},
+       {"", "+0"}},
+      {"FiftyMegabytesWithoutALineBreak",
+       [long_line](const TempTree& t) { t.Write("src/big.vkp", long_line); },
+       {"big.vkp"},
+       {long_line, "+0"}},
+      {"NulLoneCrCrCrLfAndHighBytes",
+       [](const TempTree& t) {
+         t.Write("src/bytes.vkp", "nul\0inside\r\nlone\rcr\r\ncr\r\r\n\x80\xC0\xFF high\n\r"s);
+       },
+       {"bytes.vkp"},
+       // The last line, a lone CR, and the marker's CR LF make CR CR LF: one empty line.
+       {"nul\0inside"s, "lonecr", "cr", "\x80\xC0\xFF high", "", "+0"}},
+      {"OddNames",
+       [](const TempTree& t) {
+         t.Write("src/ spaced name .vkp", "spaced");
+         t.Write("src/-leading.vkp", "dash");
+         t.Write("src/sub/Патч.vkp", "utf-8");
+         t.Write("src/sub/\xCF\xE0\xF2\xF7 1251.vkp", "windows-1251");
+         t.Write("src/\xFF\xFE not utf-8.vkp", "not utf-8");
+         t.Write("src/line\nbreak.vkp", "newline");
+       },
+       // Bytes with ASCII letters folded to upper case, folders after their files' names.
+       {" spaced name .vkp", "-leading.vkp", "line\nbreak.vkp", "\xCF\xE0\xF2\xF7 1251.vkp",
+        "Патч.vkp", "\xFF\xFE not utf-8.vkp"},
+       {"spaced", "+0", "dash", "+0", "newline", "+0", "windows-1251", "+0", "utf-8", "+0",
+        "not utf-8", "+0"}},
+      {"AFifoAndASocketNamedLikePatches",
+       [](const TempTree& t) {
+         t.Write("src/ok.vkp", "ok");
+         MakeFifo(t, "src/pipe.vkp");
+         t.MakeDir("src/sub");
+         MakeFifo(t, "src/sub/deeper.vkp");
+         MakeSocket(t, "src/sock.vkp");
+       },
+       {"ok.vkp"},
+       {"ok", "+0"},
+       [](FaultyDisk&) {},
+       0,
+       {"pipe.vkp", "deeper.vkp", "sock.vkp"}},
+      {"LoopsOfSymbolicLinks",
+       [](const TempTree& t) {
+         t.Write("src/sub/real.vkp", "real");
+         fs::create_symlink("b.vkp", t.Path("src/a.vkp"));
+         fs::create_symlink("a.vkp", t.Path("src/b.vkp"));
+         fs::create_symlink("self.vkp", t.Path("src/self.vkp"));
+         fs::create_directory_symlink(".", t.Path("src/here"));
+         fs::create_directory_symlink("..", t.Path("src/sub/up"));
+       },
+       {"real.vkp"},
+       {"real", "+0"},
+       [](FaultyDisk&) {},
+       0,
+       {"a.vkp", "b.vkp", "self.vkp", "here", "up"}},
+      {"ThreeThousandFoldersDeep",
+       [](const TempTree& t) { LayDeep(t, 3000); },
+       {"bottom.vkp", "middle.vkp", "top.vkp"},
+       {"bottom", "", "+0", "middle", "+0", "top", "+0"}},
+      {"AFolderThatCannotBeEntered",
+       lay_locked,
+       {},
+       {},
+       [](FaultyDisk& d) { d.FailWhen(Op::kChangeDir, "locked", err::kAccessDenied); },
+       err::kAccessDenied},
+      {"AFolderThatCannotBeListed",
+       lay_locked,
+       {},
+       {},
+       // The walk's third listing is the file pass of the locked folder.
+       [](FaultyDisk& d) { d.FailWhen(Op::kList, ".", err::kAccessDenied, 2); },
+       err::kAccessDenied},
+      {"APatchThatCannotBeRead",
+       [](const TempTree& t) {
+         t.Write("src/a.vkp", "a");
+         t.Write("src/secret.vkp", "secret");
+       },
+       {},
+       {},
+       [](FaultyDisk& d) { d.FailWhen(Op::kCopyFile, "secret.vkp", err::kAccessDenied); },
+       err::kAccessDenied},
+  };
+}
+
+TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
+  for (const OddCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.MakeDir("prog");
+    tree.MakeDir("src");
+    c.lay(tree);
+    PosixDisk real(tree.Folder("prog"));
+    FaultyDisk disk(real);
+    c.faults(disk);
+    RecordingReport report;
+
+    int failure = 0;
+    try {
+      BuildFromFolder(disk, report, tree.Path("src"));
+    } catch (const IoFailure& raised) {
+      failure = raised.code();
+    }
+
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(tree.Names("prog/Temp"), Lines{});
+    if (c.failure == 0) {
+      const std::string name = MergedFileName(std::to_string(c.patches.size()));
+      EXPECT_EQ(report.Names(), c.patches);
+      EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", name}));
+      EXPECT_TRUE(fs::current_path() == tree.Path("src")) << "the build left the source folder";
+      const std::string merged = tree.Read("prog/" + name);
+      const std::string expected = MergedBytes(static_cast<int>(c.patches.size()), c.body);
+      EXPECT_EQ(merged.size(), expected.size());
+      const auto [differs, unused] =
+          std::mismatch(merged.begin(), merged.end(), expected.begin(), expected.end());
+      EXPECT_EQ(differs - merged.begin(), static_cast<ptrdiff_t>(merged.size()))
+          << "the merged file differs at this offset";
+    } else {
+      EXPECT_EQ(tree.Names("prog"), Lines{"Temp"});
+    }
+    for (const std::string& name : c.never_named) {
+      for (const std::string& entry : disk.log()) {
+        EXPECT_FALSE(entry.ends_with("/" + name) || entry.ends_with(" " + name)) << entry;
+      }
+    }
+  }
+}
+
+TEST(OddInputTest, ASourceFolderPathLongerThanTheKernelTakesMerges) {
+  TempTree tree;
+  tree.MakeDir("prog");
+  tree.MakeDir("src");
+  LayDeep(tree, 3000);
+  std::string source = tree.Path("src");
+  for (int level = 0; level < 2500; ++level) source += "/d";
+  ASSERT_GT(source.size(), size_t(PATH_MAX));
+  PosixDisk disk(tree.Folder("prog"));
+  RecordingReport report;
+
+  BuildFromFolder(disk, report, source + "/");
+
+  EXPECT_EQ(report.Names(), Lines{"bottom.vkp"});
+  EXPECT_EQ(tree.Read("prog/" + MergedFileName("1")), MergedBytes(1, {"bottom", "", "+0"}));
+  struct stat here;
+  struct stat bottom;
+  ASSERT_EQ(::stat(".", &here), 0);
+  ASSERT_EQ(::chdir(tree.Path("src").c_str()), 0);
+  for (int level = 0; level < 2500; ++level) ASSERT_EQ(::chdir("d"), 0);
+  ASSERT_EQ(::stat(".", &bottom), 0);
+  EXPECT_EQ(here.st_ino, bottom.st_ino) << "the build left the source folder";
+}
+
+TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
+  TempTree tree;
+  std::string deep = tree.Path("");
+  for (int level = 0; level < 2500; ++level) deep += "/d";
+  ASSERT_GT(deep.size(), size_t(PATH_MAX));
+  PosixDisk disk(tree.Folder(""));
+
+  ASSERT_EQ(disk.MakeDirs(deep), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk.Open(deep + "/a.vkp", OpenMode::kCreate, file), 0);
+  ASSERT_EQ(file->Write("a\x1A", 2), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(disk.Truncate(deep + "/a.vkp", 1), 0);
+  EXPECT_EQ(disk.CopyFile(deep + "/a.vkp", deep + "/b.vkp"), 0);
+  EXPECT_EQ(disk.CopyFile(deep + "/a.vkp", deep + "/b.vkp"), err::kFileExists);
+  EXPECT_EQ(disk.Rename(deep + "/b.vkp", deep + "/c.vkp"), 0);
+  EXPECT_EQ(disk.ClearReadOnly(deep + "/c.vkp"), 0);
+  std::vector<DirEntry> entries;
+  EXPECT_EQ(disk.List(deep + "/", "*.vkp", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name + entries[1].name, "a.vkpc.vkp");
+  EXPECT_EQ(entries[1].size, 1u);
+  EXPECT_EQ(disk.DeleteFile(deep + "/a.vkp"), 0);
+  EXPECT_EQ(disk.DeleteFile(deep + "/a.vkp"), err::kFileNotFound);
+
+  ASSERT_EQ(disk.ChangeDir(deep), 0);
+  std::string cwd;
+  EXPECT_EQ(disk.CurrentDir(cwd), 0);
+  EXPECT_TRUE(cwd == deep) << "the current directory is spelled otherwise";
+  ASSERT_EQ(disk.ChangeDir(".."), 0);
+  EXPECT_EQ(disk.CurrentDir(cwd), 0);
+  EXPECT_TRUE(cwd == deep.substr(0, deep.size() - 2)) << "the parent is spelled otherwise";
+}
+
+}  // namespace
+}  // namespace sheaf

@@ -1,0 +1,115 @@
+// Every file-system operation of "Сохр. путь" and of the window's creation fails once.
+
+#include <QWidget>
+#include <filesystem>
+#include <optional>
+
+#include "fault_codes.h"
+#include "faulty_disk.h"
+#include "window_fixture.h"
+
+namespace sheaf::testing {
+namespace {
+
+const std::string kEarlier = "/earlier saved\r\n";
+
+forms::BoxRequest FailureBox(const std::string& text) {
+  return {forms::BoxIcon::kError, "Sheafwright v2.0", text};
+}
+
+std::string OpOf(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
+
+TEST_F(WindowTest, AFailedSaveAtAnyStepKeepsTheEarlierFile) {
+  tree_.Write("start/root.sf", kEarlier);
+  FaultyDisk faulty(disk_);
+  TForm1& form = Open(faulty);
+  const int before = faulty.operations();
+  form.Edit1.SetText("/later");
+  Click(form.Button5);
+  const int steps = faulty.operations() - before;
+  ASSERT_GE(steps, 3);
+  RecordProperty("fault_points", steps * static_cast<int>(kFaultCodes.size()));
+  tree_.Write("start/root.sf", kEarlier);
+
+  for (int k = 1; k <= steps; ++k) {
+    for (const auto& [code, text] : kFaultCodes) {
+      SCOPED_TRACE(faulty.log()[before + k - 1] + " failing with " + std::to_string(code));
+      boxes_.clear();
+      faulty.FailNth(k, code);
+      Click(form.Button5);
+      EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+      EXPECT_EQ(tree_.Read("start/root.sf"), kEarlier);
+      EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
+    }
+  }
+}
+
+// The window's creation, with "root.sf" missing or holding a path.
+class CreationFaultsTest : public WindowTest,
+                           public ::testing::WithParamInterface<std::optional<std::string>> {};
+
+TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
+  const std::optional<std::string>& saved = GetParam();
+  const auto lay = [&] {
+    for (const std::string& name : tree_.Names("start")) {
+      std::filesystem::remove(tree_.Path("start/" + name));
+    }
+    if (saved) tree_.Write("start/root.sf", *saved);
+  };
+  lay();
+  std::vector<std::string> log;
+  {
+    FaultyDisk counting(disk_);
+    Open(counting);
+    form_.reset();
+    log = counting.log();
+  }
+  ASSERT_GE(log.size(), 3u);
+  RecordProperty("fault_points", static_cast<int>(log.size() * kFaultCodes.size()));
+
+  for (size_t k = 1; k <= log.size(); ++k) {
+    const std::string op = OpOf(log[k - 1]);
+    for (const auto& [code, text] : kFaultCodes) {
+      SCOPED_TRACE(log[k - 1] + " failing with " + std::to_string(code));
+      lay();
+      boxes_.clear();
+      FaultyDisk faulty(disk_);
+      faulty.FailNth(static_cast<int>(k), code);
+      TForm1& form = Open(faulty);
+
+      EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
+      const bool reading = op == "OpenRead" || op == "Read";
+      const bool writing =
+          op == "OpenCreate" || op == "Write" || op == "Rename" || (op == "Close" && !saved);
+      if (writing) {
+        // The default path is shown; no file, whole or partial, is left.
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+        EXPECT_EQ(form.Edit1.Text(), DefaultPath());
+        EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{});
+      } else if (op == "Close") {
+        // Closing the file read is checked: the path read stays in the box.
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+        EXPECT_EQ(form.Edit1.Text(), "/earlier saved");
+        EXPECT_EQ(tree_.Read("start/root.sf"), *saved);
+      } else if (reading && saved) {
+        // An unreadable file is replaced by the default, silently.
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{});
+        EXPECT_EQ(form.Edit1.Text(), DefaultPath());
+        EXPECT_EQ(tree_.Read("start/root.sf"), DefaultPath() + "\r\n");
+      } else {
+        // A result never looked at, or a read of a file that is not there anyway.
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{});
+        EXPECT_EQ(form.Edit1.Text(), saved ? "/earlier saved" : DefaultPath());
+        EXPECT_EQ(tree_.Read("start/root.sf"), saved.value_or(DefaultPath() + "\r\n"));
+      }
+      form_.reset();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CreationFaultsTest,
+                         ::testing::Values(std::nullopt, std::optional<std::string>(kEarlier)),
+                         [](const auto& info) { return info.param ? "Saved" : "Missing"; });
+
+}  // namespace
+}  // namespace sheaf::testing

@@ -1,0 +1,130 @@
+#include <filesystem>
+#include <optional>
+
+#include "faulty_disk.h"
+#include "io_failure.h"
+#include "window_fixture.h"
+
+namespace sheaf::testing {
+namespace {
+
+using sheaf::testing::PrintTo;
+
+const forms::BoxRequest kSaved = {forms::BoxIcon::kInformation, "Information",
+                                  "Путь был успешно сохранен"};
+
+forms::BoxRequest DefaultBox(int code) {
+  return {forms::BoxIcon::kError, "Sheafwright v2.0", ErrorMessage(code) + "."};
+}
+
+// Opening the window with a given "root.sf", then saving a typed path and loading it back.
+struct SavedPathCase {
+  const char* name;
+  std::optional<std::string> file;   // "root.sf" at start; none: missing
+  std::optional<std::string> shown;  // in the path box after opening; none: the default path
+  std::string typed;
+  std::string saved;  // "root.sf" after "Сохр. путь"
+};
+
+class SavedPathTest : public WindowTest, public ::testing::WithParamInterface<SavedPathCase> {};
+
+const SavedPathCase kSavedPaths[] = {
+    {"Missing", std::nullopt, std::nullopt, "", "\r\n"},
+    {"Empty", "", "", "  /spaced path  ", "  /spaced path  \r\n"},
+    {"SpacesKept", "  /a b  \r\n", "  /a b  ", "/x", "/x\r\n"},
+    {"SeveralLines", "/first\r\n/second\r\n", "/first", "/путь/ещё", "/путь/ещё\r\n"},
+    {"EndOfText", "/cut\x1A/rest\r\n", "/cut", "/y", "/y\r\n"},
+    {"LoneCarriageReturnDropped", "/a\rb\n/c", "/ab", "/z", "/z\r\n"},
+};
+
+TEST_P(SavedPathTest, LoadsSavesAndLoadsAgain) {
+  const SavedPathCase& c = GetParam();
+  if (c.file) tree_.Write("start/root.sf", *c.file);
+
+  TForm1& form = Open();
+  const std::string shown = c.shown.value_or(DefaultPath());
+  EXPECT_EQ(form.Edit1.Text(), shown);
+  // An existing file stays as it is; a missing one is written with the default path.
+  EXPECT_EQ(tree_.Read("start/root.sf"), c.file.value_or(DefaultPath() + "\r\n"));
+  EXPECT_TRUE(std::filesystem::is_directory(tree_.Path("prog/Patches")));
+  EXPECT_TRUE(Boxes().empty());
+
+  form.Edit1.SetText(c.typed);
+  Click(form.Button5);
+  EXPECT_EQ(tree_.Read("start/root.sf"), c.saved);
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kSaved});
+  EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
+
+  form.Edit1.SetText("/something else");
+  Click(form.Button7);
+  EXPECT_EQ(form.Edit1.Text(), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SavedPathTest, ::testing::ValuesIn(kSavedPaths),
+                         [](const ::testing::TestParamInfo<SavedPathCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(WindowTest, LoadRecreatesTheDeletedDefaultPatchFolder) {
+  TForm1& form = Open();
+  std::filesystem::remove_all(tree_.Path("prog/Patches"));
+  Click(form.Button7);
+  EXPECT_TRUE(std::filesystem::is_directory(tree_.Path("prog/Patches")));
+  EXPECT_EQ(form.Edit1.Text(), DefaultPath());
+}
+
+TEST_F(WindowTest, SavedPathStaysInTheStartFolderAfterABuild) {
+  tree_.Write("start/root.sf", "/saved\r\n");
+  tree_.Write("prog/Patches/a.vkp", "0001: 01");
+  TForm1& form = Open();
+
+  Click(form.Button1);
+  EXPECT_EQ(std::filesystem::current_path(), tree_.Path("prog/Patches"));
+  form.Edit1.SetText("");
+  Click(form.Button7);
+  EXPECT_EQ(form.Edit1.Text(), "/saved");
+
+  form.Edit1.SetText("/new");
+  Click(form.Button5);
+  EXPECT_EQ(tree_.Read("start/root.sf"), "/new\r\n");
+  EXPECT_EQ(tree_.Names("prog/Patches"), std::vector<std::string>{"a.vkp"});
+  EXPECT_EQ(std::filesystem::current_path(), tree_.Path("prog/Patches"));
+}
+
+// A save that fails at any step keeps the saved path and shows only the failure.
+class FailedSaveTest : public WindowTest, public ::testing::WithParamInterface<Op> {};
+
+TEST_P(FailedSaveTest, KeepsTheEarlierFile) {
+  tree_.Write("start/root.sf", "/earlier\r\n");
+  FaultyDisk faulty(disk_);
+  TForm1& form = Open(faulty);
+  faulty.FailWhen(GetParam(), "root.sf", err::kDiskFull);
+  form.Edit1.SetText("/later");
+
+  Click(form.Button5);
+
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(err::kDiskFull)});
+  EXPECT_EQ(tree_.Read("start/root.sf"), "/earlier\r\n");
+  EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
+  Click(form.Button7);
+  EXPECT_EQ(form.Edit1.Text(), "/earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FailedSaveTest,
+                         ::testing::Values(Op::kOpenCreate, Op::kWrite, Op::kClose, Op::kRename));
+
+TEST_F(WindowTest, FailureWhileOpeningShowsTheErrorAndTheWindowStillOpens) {
+  FaultyDisk faulty(disk_);
+  faulty.FailWhen(Op::kOpenCreate, "root.sf", err::kAccessDenied);
+
+  TForm1& form = Open(faulty);
+
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(err::kAccessDenied)});
+  EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
+  EXPECT_EQ(form.Edit1.Text(), DefaultPath());
+  EXPECT_FALSE(tree_.Exists("start/root.sf"));
+  EXPECT_TRUE(std::filesystem::is_directory(tree_.Path("prog/Patches")));
+}
+
+}  // namespace
+}  // namespace sheaf::testing

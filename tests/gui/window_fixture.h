@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListView>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+#include "forms/dialogs.h"
+#include "forms/qt/peer.h"
+#include "posix_disk.h"
+#include "temp_tree.h"
+
+namespace forms {
+inline void PrintTo(const BoxRequest& box, std::ostream* out) {
+  *out << "{icon " << static_cast<int>(box.icon) << ", \"" << box.title << "\", \"" << box.text
+       << "\"}";
+}
+}  // namespace forms
+
+namespace sheaf::testing {
+
+// Table rows print as their names.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// The modal dialog open now, for a test to drive; fails the test when there is none.
+template <class Dialog>
+Dialog* OpenDialog() {
+  if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) return dialog;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<Dialog*>(widget);
+    if (dialog != nullptr && dialog->isVisible()) return dialog;
+  }
+  ADD_FAILURE() << "no dialog open";
+  return nullptr;
+}
+
+// A box the window showed, with the number of names Memo1 showed at that moment.
+struct ShownBox {
+  forms::BoxRequest box;
+  int names_shown = -1;  // -1 while the window is still being created
+};
+
+// The window on a temporary program folder "prog/", started in the temporary folder "start/".
+// Its message boxes are recorded instead of shown.
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest();
+  ~WindowTest() override;
+
+  // Creates the window as the start-up does, on `disk`, and shows it.
+  TForm1& Open(Disk& disk);
+  TForm1& Open() { return Open(disk_); }
+
+  void Click(forms::TButton& button);
+  // The boxes shown so far, without the names count.
+  std::vector<forms::BoxRequest> Boxes() const;
+  // The shown text of a button, label or path box.
+  static std::string Text(const forms::TControl& control);
+  // What a memo shows, row by row.
+  static std::vector<std::string> Shown(const forms::TMemo& memo);
+  static QListView* View(const forms::TMemo& memo);
+
+  std::string DefaultPath() const { return tree_.Folder("prog") + "Patches"; }
+
+  TempTree tree_;
+  PosixDisk disk_;
+  std::vector<ShownBox> boxes_;
+  std::unique_ptr<TForm1> form_;
+
+ private:
+  forms::MessageBoxFunction shown_before_;
+};
+
+}  // namespace sheaf::testing
