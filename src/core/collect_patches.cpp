@@ -29,15 +29,19 @@ class Scan {
     if (cwd.empty() || cwd.back() != kSeparator[0]) cwd += kSeparator;
     state_.ScanDir = cwd;
 
+    // One listing serves both passes: a search for plain patch files would return just its
+    // matching entries that are not folders (hidden and system entries are left out of both).
     std::vector<DirEntry> entries;
-    Check(disk_.List(".", state_.PatchMask, attr::kReadOnly | attr::kArchive, entries));
+    Check(disk_.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries));
     for (const DirEntry& file : entries) {
+      if ((file.attributes & attr::kDirectory) || !MatchesPattern(state_.PatchMask, file.name)) {
+        continue;
+      }
       if (file.attributes & ~attr::kAnyFile) continue;
       StageCopy(file);
       ++state_.PatchCount;
     }
 
-    Check(disk_.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries));
     std::erase_if(entries, [](const DirEntry& e) {
       return (e.attributes & ~attr::kDirectory) != 0 || e.name.empty() || e.name[0] == '.';
     });

@@ -57,6 +57,7 @@ enum class OpenMode {
   kRead,    // existing file, from its start
   kAppend,  // existing file, writing at its end
   kCreate,  // new or emptied file
+  kUpdate,  // existing file, reading from its start and writing at its end
 };
 
 // The program's whole view of files and folders; the engine calls nothing else.

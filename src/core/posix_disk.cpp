@@ -397,6 +397,7 @@ int PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File
   int flags = O_RDONLY;
   if (mode == OpenMode::kAppend) flags = O_WRONLY | O_APPEND;
   if (mode == OpenMode::kCreate) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == OpenMode::kUpdate) flags = O_RDWR | O_APPEND;
   int fd = -1;
   struct stat st;
   if (int code = OpenRegular(path, flags, fd, st)) return code;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "folders.h"
 #include "io_failure.h"
-#include "text_file.h"
 
 namespace sheaf {
 
@@ -28,16 +28,14 @@ int DeleteStagedFiles(Disk& disk, const std::string& program_folder) {
 }
 
 // The offset of the first 0x1A byte, or the size when there is none.
-uint64_t TextEnd(Disk& disk, const std::string& path, bool& found) {
-  std::unique_ptr<File> file;
-  Check(disk.Open(path, OpenMode::kRead, file));
+uint64_t TextEnd(File& file, bool& found) {
   constexpr size_t kBufferSize = size_t(1) << 16;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   uint64_t offset = 0;
   found = false;
   for (;;) {
     size_t got = 0;
-    Check(file->Read(buffer.get(), kBufferSize, got));
+    Check(file.Read(buffer.get(), kBufferSize, got));
     if (got == 0) break;
     if (const void* stop = std::memchr(buffer.get(), 0x1A, got)) {
       found = true;
@@ -46,7 +44,6 @@ uint64_t TextEnd(Disk& disk, const std::string& path, bool& found) {
     }
     offset += got;
   }
-  Check(file->Close());
   return offset;
 }
 
@@ -61,14 +58,16 @@ void EmptyStagingQuietly(Disk& disk, const std::string& program_folder) {
 }
 
 void MarkStagedCopy(Disk& disk, const std::string& path) {
+  // One open serves the search for 0x1A and the append: a build marks thousands of copies.
+  std::unique_ptr<File> copy;
+  Check(disk.Open(path, OpenMode::kUpdate, copy));
   bool found = false;
-  const uint64_t end = TextEnd(disk, path, found);
+  const uint64_t end = TextEnd(*copy, found);
   if (found) Check(disk.Truncate(path, end));
-  TextFile copy(disk, path);
-  copy.Append().Check();
-  copy.WriteLine("").Check();
-  copy.WriteLine("+0").Check();
-  copy.Close().Check();
+  // An empty line and "+0", each with its CR LF, as a text file writes them.
+  constexpr std::string_view kMarker = "\r\n+0\r\n";
+  Check(copy->Write(kMarker.data(), kMarker.size()));
+  Check(copy->Close());
 }
 
 }  // namespace sheaf

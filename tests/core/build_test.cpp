@@ -236,8 +236,7 @@ TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   tree_.Write("src/\xCF.vkp", "b");  // "П" in Windows-1251
   tree_.Write("prog/VadaZidid (2).vkp", "earlier");
   FaultyDisk disk(real_);
-  // The first read-open of a staged copy looks for 0x1A while marking; the second reads it.
-  disk.FailWhen(Op::kOpenRead, "Temp/\xCF.vkp", err::kAccessDenied, 1);
+  disk.FailWhen(Op::kOpenRead, "Temp/\xCF.vkp", err::kAccessDenied);
 
   EXPECT_EQ(Build(disk).outcome, BuildOutcome::kReadError);
 

@@ -86,11 +86,9 @@ Expect ExpectedFor(const Lines& log, size_t index) {
       return Expect::kMerged;
     }
   }
-  // A staged copy is opened for reading twice: to mark it, then to read it.
-  if (step.op == "OpenRead") {
-    for (size_t i = 0; i < index; ++i) {
-      if (log[i] == log[index]) return Expect::kReadErrorBox;
-    }
+  // Only reading a staged copy opens it for reading; marking opens it for update.
+  if (step.op == "OpenRead" && step.path.find("/Temp/") != std::string::npos) {
+    return Expect::kReadErrorBox;
   }
   return Expect::kFailure;
 }

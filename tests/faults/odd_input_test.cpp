@@ -172,8 +172,8 @@ std::vector<OddCase> Cases() {
        lay_locked,
        {},
        {},
-       // The walk's third listing is the file pass of the locked folder.
-       [](FaultyDisk& d) { d.FailWhen(Op::kList, ".", err::kAccessDenied, 2); },
+       // The walk's second listing is the locked folder's.
+       [](FaultyDisk& d) { d.FailWhen(Op::kList, ".", err::kAccessDenied, 1); },
        err::kAccessDenied},
       {"APatchThatCannotBeRead",
        [](const TempTree& t) {

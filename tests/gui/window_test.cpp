@@ -262,7 +262,7 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
   for (const auto& [path, bytes] : c.files) tree_.Write(path, bytes);
   FaultyDisk faulty(disk_);
   // The first read-open of the copy is the marking's; the second, the reading's.
-  if (c.fail_reading) faulty.FailWhen(Op::kOpenRead, "/Temp/", err::kAccessDenied, 1);
+  if (c.fail_reading) faulty.FailWhen(Op::kOpenRead, "/Temp/", err::kAccessDenied);
   TForm1& form = Open(faulty);
   boxes_.clear();
   if (c.path_box) form.Edit1.SetText(tree_.Path(c.path_box));

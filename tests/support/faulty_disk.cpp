@@ -32,6 +32,8 @@ const char* OpName(Op op) {
       return "OpenAppend";
     case Op::kOpenCreate:
       return "OpenCreate";
+    case Op::kOpenUpdate:
+      return "OpenUpdate";
     case Op::kRead:
       return "Read";
     case Op::kWrite:
@@ -150,9 +152,10 @@ int FaultyDisk::Truncate(const std::string& path, uint64_t size) {
 
 int FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
-  const Op op = mode == OpenMode::kRead     ? Op::kOpenRead
-                : mode == OpenMode::kAppend ? Op::kOpenAppend
-                                            : Op::kOpenCreate;
+  Op op = Op::kOpenRead;
+  if (mode == OpenMode::kAppend) op = Op::kOpenAppend;
+  if (mode == OpenMode::kCreate) op = Op::kOpenCreate;
+  if (mode == OpenMode::kUpdate) op = Op::kOpenUpdate;
   if (int code = Fault(op, path)) return code;
   if (mode != OpenMode::kRead && WriteProtected(path)) return err::kAccessDenied;
   std::unique_ptr<File> inner;

@@ -21,6 +21,7 @@ enum class Op {
   kOpenRead,
   kOpenAppend,
   kOpenCreate,
+  kOpenUpdate,
   kRead,
   kWrite,
   kClose,
