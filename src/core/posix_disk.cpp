@@ -128,6 +128,16 @@ int OpenRegular(const std::string& path, int flags, int& fd, struct stat& st) {
   return 0;
 }
 
+// The process's file-creation mask, read once: reading it means setting it.
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
+  return mask;
+}
+
 int WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -317,8 +327,10 @@ int PosixDisk::CopyFile(const std::string& from, const std::string& to) {
   int in = -1;
   struct stat st;
   if (int code = OpenRegular(from, O_RDONLY, in, st)) return code;
-  // Owner write is added for the copy's creation only: the source's mode is restored below.
-  int out = OpenAt(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // The copy is made with the source's mode; only what the creation mask takes away is put
+  // back afterwards, which most copies do not need.
+  const mode_t mode = st.st_mode & 07777;
+  int out = OpenAt(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
   if (out < 0) {
     int code = LastError();
     ::close(in);
@@ -356,7 +368,9 @@ int PosixDisk::CopyFile(const std::string& from, const std::string& to) {
     }
     break;
   }
-  if (code == 0 && ::fchmod(out, st.st_mode & 07777) != 0) code = LastError();
+  if (code == 0 && (mode & ~CreationMask()) != mode && ::fchmod(out, mode) != 0) {
+    code = LastError();
+  }
   if (::close(out) != 0 && code == 0) code = LastError();
   ::close(in);
   if (code != 0) AtPath(to, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); });
