@@ -1,6 +1,5 @@
 #include "merged_file.h"
 
-#include "io_failure.h"
 #include "text_file.h"
 
 namespace sheaf {
@@ -40,19 +39,11 @@ std::string MergedHeaderLine(std::string_view count_text, int32_t count) {
 
 void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
                      int32_t count, const LineList& body) {
-  const std::string partial = path + ".part";
-  try {
-    TextFile out(disk, partial);
-    out.Rewrite().Check();
+  ReplaceTextFile(disk, path, [&](TextFile& out) {
     out.WriteLine(MergedHeaderLine(count_text, count)).Check();
     for (int i = 0; i < 3; ++i) out.WriteLine(";").Check();
     out.WriteLines(body).Check();
-    out.Close().Check();
-    Check(disk.Rename(partial, path));
-  } catch (const IoFailure&) {
-    disk.DeleteFile(partial);
-    throw;
-  }
+  });
 }
 
 }  // namespace sheaf

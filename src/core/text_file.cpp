@@ -192,4 +192,19 @@ int TextFile::TakeResult() { return std::exchange(pending_, 0); }
 
 void TextFile::Check() { sheaf::Check(TakeResult()); }
 
+void ReplaceTextFile(Disk& disk, const std::string& path,
+                     const std::function<void(TextFile&)>& write) {
+  const std::string partial = path + ".part";
+  try {
+    TextFile out(disk, partial);
+    out.Rewrite().Check();
+    write(out);
+    out.Close().Check();
+    sheaf::Check(disk.Rename(partial, path));
+  } catch (const IoFailure&) {
+    disk.DeleteFile(partial);
+    throw;
+  }
+}
+
 }  // namespace sheaf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,5 +63,11 @@ class TextFile {
   bool text_ended_ = false;
   std::string write_buffer_;
 };
+
+// Writes the text file `path` with `write`, through a file beside it that is renamed over it:
+// a checked step that fails raises the I/O failure and leaves no partial file, and any earlier
+// file of that name as it was.
+void ReplaceTextFile(Disk& disk, const std::string& path,
+                     const std::function<void(TextFile&)>& write);
 
 }  // namespace sheaf

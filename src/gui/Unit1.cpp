@@ -6,7 +6,6 @@
 #include "folders.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
-#include "io_failure.h"
 #include "text_file.h"
 
 TForm1* Form1 = nullptr;
@@ -78,20 +77,10 @@ std::string SavedPathFile(sheaf::Disk& disk) {
   return folder + std::string(kSavedPathFile);
 }
 
-// Writes `path` as a file beside it renamed over it, so a save that fails keeps the earlier
-// saved path.
+// Replaced whole, so a save that fails keeps the earlier saved path.
 void WriteSavedPath(sheaf::Disk& disk, const std::string& path, std::string_view text) {
-  const std::string partial = path + ".part";
-  try {
-    sheaf::TextFile file(disk, partial);
-    file.Rewrite().Check();
-    file.WriteLine(text).Check();
-    file.Close().Check();
-    sheaf::Check(disk.Rename(partial, path));
-  } catch (const sheaf::IoFailure&) {
-    disk.DeleteFile(partial);
-    throw;
-  }
+  sheaf::ReplaceTextFile(disk, path,
+                         [text](sheaf::TextFile& file) { file.WriteLine(text).Check(); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "faulty_disk.h"
 #include "io_failure.h"
+#include "merged_bytes.h"
 #include "merged_file.h"
 #include "posix_disk.h"
 #include "recording_report.h"
@@ -19,6 +20,7 @@ namespace sheaf {
 namespace {
 
 using testing::FaultyDisk;
+using testing::MergedBytes;
 using testing::Op;
 using testing::RecordingReport;
 using testing::TempTree;
@@ -51,11 +53,6 @@ class BuildTest : public ::testing::Test {
   std::string Merged(int count) {
     return tree_.Read("prog/" + MergedFileName(std::to_string(count)));
   }
-  static std::string File(int count, const Lines& body) {
-    std::string bytes = MergedHeaderLine(std::to_string(count), count) + "\r\n;\r\n;\r\n;\r\n";
-    for (const std::string& line : body) bytes += line + "\r\n";
-    return bytes;
-  }
   Lines Staged() { return tree_.Names("prog/Temp"); }
   std::string CurrentDir() { return std::filesystem::current_path().string(); }
 
@@ -77,7 +74,7 @@ TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
   EXPECT_EQ(report_.Names(), (Lines{"a.vkp", "b.vkp", "C.VKP"}));
   const Lines body = {"0002: 01 02", "+0", "; second", "+100", "0001: 00 11", "", "+0", "", "+0"};
   EXPECT_EQ(report_.Lines(), body);
-  EXPECT_EQ(Merged(3), File(3, body));
+  EXPECT_EQ(Merged(3), MergedBytes(3, body));
   EXPECT_EQ(report_.found, kFound);
   EXPECT_EQ(report_.count, "3");
   EXPECT_EQ(
@@ -122,7 +119,7 @@ TEST_F(BuildTest, SameNameInTwoFoldersMergesTheFirstStagedOnceAndSaysSo) {
   EXPECT_EQ(report_.Names(), (Lines{"x.vkp", "y.vkp"}));
   EXPECT_EQ(report_.Lines(), (Lines{"top", "+0", "y", "+0"}));
   EXPECT_EQ(report_.count, "2");
-  EXPECT_EQ(Merged(2), File(2, report_.Lines()));
+  EXPECT_EQ(Merged(2), MergedBytes(2, report_.Lines()));
   EXPECT_FALSE(tree_.Exists("prog/VadaZidid (3).vkp"));
 }
 
