@@ -52,11 +52,15 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
     std::string err_start;
   };
   const std::vector<Case> cases = {
-      {{}, kExitNothingFound, "В папке Patches нет vkp патчей\n"},
-      {{tree_.Path("empty")}, kExitNothingFound, "В выбранной директории нет vkp патчей\n"},
-      {{tree_.Path("none")}, kExitFailure, "File not found.\n"},
-      {{""}, kExitFailure, "Invalid filename.\n"},
-      {{"--", "-dash"}, kExitFailure, "File not found.\n"},
+      {{}, kExitNothingFound, "sheafwright-cli: В папке Patches нет vkp патчей\n"},
+      {{tree_.Path("empty")},
+       kExitNothingFound,
+       "sheafwright-cli: В выбранной директории нет vkp патчей\n"},
+      {{tree_.Path("none")},
+       kExitFailure,
+       "sheafwright-cli: " + tree_.Path("none") + ": File not found.\n"},
+      {{""}, kExitFailure, "sheafwright-cli: Invalid filename.\n"},
+      {{"--", "-dash"}, kExitFailure, "sheafwright-cli: -dash: File not found.\n"},
       {{"-x"}, kExitUsage, "sheafwright-cli: unknown option -x\nUsage:"},
       {{"a", "b"}, kExitUsage, "sheafwright-cli: only one folder"},
   };
