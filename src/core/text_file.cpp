@@ -17,6 +17,14 @@ constexpr size_t kBufferSize = size_t(1) << 16;
 constexpr char kEndOfText = 0x1A;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
+// True when every CR of `text` is followed by LF and every LF follows a CR: text that the line
+// rules read and write back unchanged. Written to compile to wide compares, without branches.
+bool IsCrLfText(const char* text, size_t size) {
+  unsigned char odd = (text[0] == '\n') | (text[size - 1] == '\r');
+  for (size_t i = 0; i + 1 < size; ++i) odd |= (text[i] == '\r') ^ (text[i + 1] == '\n');
+  return odd == 0;
+}
+
 }  // namespace
 
 TextFile::TextFile(Disk& disk, std::string path) : disk_(&disk), path_(std::move(path)) {}
@@ -39,6 +47,7 @@ TextFile& TextFile::Open(OpenMode mode) {
   file_.reset();
   state_ = State::kClosed;
   begin_ = end_ = 0;
+  checked_ = false;
   text_ended_ = false;
   write_buffer_.clear();
   if (disk_ == nullptr) {
@@ -239,10 +248,21 @@ TextFile& TextFile::CopyLinesTo(TextFile& out) {
     return *this;
   }
   // Every CR goes and every LF becomes CR LF; bytes after the last LF make one more line.
+  // Text in CR LF lines already is what it becomes, and goes out as it stands.
   bool line_open = false;
   while (out.pending_ == 0 && Fill()) {
     const char* const start = read_buffer_.get() + begin_;
     const size_t available = end_ - begin_;
+    // A CR at the end waits for what follows it.
+    const size_t whole = start[available - 1] == '\r' ? available - 1 : available;
+    if (!checked_ && whole > 0 && IsCrLfText(start, whole)) {
+      out.PutBytes(start, whole);
+      line_open = start[whole - 1] != '\n';
+      begin_ += whole;
+      continue;
+    }
+    // One line at a time to the end of this buffer, without looking at it whole again.
+    checked_ = true;
     const char* const lf = static_cast<const char*>(std::memchr(start, '\n', available));
     const char* const stop = lf ? lf : start + available;
     const char* piece = start;
@@ -259,6 +279,7 @@ TextFile& TextFile::CopyLinesTo(TextFile& out) {
       line_open = false;
       ++begin_;
     }
+    if (begin_ == end_) checked_ = false;
   }
   if (line_open && pending_ == 0) out.PutBytes("\r\n", 2);
   return *this;

@@ -69,6 +69,7 @@ class TextFile {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool text_ended_ = false;
+  bool checked_ = false;  // the rest of the buffer is known not to be all CR LF lines
   std::string write_buffer_;
 };
 
