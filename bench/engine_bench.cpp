@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <string>
 
 #include "disk.h"
 #include "line_list.h"
@@ -30,11 +32,8 @@ class MemoryDisk : public Disk {
     entries.clear();
     return 0;
   }
-  int CopyFile(const std::string&, const std::string&) override { return err::kAccessDenied; }
-  int ClearReadOnly(const std::string&) override { return 0; }
   int DeleteFile(const std::string&) override { return 0; }
   int Rename(const std::string&, const std::string&) override { return 0; }
-  int Truncate(const std::string&, uint64_t) override { return 0; }
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
     if (mode == OpenMode::kRead) {
       const auto found = files.find(path);
@@ -45,6 +44,13 @@ class MemoryDisk : public Disk {
     }
     return 0;
   }
+  int OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+    return err::kAccessDenied;
+  }
+  int LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
+    return err::kAccessDenied;
+  }
+  int SyncFolder(const std::string&) override { return 0; }
   std::string ProgramFolder() override { return "/"; }
 
  private:
@@ -58,6 +64,8 @@ class MemoryDisk : public Disk {
       return 0;
     }
     int Write(const char*, size_t) override { return err::kAccessDenied; }
+    int Truncate(uint64_t) override { return err::kAccessDenied; }
+    int Sync() override { return 0; }
     int Close() override { return 0; }
 
    private:
@@ -73,6 +81,8 @@ class MemoryDisk : public Disk {
       written_ += size;
       return 0;
     }
+    int Truncate(uint64_t) override { return 0; }
+    int Sync() override { return 0; }
     int Close() override { return 0; }
 
    private:
@@ -125,6 +135,44 @@ void BM_WriteMergedFile(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(body.Count());
 }
 BENCHMARK(BM_WriteMergedFile)->Unit(benchmark::kMillisecond);
+
+// A figure of /proc/self/status, in KiB.
+long StatusKiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string word; status >> word;) {
+    long kib = 0;
+    if (word == key && status >> kib) return kib;
+  }
+  return -1;
+}
+
+// Empty lines, as a patch of blank lines makes them by the hundred million: the peak of
+// resident memory they take, per line, and the time to add them. With `reserved`, room is
+// asked for as a build asks for it for a patch of CR LF lines.
+void BM_AddEmptyLines(benchmark::State& state) {
+  constexpr size_t kLines = 50'000'000;
+  double peak_per_line = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LineList lines;
+    // Sets the peak resident size of the process back to its current size.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) {
+      state.SkipWithError("cannot reset the peak resident size");
+      break;
+    }
+    const long before = StatusKiB("VmRSS:");
+    state.ResumeTiming();
+    if (state.range(0) != 0) lines.Reserve(2 * kLines, 2 * kLines / 8);
+    for (size_t i = 0; i < kLines; ++i) lines.Add({});
+    state.PauseTiming();
+    peak_per_line = std::max(peak_per_line, (StatusKiB("VmHWM:") - before) * 1024.0 / kLines);
+    lines.Clear();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_line"] = peak_per_line;
+  state.counters["lines"] = static_cast<double>(kLines);
+}
+BENCHMARK(BM_AddEmptyLines)->ArgName("reserved")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

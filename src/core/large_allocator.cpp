@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
+
 namespace sheaf {
 
 namespace {
@@ -22,5 +24,19 @@ void* MapLarge(size_t bytes) {
 }
 
 void UnmapLarge(void* block, size_t bytes) { ::munmap(block, MappedSize(bytes)); }
+
+void* RemapLarge(void* block, size_t bytes, size_t new_bytes) {
+#ifdef MREMAP_MAYMOVE
+  void* moved = ::mremap(block, MappedSize(bytes), MappedSize(new_bytes), MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) throw std::bad_alloc();
+  return moved;
+#else
+  // Without mremap, a copy: growth then briefly holds both blocks.
+  void* moved = MapLarge(new_bytes);
+  std::memcpy(moved, block, bytes);
+  UnmapLarge(block, bytes);
+  return moved;
+#endif
+}
 
 }  // namespace sheaf

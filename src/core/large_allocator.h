@@ -10,6 +10,8 @@ namespace sheaf {
 inline constexpr size_t kLargeBlock = size_t(4) << 20;
 void* MapLarge(size_t bytes);
 void UnmapLarge(void* block, size_t bytes);
+// Moves a block of MapLarge to a larger mapping: the system moves its pages, copying no byte.
+void* RemapLarge(void* block, size_t bytes, size_t new_bytes);
 
 template <class T>
 struct LargeAllocator {

@@ -2,15 +2,42 @@
 
 namespace sheaf {
 
+void ByteBuffer::Reallocate(size_t capacity) {
+  // LargeAllocator maps a block of kLargeBlock or more; capacity only grows, so a mapped block
+  // stays mapped.
+  LargeAllocator<char> allocator;
+  if (capacity_ >= kLargeBlock) {
+    data_ = static_cast<char*>(RemapLarge(data_, capacity_, capacity));
+  } else {
+    char* data = allocator.allocate(capacity);
+    std::copy_n(data_, size_, data);
+    allocator.deallocate(data_, capacity_);
+    data_ = data;
+  }
+  capacity_ = capacity;
+}
+
+void LineEnds::Reserve(size_t count) {
+  // Only the first block can lack room: the others are whole from the start.
+  if (blocks_.empty()) blocks_.emplace_back();
+  blocks_[0].reserve(std::min(count, kBlock));
+}
+
+void LineEnds::NewBlock() {
+  blocks_.emplace_back();
+  // Only the first block grows as entries come, so that a short list stays small; the others
+  // are whole from the start, and none is copied once full.
+  if (blocks_.size() > 1) blocks_.back().reserve(kBlock);
+}
+
 void LineList::Clear() {
   // Release the memory too: a list of a large build must not outlive the next one's start.
-  decltype(bytes_)().swap(bytes_);
-  decltype(ends_)().swap(ends_);
+  *this = LineList();
 }
 
 void LineList::Reserve(size_t bytes, size_t lines) {
-  bytes_.reserve(bytes);
-  ends_.reserve(lines);
+  bytes_.Reserve(bytes);
+  ends_.Reserve(lines);
 }
 
 }  // namespace sheaf
