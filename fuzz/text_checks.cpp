@@ -88,7 +88,23 @@ std::string CheckReading(std::string_view input) {
   if (file.Reset().ReadLines(list).TakeResult() != 0) return "reading into a line list failed";
   Lines listed;
   for (size_t i = 0; i < list.Count(); ++i) listed.emplace_back(list[i]);
-  return Compare(listed, expected, "into a line list");
+  if (std::string wrong = Compare(listed, expected, "into a line list"); !wrong.empty()) {
+    return wrong;
+  }
+
+  // Copied to another file, the lines come out as writing them one by one would write them.
+  TextFile in(disk, "in");
+  TextFile out(disk, "copy");
+  if (out.Rewrite().TakeResult() != 0 || in.Reset().CopyLinesTo(out).TakeResult() != 0 ||
+      out.Close().TakeResult() != 0) {
+    return "copying the lines failed";
+  }
+  std::string written;
+  for (const std::string& line : expected) written += line + "\r\n";
+  if (disk.files["copy"] != written) {
+    return "the lines copied are " + Shown(disk.files["copy"]) + ", expected " + Shown(written);
+  }
+  return "";
 }
 
 std::string CheckRoundTrip(std::string_view input) {
