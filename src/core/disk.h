@@ -9,7 +9,11 @@
 namespace sheaf {
 
 // The separator the program spells its own paths with.
+#ifdef _WIN32
+inline constexpr std::string_view kSeparator = "\\";
+#else
 inline constexpr std::string_view kSeparator = "/";
+#endif
 
 // File attribute bits as a directory search reports them.
 namespace attr {
@@ -31,6 +35,8 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kLockViolation = 33;
 inline constexpr int kFileExists = 80;
 inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
@@ -50,14 +56,43 @@ class File {
   virtual ~File() = default;
   virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
   virtual int Write(const char* data, size_t size) = 0;
+  // Cuts the file to `size` bytes; the file is open for writing.
+  virtual int Truncate(uint64_t size) = 0;
+  // Returns once what was written is on stable storage.
+  virtual int Sync() = 0;
   virtual int Close() = 0;
 };
 
 enum class OpenMode {
   kRead,    // existing file, from its start
   kAppend,  // existing file, writing at its end
-  kCreate,  // new or emptied file
+  kCreate,  // a new file: fails with err::kFileExists when the name is taken by anything
   kUpdate,  // existing file, reading from its start and writing at its end
+};
+
+// A folder opened once: its entries are named relative to it, and no name is followed
+// through a link (a link is listed, deleted or refused as a name of its own).
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // As Disk::List, for this folder.
+  virtual int List(const std::string& pattern, uint32_t allowed,
+                   std::vector<DirEntry>& entries) = 0;
+  // Copies the file at path `from` in as `name`: fails with err::kFileExists when the name is
+  // taken; the copy keeps the source's attributes.
+  virtual int CopyIn(const std::string& from, const std::string& name) = 0;
+  virtual int ClearReadOnly(const std::string& name) = 0;
+  virtual int DeleteFile(const std::string& name) = 0;
+  // Opens a regular file of this folder; a link, folder or device is refused.
+  virtual int Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // The folder's absolute path as the system resolves it, spelled as CurrentDir spells it.
+  virtual int RealPath(std::string& path) = 0;
+};
+
+// An exclusive lock, held until destroyed; the system drops it when its process dies.
+class Lock {
+ public:
+  virtual ~Lock() = default;
 };
 
 // The program's whole view of files and folders; the engine calls nothing else.
@@ -68,19 +103,25 @@ class Disk {
 
   virtual int MakeDirs(const std::string& path) = 0;
   virtual int ChangeDir(const std::string& path) = 0;
+  // The current directory as the system resolves it.
   virtual int CurrentDir(std::string& path) = 0;
   // Entries of `folder` whose names match `pattern`, leaving out those that carry a hidden,
   // system, volume-label or directory bit missing from `allowed`; in a stable order.
   virtual int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                    std::vector<DirEntry>& entries) = 0;
-  // Fails with err::kFileExists when `to` exists; the copy keeps the source's attributes.
-  virtual int CopyFile(const std::string& from, const std::string& to) = 0;
-  virtual int ClearReadOnly(const std::string& path) = 0;
   virtual int DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  virtual int Truncate(const std::string& path, uint64_t size) = 0;
+  // Regular files only: a link as the last name, a folder or a device is refused.
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
+  // fails with err::kAccessDenied.
+  virtual int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
+  // Takes the exclusive lock of the file `path`, creating it empty when missing (never through
+  // a link). Without `wait`, fails at once with err::kLockViolation while another holds it.
+  virtual int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
+  // Returns once the folder's entries (a rename in it) are on stable storage.
+  virtual int SyncFolder(const std::string& path) = 0;
   // The folder of the running program, ending with a separator.
   virtual std::string ProgramFolder() = 0;
 };
