@@ -1,5 +1,7 @@
 // Times sheafwright-cli merging generated trees against `cat` of the same patches in merge
-// order, the floor of reading every byte once and writing it once, and takes its peak memory.
+// order, the floor of reading every byte once and writing it once, and takes its peak memory:
+// "many" and "large" patches, and one patch of 500 MB of empty lines. Also times what flushing
+// the merged file for durability adds.
 //
 // Usage: merge_bench [SEED]
 
@@ -26,6 +28,8 @@ using sheaf::bench::TreeShape;
 namespace {
 
 constexpr int kRuns = 5;
+// One patch of this many bytes of empty lines.
+constexpr uint64_t kBlankBytes = uint64_t(500) << 20;
 
 struct Run {
   double seconds;      // wall clock
@@ -84,6 +88,7 @@ struct Figures {
   long peak_kib;
   uint64_t merged_bytes;
   double window;  // click to both lists shown; 0 when not measured
+  double flush;   // what the flushes for durability add to writing the merged file
 };
 
 // The seconds window_bench printed.
@@ -96,11 +101,52 @@ double WindowSeconds(const std::string& printed) {
   return seconds;
 }
 
-// Measures the tree `shape`; with `window_binary`, the window's build of it as well.
-Figures Measure(const std::string& name, const TreeShape& shape, const std::string& work,
-                uint64_t seed, const char* window_binary) {
+// One patch of `bytes` bytes of empty CR LF lines: the most lines a patch of its size can hold.
+std::vector<std::string> WriteBlankPatch(const std::string& root, uint64_t bytes) {
+  fs::create_directories(root);
+  std::FILE* file = std::fopen((root + "/blank.vkp").c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write the blank patch");
+  std::string block(1 << 20, '\n');
+  for (size_t i = 0; i < block.size(); i += 2) block[i] = '\r';
+  for (uint64_t written = 0; written < bytes; written += block.size()) {
+    std::fwrite(block.data(), 1, block.size(), file);
+  }
+  std::fclose(file);
+  return {"blank.vkp"};
+}
+
+// Seconds to write `bytes` to a new file in `folder` and close it; with `flush`, also to flush
+// the file before closing and the folder after, as a build does with its merged file.
+double WriteSeconds(const std::string& folder, uint64_t bytes, bool flush) {
+  const std::string path = folder + "/flush-probe";
+  const std::string block(1 << 20, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + path);
+  for (uint64_t written = 0; written < bytes; written += block.size()) {
+    if (::write(fd, block.data(), std::min<uint64_t>(block.size(), bytes - written)) < 0) {
+      throw std::runtime_error("cannot write " + path);
+    }
+  }
+  if (flush) ::fsync(fd);
+  ::close(fd);
+  if (flush) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  fs::remove(path);
+  return took.count();
+}
+
+// Measures the tree that `lay` writes, of `count` patches, over `runs` alternating runs; with
+// `window_binary`, the window's build of it as well.
+template <class Lay>
+Figures Measure(const std::string& name, int count, Lay&& lay, const std::string& work, int runs,
+                const char* window_binary) {
   const std::string tree = work + "/" + name;
-  std::vector<std::string> patches = sheaf::bench::WritePatchTree(tree, shape, seed);
+  std::vector<std::string> patches = lay(tree);
   // The merge order: the staging folder's listing order of the flattened names.
   std::sort(patches.begin(), patches.end(), [](const std::string& a, const std::string& b) {
     return sheaf::ListingBefore(fs::path(a).filename().string(), fs::path(b).filename().string());
@@ -126,7 +172,7 @@ Figures Measure(const std::string& name, const TreeShape& shape, const std::stri
   Spawn(cat, tree, cat_out);
   if (!window.empty()) Spawn(window, program, window_out);
   std::vector<Run> cli_runs, cat_runs, window_runs;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     cli_runs.push_back(Spawn(merge, program, "/dev/null"));
     cat_runs.push_back(Spawn(cat, tree, cat_out));
     if (window.empty()) continue;
@@ -140,19 +186,29 @@ Figures Measure(const std::string& name, const TreeShape& shape, const std::stri
   figures.cli_cpu = Median(cli_runs, &Run::cpu_seconds);
   figures.cat_cpu = Median(cat_runs, &Run::cpu_seconds);
   figures.peak_kib = Median(cli_runs, &Run::peak_kib);
-  figures.merged_bytes =
-      fs::file_size(program + "/VadaZidid (" + std::to_string(shape.patches) + ").vkp");
+  figures.merged_bytes = fs::file_size(program + "/VadaZidid (" + std::to_string(count) + ").vkp");
 
   std::printf("%s: sheafwright-cli %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(),
-              figures.cli, figures.cli_cpu, kRuns, Seconds(cli_runs).c_str());
+              figures.cli, figures.cli_cpu, runs, Seconds(cli_runs).c_str());
   std::printf("%s: cat %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(), figures.cat,
-              figures.cat_cpu, kRuns, Seconds(cat_runs).c_str());
+              figures.cat_cpu, runs, Seconds(cat_runs).c_str());
+  // What durability adds to the build: the same bytes written with and without the flushes.
+  std::vector<double> plain, flushed;
+  for (int i = 0; i < runs; ++i) {
+    plain.push_back(WriteSeconds(program, figures.merged_bytes, false));
+    flushed.push_back(WriteSeconds(program, figures.merged_bytes, true));
+  }
+  std::sort(plain.begin(), plain.end());
+  std::sort(flushed.begin(), flushed.end());
+  figures.flush = flushed[flushed.size() / 2] - plain[plain.size() / 2];
+  std::printf("%s: flushing the merged file and its folder %.3f s (%.0f%% of the build)\n",
+              name.c_str(), figures.flush, 100 * figures.flush / figures.cli);
   std::printf("%s: peak memory of sheafwright-cli %.1f MiB\n", name.c_str(),
               figures.peak_kib / 1024.0);
   if (!window_runs.empty()) {
     figures.window = Median(window_runs, &Run::seconds);
     std::printf("%s: window, click to both lists shown %.3f s (median of %d: %s)\n", name.c_str(),
-                figures.window, kRuns, Seconds(window_runs).c_str());
+                figures.window, runs, Seconds(window_runs).c_str());
   }
   std::fflush(stdout);
   fs::remove_all(tree);
@@ -179,12 +235,25 @@ int main(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    const Figures many = Measure("many", sheaf::bench::kManyShape, work, seed, SHEAF_WINDOW_BINARY);
-    const Figures large = Measure("large", sheaf::bench::kLargeShape, work, seed, nullptr);
-    for (const auto& [name, f] : {std::pair{"many", many}, std::pair{"large", large}}) {
-      std::printf("%s: cli/cat = %.2f, peak = %ld MiB (merged file %llu MiB)\n", name,
+    const auto tree_of = [seed](const TreeShape& shape) {
+      return [seed, shape](const std::string& root) {
+        return sheaf::bench::WritePatchTree(root, shape, seed);
+      };
+    };
+    const Figures many =
+        Measure("many", sheaf::bench::kManyShape.patches, tree_of(sheaf::bench::kManyShape), work,
+                kRuns, SHEAF_WINDOW_BINARY);
+    const Figures large = Measure("large", sheaf::bench::kLargeShape.patches,
+                                  tree_of(sheaf::bench::kLargeShape), work, kRuns, nullptr);
+    // Peak memory is the figure here, and one run of 500 MB says it.
+    const Figures blank = Measure(
+        "blank", 1, [](const std::string& root) { return WriteBlankPatch(root, kBlankBytes); },
+        work, 1, nullptr);
+    for (const auto& [name, f] :
+         {std::pair{"many", many}, std::pair{"large", large}, std::pair{"blank", blank}}) {
+      std::printf("%s: cli/cat = %.2f, peak = %ld MiB (merged file %llu MiB), flush %.3f s\n", name,
                   f.cli / f.cat, (f.peak_kib + 1023) / 1024,
-                  static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20));
+                  static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20), f.flush);
     }
     std::printf("many: window/cli = %.2f\n", many.window / many.cli);
   } catch (const std::exception& failure) {

@@ -21,6 +21,8 @@ class MemoryFile : public File {
     bytes_.append(data, size);
     return 0;
   }
+  int Truncate(uint64_t) override { return err::kAccessDenied; }
+  int Sync() override { return 0; }
   int Close() override { return 0; }
 
  private:
@@ -34,9 +36,9 @@ class MemoryFile : public File {
 int MemoryDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   auto found = files.find(path);
+  if (mode == OpenMode::kCreate && found != files.end()) return err::kFileExists;
   if (mode != OpenMode::kCreate && found == files.end()) return err::kFileNotFound;
   std::string& bytes = files[path];
-  if (mode == OpenMode::kCreate) bytes.clear();
   file = std::make_unique<MemoryFile>(bytes, chunk_);
   return 0;
 }

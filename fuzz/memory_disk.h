@@ -21,12 +21,16 @@ class MemoryDisk : public Disk {
   int List(const std::string&, const std::string&, uint32_t, std::vector<DirEntry>&) override {
     return err::kAccessDenied;
   }
-  int CopyFile(const std::string&, const std::string&) override { return err::kAccessDenied; }
-  int ClearReadOnly(const std::string&) override { return err::kAccessDenied; }
   int DeleteFile(const std::string&) override { return err::kAccessDenied; }
   int Rename(const std::string&, const std::string&) override { return err::kAccessDenied; }
-  int Truncate(const std::string&, uint64_t) override { return err::kAccessDenied; }
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  int OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+    return err::kAccessDenied;
+  }
+  int LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
+    return err::kAccessDenied;
+  }
+  int SyncFolder(const std::string&) override { return err::kAccessDenied; }
   std::string ProgramFolder() override { return "/"; }
 
  private:

@@ -4,7 +4,6 @@
 #include <set>
 #include <vector>
 
-#include "folders.h"
 #include "io_failure.h"
 #include "names.h"
 
@@ -19,20 +18,20 @@ std::string Folded(std::string name) {
 
 class Scan {
  public:
-  Scan(Disk& disk, ScanState& state, const std::string& program_folder)
-      : disk_(disk), state_(state), program_folder_(program_folder) {}
+  Scan(Disk& disk, ScanState& state, Staging& staging)
+      : disk_(disk), state_(state), staging_(staging) {}
 
   // Copies the current directory's patch files and returns the subfolders to enter.
   std::vector<DirEntry> VisitCurrentDir() {
     std::string cwd;
-    Check(disk_.CurrentDir(cwd));
+    Check(disk_.CurrentDir(cwd), state_.ScanDir);
     if (cwd.empty() || cwd.back() != kSeparator[0]) cwd += kSeparator;
     state_.ScanDir = cwd;
 
     // One listing serves both passes: a search for plain patch files would return just its
     // matching entries that are not folders (hidden and system entries are left out of both).
     std::vector<DirEntry> entries;
-    Check(disk_.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries));
+    Check(disk_.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries), cwd);
     for (const DirEntry& file : entries) {
       if ((file.attributes & attr::kDirectory) || !MatchesPattern(state_.PatchMask, file.name)) {
         continue;
@@ -42,50 +41,68 @@ class Scan {
       ++state_.PatchCount;
     }
 
-    std::erase_if(entries, [](const DirEntry& e) {
-      return (e.attributes & ~attr::kDirectory) != 0 || e.name.empty() || e.name[0] == '.';
+    // The staging folder is never a source, even where the tree holds it: its copies are this
+    // build's own.
+    std::erase_if(entries, [this, &cwd](const DirEntry& e) {
+      return (e.attributes & ~attr::kDirectory) != 0 || e.name.empty() || e.name[0] == '.' ||
+             cwd + e.name == staging_.real_path();
     });
     return entries;
   }
 
  private:
   void StageCopy(const DirEntry& file) {
-    const std::string target = StagedPath(program_folder_, file.name);
-    const int code = disk_.CopyFile(state_.ScanDir + file.name, target);
+    const std::string source = state_.ScanDir + file.name;
+    const int code = staging_.folder().CopyIn(source, file.name);
     if (code == err::kFileExists && staged_.count(Folded(file.name)) != 0) return;
-    Check(code);
+    // Anything else already of that name in the staging folder is not a copy of this build.
+    Check(code, code == err::kFileExists ? staging_.PathOf(file.name) : source);
     staged_.insert(Folded(file.name));
     // A read-only patch must still take its marker.
-    if (file.attributes & attr::kReadOnly) Check(disk_.ClearReadOnly(target));
+    if (file.attributes & attr::kReadOnly) {
+      Check(staging_.folder().ClearReadOnly(file.name), staging_.PathOf(file.name));
+    }
   }
 
   Disk& disk_;
   ScanState& state_;
-  const std::string& program_folder_;
+  Staging& staging_;
   std::set<std::string> staged_;
 };
 
 }  // namespace
 
-void CollectPatches(Disk& disk, ScanState& state, const std::string& program_folder) {
-  Scan scan(disk, state, program_folder);
+void CollectPatches(Disk& disk, ScanState& state, Staging& staging) {
+  Scan scan(disk, state, staging);
   // An explicit stack of listings, each read whole before going down: no recursion and no
   // open directory handle per level, however deep the tree.
   struct Level {
     std::vector<DirEntry> folders;
     size_t next = 0;
+    size_t path_size = 0;  // of `path` below while this folder is current
   };
   std::vector<Level> stack;
-  stack.push_back({scan.VisitCurrentDir()});
+  // The current folder as the scan spells it, for naming a folder that cannot be entered or
+  // left; a subfolder's path extends its parent's.
+  std::string path;
+  auto visit = [&] {
+    std::vector<DirEntry> folders = scan.VisitCurrentDir();
+    path = state.ScanDir;
+    stack.push_back({std::move(folders), 0, path.size()});
+  };
+  visit();
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.folders.size()) {
       stack.pop_back();
-      if (!stack.empty()) Check(disk.ChangeDir(".."));
+      if (stack.empty()) break;
+      Check(disk.ChangeDir(".."), path + "..");
+      path.resize(stack.back().path_size);
       continue;
     }
-    Check(disk.ChangeDir(level.folders[level.next++].name));
-    stack.push_back({scan.VisitCurrentDir()});
+    const std::string& name = level.folders[level.next++].name;
+    Check(disk.ChangeDir(name), path + name);
+    visit();
   }
 }
 

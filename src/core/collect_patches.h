@@ -4,6 +4,7 @@
 #include <string>
 
 #include "disk.h"
+#include "staging.h"
 
 namespace sheaf {
 
@@ -14,13 +15,13 @@ struct ScanState {
   int32_t PatchCount = 0;
 };
 
-// Copies every patch file of the tree at the current directory into the staging folder of
-// `program_folder`, flattening the tree, and counts them in PatchCount. A folder's own files
-// are copied before its subfolders are entered, depth first, in listing order. On return the
-// current directory is again the one the call started in.
+// Copies every patch file of the tree at the current directory into `staging`, flattening the
+// tree, and counts them in PatchCount. A folder's own files are copied before its subfolders
+// are entered, depth first, in listing order; the staging folder itself is never entered. On
+// return the current directory is again the one the call started in.
 //
 // Raises the I/O failure when a change of directory fails, and when a copy fails for any
 // reason but an earlier copy of the same name in this scan (the first one staged stays).
-void CollectPatches(Disk& disk, ScanState& scan, const std::string& program_folder);
+void CollectPatches(Disk& disk, ScanState& scan, Staging& staging);
 
 }  // namespace sheaf

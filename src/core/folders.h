@@ -15,6 +15,11 @@ inline std::string StagingFolder(std::string_view program_folder) {
 inline std::string StagedPath(std::string_view program_folder, std::string_view name) {
   return StagingFolder(program_folder) + std::string(kSeparator) + std::string(name);
 }
+// The file whose lock lets one build at a time use the staging folder: beside it, since the
+// folder itself is emptied.
+inline std::string BuildLockFile(std::string_view program_folder) {
+  return std::string(program_folder) + "Temp.lock";
+}
 // As the folder creation and the build from the program folder spell it.
 inline std::string DefaultPatchFolder(std::string_view program_folder) {
   return std::string(program_folder) + std::string(kSeparator) + "Patches";

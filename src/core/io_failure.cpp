@@ -23,6 +23,7 @@ std::string ErrorMessage(int code) {
   }
 }
 
-IoFailure::IoFailure(int code) : std::runtime_error(ErrorMessage(code) + "."), code_(code) {}
+IoFailure::IoFailure(int code, std::string path)
+    : std::runtime_error(ErrorMessage(code) + "."), code_(code), path_(std::move(path)) {}
 
 }  // namespace sheaf

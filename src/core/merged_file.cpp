@@ -1,6 +1,6 @@
 #include "merged_file.h"
 
-#include "text_file.h"
+#include <vector>
 
 namespace sheaf {
 
@@ -38,12 +38,41 @@ std::string MergedHeaderLine(std::string_view count_text, int32_t count) {
 }
 
 void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
-                     int32_t count, const LineList& body) {
+                     int32_t count, const std::function<void(TextFile&)>& write_body) {
   ReplaceTextFile(disk, path, [&](TextFile& out) {
     out.WriteLine(MergedHeaderLine(count_text, count)).Check();
     for (int i = 0; i < 3; ++i) out.WriteLine(";").Check();
-    out.WriteLines(body).Check();
+    write_body(out);
   });
+}
+
+void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
+                     int32_t count, const LineList& body) {
+  WriteMergedFile(disk, path, count_text, count,
+                  [&body](TextFile& out) { out.WriteLines(body).Check(); });
+}
+
+namespace {
+
+bool IsMergedFileName(std::string_view name) {
+  constexpr std::string_view kStart = "VadaZidid (";
+  constexpr std::string_view kEnd = ").vkp";
+  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  const std::string_view count =
+      name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  return !count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+void RemoveStaleMergedFiles(Disk& disk, const std::string& program_folder) {
+  std::vector<DirEntry> entries;
+  if (disk.List(program_folder, "*.part", attr::kReadOnly | attr::kArchive, entries) != 0) return;
+  for (const DirEntry& entry : entries) {
+    // Only regular files: a link of such a name is not one the program made.
+    if ((entry.attributes & ~(attr::kReadOnly | attr::kArchive)) != 0) continue;
+    if (IsMergedFileName(ReplacedName(entry.name))) disk.DeleteFile(program_folder + entry.name);
+  }
 }
 
 }  // namespace sheaf

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "disk.h"
 #include "line_list.h"
+#include "text_file.h"
 
 namespace sheaf {
 
@@ -23,5 +25,12 @@ std::string MergedHeaderLine(std::string_view count_text, int32_t count);
 // leaves no partial file and any earlier file of that name as it was.
 void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
                      int32_t count, const LineList& body);
+// The same with a body that `write_body` writes after the header.
+void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
+                     int32_t count, const std::function<void(TextFile&)>& write_body);
+
+// Deletes what builds that were killed left of their merged files in `program_folder`: the
+// regular files that a merged file was being written through. Deleting is not looked at.
+void RemoveStaleMergedFiles(Disk& disk, const std::string& program_folder);
 
 }  // namespace sheaf

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,15 +118,41 @@ uint32_t AttributesOf(const std::string& name, const struct stat& st) {
 // Opens without blocking on a FIFO and refuses anything but a regular file, so a pipe or
 // device named like a patch or like "root.sf" is never read or written. O_NONBLOCK means
 // nothing to a regular file, so it is left set rather than cost two more calls per open.
-int OpenRegular(const std::string& path, int flags, int& fd, struct stat& st) {
-  fd = OpenAt(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
+// `dir` is AT_FDCWD or an open folder that `name` is relative to.
+int OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd, struct stat& st) {
+  fd = ::openat(dir, name, flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) {
+    // With O_NOFOLLOW a link as the last name gives ELOOP: it is refused, not missing.
+    return errno == ELOOP && (flags & O_NOFOLLOW) ? err::kAccessDenied : LastError();
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
     return err::kAccessDenied;
   }
   return 0;
+}
+
+int OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
+  PathAt at(path);
+  if (at.error() != 0) return ErrorFromErrno(at.error());
+  return OpenRegularAt(at.dir(), at.name(), flags, mode, fd, st);
+}
+
+// The open flags of a mode. Writing never goes through a link, and a new file is never an
+// existing name; reading follows links, which the listing has already left out of a scan.
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kAppend:
+      return O_WRONLY | O_APPEND | O_NOFOLLOW;
+    case OpenMode::kCreate:
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    case OpenMode::kUpdate:
+      return O_RDWR | O_APPEND | O_NOFOLLOW;
+  }
+  return O_RDONLY;
 }
 
 // The process's file-creation mask, read once: reading it means setting it.
@@ -176,12 +203,193 @@ class PosixFile : public File {
     return WriteAll(fd_, data, size);
   }
 
+  int Truncate(uint64_t size) override {
+    if (fd_ < 0) return err::kFileNotOpen;
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : LastError();
+  }
+
+  int Sync() override {
+    if (fd_ < 0) return err::kFileNotOpen;
+    return ::fsync(fd_) == 0 ? 0 : LastError();
+  }
+
   int Close() override {
     if (fd_ < 0) return err::kFileNotOpen;
     int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0 ? 0 : LastError();
   }
+
+ private:
+  int fd_;
+};
+
+// Copies the regular file at `from` in as `name` of the folder `dir`, never over an existing
+// name; the copy is made with the source's mode.
+int CopyInto(const std::string& from, int dir, const char* name) {
+  int in = -1;
+  struct stat st;
+  if (int code = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0, in, st)) return code;
+  // Only what the creation mask takes away is put back afterwards, which most copies do not
+  // need.
+  const mode_t mode = st.st_mode & 07777;
+  int out = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+  if (out < 0) {
+    int code = LastError();
+    ::close(in);
+    return code;
+  }
+  int code = 0;
+  // The copy ends at the size the source had when opened, which spares a last call that
+  // would find nothing more; a file that reports no size is copied to its end.
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t copied = 0;
+  while (size == 0 || copied < size) {
+    const uint64_t want =
+        size == 0 ? uint64_t(1) << 30 : std::min(size - copied, uint64_t(1) << 30);
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(want), 0);
+    if (n > 0) {
+      copied += static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      code = LastError();
+      break;
+    }
+    // No in-kernel copy here: fall back to reading and writing.
+    static thread_local char buffer[1 << 16];
+    for (;;) {
+      ssize_t r = ::read(in, buffer, sizeof buffer);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        code = r < 0 ? LastError() : 0;
+        break;
+      }
+      if ((code = WriteAll(out, buffer, static_cast<size_t>(r)))) break;
+    }
+    break;
+  }
+  if (code == 0 && (mode & ~CreationMask()) != mode && ::fchmod(out, mode) != 0) {
+    code = LastError();
+  }
+  if (::close(out) != 0 && code == 0) code = LastError();
+  ::close(in);
+  if (code != 0) ::unlinkat(dir, name, 0);
+  return code;
+}
+
+// A name of one entry of a folder: anything else could reach outside it.
+bool IsEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Reads the entries of the open folder `fd` (left open) that match and are allowed.
+int ListFolder(int fd, const std::string& pattern, uint32_t allowed,
+               std::vector<DirEntry>& entries) {
+  entries.clear();
+  // A fresh open of the folder: a duplicate would share its reading position.
+  const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return LastError();
+  DIR* dir = ::fdopendir(own);
+  if (dir == nullptr) {
+    const int code = LastError();
+    ::close(own);
+    return code;
+  }
+  const uint32_t excluded =
+      (attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory) & ~allowed;
+  int code = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      code = LastError();
+      break;
+    }
+    std::string name = d->d_name;
+    if (!MatchesPattern(pattern, name)) continue;
+    struct stat st;
+    if (::fstatat(own, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    uint32_t word = AttributesOf(name, st);
+    if (word & excluded) continue;
+    entries.push_back({std::move(name), word, S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return ListingBefore(a.name, b.name); });
+  return code;
+}
+
+class PosixFolder : public Folder {
+ public:
+  explicit PosixFolder(int fd) : fd_(fd) {}
+  ~PosixFolder() override { ::close(fd_); }
+  PosixFolder(const PosixFolder&) = delete;
+  PosixFolder& operator=(const PosixFolder&) = delete;
+
+  int List(const std::string& pattern, uint32_t allowed, std::vector<DirEntry>& entries) override {
+    return ListFolder(fd_, pattern, allowed, entries);
+  }
+
+  int CopyIn(const std::string& from, const std::string& name) override {
+    if (!IsEntryName(name)) return err::kPathNotFound;
+    return CopyInto(from, fd_, name.c_str());
+  }
+
+  int ClearReadOnly(const std::string& name) override {
+    if (!IsEntryName(name)) return err::kPathNotFound;
+    // Through an open of the file itself: fchmodat would follow a link.
+    int fd = -1;
+    struct stat st;
+    if (int code = OpenRegularAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW, 0, fd, st)) {
+      return code;
+    }
+    int code = ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : LastError();
+    ::close(fd);
+    return code;
+  }
+
+  int DeleteFile(const std::string& name) override {
+    if (!IsEntryName(name)) return err::kPathNotFound;
+    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : LastError();
+  }
+
+  int Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
+    file.reset();
+    if (!IsEntryName(name)) return err::kPathNotFound;
+    int fd = -1;
+    struct stat st;
+    if (int code = OpenRegularAt(fd_, name.c_str(), OpenFlags(mode) | O_NOFOLLOW, 0666, fd, st)) {
+      return code;
+    }
+    file = std::make_unique<PosixFile>(fd);
+    return 0;
+  }
+
+  int RealPath(std::string& path) override {
+    std::string link = "/proc/self/fd/" + std::to_string(fd_);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return LastError();
+    if (static_cast<size_t>(n) >= target.size()) return err::kPathNotFound;
+    target.resize(static_cast<size_t>(n));
+    path = std::move(target);
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixLock : public Lock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  // Closing the file drops the lock.
+  ~PosixLock() override { ::close(fd_); }
+  PosixLock(const PosixLock&) = delete;
+  PosixLock& operator=(const PosixLock&) = delete;
 
  private:
   int fd_;
@@ -293,96 +501,9 @@ int PosixDisk::List(const std::string& folder, const std::string& pattern, uint3
   entries.clear();
   const int fd = OpenAt(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int code = LastError();
-    ::close(fd);
-    return code;
-  }
-  const uint32_t excluded =
-      (attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory) & ~allowed;
-  int code = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (d == nullptr) {
-      code = LastError();
-      break;
-    }
-    std::string name = d->d_name;
-    if (!MatchesPattern(pattern, name)) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    uint32_t word = AttributesOf(name, st);
-    if (word & excluded) continue;
-    entries.push_back({std::move(name), word, S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0});
-  }
-  ::closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return ListingBefore(a.name, b.name); });
+  const int code = ListFolder(fd, pattern, allowed, entries);
+  ::close(fd);
   return code;
-}
-
-int PosixDisk::CopyFile(const std::string& from, const std::string& to) {
-  int in = -1;
-  struct stat st;
-  if (int code = OpenRegular(from, O_RDONLY, in, st)) return code;
-  // The copy is made with the source's mode; only what the creation mask takes away is put
-  // back afterwards, which most copies do not need.
-  const mode_t mode = st.st_mode & 07777;
-  int out = OpenAt(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-  if (out < 0) {
-    int code = LastError();
-    ::close(in);
-    return code;
-  }
-  int code = 0;
-  // The copy ends at the size the source had when opened, which spares a last call that
-  // would find nothing more; a file that reports no size is copied to its end.
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  uint64_t copied = 0;
-  while (size == 0 || copied < size) {
-    const uint64_t want =
-        size == 0 ? uint64_t(1) << 30 : std::min(size - copied, uint64_t(1) << 30);
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(want), 0);
-    if (n > 0) {
-      copied += static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
-      code = LastError();
-      break;
-    }
-    // No in-kernel copy here: fall back to reading and writing.
-    static thread_local char buffer[1 << 16];
-    for (;;) {
-      ssize_t r = ::read(in, buffer, sizeof buffer);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        code = r < 0 ? LastError() : 0;
-        break;
-      }
-      if ((code = WriteAll(out, buffer, static_cast<size_t>(r)))) break;
-    }
-    break;
-  }
-  if (code == 0 && (mode & ~CreationMask()) != mode && ::fchmod(out, mode) != 0) {
-    code = LastError();
-  }
-  if (::close(out) != 0 && code == 0) code = LastError();
-  ::close(in);
-  if (code != 0) AtPath(to, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); });
-  return code;
-}
-
-int PosixDisk::ClearReadOnly(const std::string& path) {
-  return AtPath(path, [](int dir, const char* name) {
-    struct stat st;
-    if (::fstatat(dir, name, &st, 0) != 0) return -1;
-    return ::fchmodat(dir, name, (st.st_mode & 07777) | S_IWUSR, 0);
-  });
 }
 
 int PosixDisk::DeleteFile(const std::string& path) {
@@ -397,26 +518,48 @@ int PosixDisk::Rename(const std::string& from, const std::string& to) {
   });
 }
 
-int PosixDisk::Truncate(const std::string& path, uint64_t size) {
-  int fd = -1;
-  struct stat st;
-  if (int code = OpenRegular(path, O_WRONLY, fd, st)) return code;
-  int code = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : LastError();
-  ::close(fd);
-  return code;
-}
-
 int PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
-  int flags = O_RDONLY;
-  if (mode == OpenMode::kAppend) flags = O_WRONLY | O_APPEND;
-  if (mode == OpenMode::kCreate) flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (mode == OpenMode::kUpdate) flags = O_RDWR | O_APPEND;
   int fd = -1;
   struct stat st;
-  if (int code = OpenRegular(path, flags, fd, st)) return code;
+  if (int code = OpenRegular(path, OpenFlags(mode), 0666, fd, st)) return code;
   file = std::make_unique<PosixFile>(fd);
   return 0;
+}
+
+int PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
+  folder.reset();
+  const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) {
+    // A link (ELOOP) or anything but a folder (ENOTDIR) as the last name is refused.
+    return errno == ELOOP || errno == ENOTDIR ? err::kAccessDenied : LastError();
+  }
+  folder = std::make_unique<PosixFolder>(fd);
+  return 0;
+}
+
+int PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
+  lock.reset();
+  int fd = -1;
+  struct stat st;
+  // Read-only is enough for flock, and the file is never written.
+  if (int code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666, fd, st)) return code;
+  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EINTR) continue;
+    const int code = errno == EWOULDBLOCK ? err::kLockViolation : LastError();
+    ::close(fd);
+    return code;
+  }
+  lock = std::make_unique<PosixLock>(fd);
+  return 0;
+}
+
+int PosixDisk::SyncFolder(const std::string& path) {
+  const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return LastError();
+  int code = ::fsync(fd) == 0 ? 0 : LastError();
+  ::close(fd);
+  return code;
 }
 
 std::string PosixDisk::ProgramFolder() { return program_folder_; }

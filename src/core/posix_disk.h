@@ -19,12 +19,12 @@ class PosixDisk : public Disk {
   int CurrentDir(std::string& path) override;
   int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
            std::vector<DirEntry>& entries) override;
-  int CopyFile(const std::string& from, const std::string& to) override;
-  int ClearReadOnly(const std::string& path) override;
   int DeleteFile(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int Truncate(const std::string& path, uint64_t size) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  int SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override;
 
  private:

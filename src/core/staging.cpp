@@ -1,7 +1,6 @@
 #include "staging.h"
 
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -12,30 +11,15 @@ namespace sheaf {
 
 namespace {
 
-// Returns the code of the first failure, deleting what it can.
-int DeleteStagedFiles(Disk& disk, const std::string& program_folder) {
-  std::vector<DirEntry> entries;
-  if (int code = disk.List(StagingFolder(program_folder), "*.*", attr::kAnyFile, entries)) {
-    return code;
-  }
-  int first = 0;
-  for (const DirEntry& entry : entries) {
-    if (entry.attributes & attr::kDirectory) continue;
-    int code = disk.DeleteFile(StagedPath(program_folder, entry.name));
-    if (first == 0) first = code;
-  }
-  return first;
-}
-
 // The offset of the first 0x1A byte, or the size when there is none.
-uint64_t TextEnd(File& file, bool& found) {
+uint64_t TextEnd(File& file, const std::string& path, bool& found) {
   constexpr size_t kBufferSize = size_t(1) << 16;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   uint64_t offset = 0;
   found = false;
   for (;;) {
     size_t got = 0;
-    Check(file.Read(buffer.get(), kBufferSize, got));
+    Check(file.Read(buffer.get(), kBufferSize, got), path);
     if (got == 0) break;
     if (const void* stop = std::memchr(buffer.get(), 0x1A, got)) {
       found = true;
@@ -49,25 +33,59 @@ uint64_t TextEnd(File& file, bool& found) {
 
 }  // namespace
 
-void EmptyStaging(Disk& disk, const std::string& program_folder) {
-  Check(DeleteStagedFiles(disk, program_folder));
+Staging::Staging(Disk& disk, std::string program_folder)
+    : program_folder_(std::move(program_folder)) {
+  const std::string path = StagingFolder(program_folder_);
+  Check(disk.OpenFolder(path, folder_), path);
+  Check(folder_->RealPath(real_path_), path);
 }
 
-void EmptyStagingQuietly(Disk& disk, const std::string& program_folder) {
-  DeleteStagedFiles(disk, program_folder);
+std::string Staging::PathOf(const std::string& name) const {
+  return StagedPath(program_folder_, name);
 }
 
-void MarkStagedCopy(Disk& disk, const std::string& path) {
-  // One open serves the search for 0x1A and the append: a build marks thousands of copies.
+bool Staging::Holds(const std::string& folder) const {
+  if (!folder.starts_with(real_path_)) return false;
+  const std::string_view rest = std::string_view(folder).substr(real_path_.size());
+  return rest.empty() || rest.starts_with(kSeparator);
+}
+
+// Returns the code of the first failure, deleting what it can.
+int Staging::DeleteFiles() {
+  std::vector<DirEntry> entries;
+  if (int code = folder_->List("*.*", attr::kAnyFile, entries)) return code;
+  int first = 0;
+  for (const DirEntry& entry : entries) {
+    if (entry.attributes & attr::kDirectory) continue;
+    int code = folder_->DeleteFile(entry.name);
+    if (first == 0) first = code;
+  }
+  return first;
+}
+
+void Staging::Empty() { Check(DeleteFiles(), StagingFolder(program_folder_)); }
+
+void Staging::EmptyQuietly() noexcept {
+  try {
+    DeleteFiles();
+  } catch (const std::bad_alloc&) {
+    // Out of memory even for the listing: the next build's start empties the folder.
+  }
+}
+
+void Staging::Mark(const std::string& name) {
+  const std::string path = PathOf(name);
+  // One open serves the search for 0x1A, the cut and the append: a build marks thousands of
+  // copies.
   std::unique_ptr<File> copy;
-  Check(disk.Open(path, OpenMode::kUpdate, copy));
+  Check(folder_->Open(name, OpenMode::kUpdate, copy), path);
   bool found = false;
-  const uint64_t end = TextEnd(*copy, found);
-  if (found) Check(disk.Truncate(path, end));
+  const uint64_t end = TextEnd(*copy, path, found);
+  if (found) Check(copy->Truncate(end), path);
   // An empty line and "+0", each with its CR LF, as a text file writes them.
   constexpr std::string_view kMarker = "\r\n+0\r\n";
-  Check(copy->Write(kMarker.data(), kMarker.size()));
-  Check(copy->Close());
+  Check(copy->Write(kMarker.data(), kMarker.size()), path);
+  Check(copy->Close(), path);
 }
 
 }  // namespace sheaf

@@ -1,7 +1,11 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <utility>
 
 #include "io_failure.h"
@@ -13,9 +17,24 @@ constexpr size_t kBufferSize = size_t(1) << 16;
 constexpr char kEndOfText = 0x1A;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
+// True when every CR of `text` is followed by LF and every LF follows a CR: text that the line
+// rules read and write back unchanged. Written to compile to wide compares, without branches.
+bool IsCrLfText(const char* text, size_t size) {
+  unsigned char odd = (text[0] == '\n') | (text[size - 1] == '\r');
+  for (size_t i = 0; i + 1 < size; ++i) odd |= (text[i] == '\r') ^ (text[i + 1] == '\n');
+  return odd == 0;
+}
+
 }  // namespace
 
-TextFile::TextFile(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+TextFile::TextFile(Disk& disk, std::string path) : disk_(&disk), path_(std::move(path)) {}
+
+TextFile::TextFile(std::unique_ptr<File> opened, std::string path)
+    : disk_(nullptr),
+      path_(std::move(path)),
+      file_(std::move(opened)),
+      state_(State::kReading),
+      read_buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 TextFile::~TextFile() = default;
 
@@ -28,9 +47,14 @@ TextFile& TextFile::Open(OpenMode mode) {
   file_.reset();
   state_ = State::kClosed;
   begin_ = end_ = 0;
+  checked_ = false;
   text_ended_ = false;
   write_buffer_.clear();
-  if (int code = disk_.Open(path_, mode, file_)) {
+  if (disk_ == nullptr) {
+    Fail(err::kFileNotOpen);
+    return *this;
+  }
+  if (int code = disk_->Open(path_, mode, file_)) {
     Fail(code);
     return *this;
   }
@@ -47,6 +71,19 @@ TextFile& TextFile::Open(OpenMode mode) {
 TextFile& TextFile::Reset() { return Open(OpenMode::kRead); }
 TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
 TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
+
+TextFile& TextFile::Sync() {
+  if (pending_ != 0) return *this;
+  if (state_ != State::kWriting) {
+    Fail(kNotOpenForOutput);
+    return *this;
+  }
+  Flush();
+  if (pending_ == 0) {
+    if (int code = file_->Sync()) Fail(code);
+  }
+  return *this;
+}
 
 TextFile& TextFile::Close() {
   if (pending_ != 0) return *this;
@@ -188,23 +225,130 @@ TextFile& TextFile::WriteLines(const LineList& lines) {
   return *this;
 }
 
+void TextFile::PutBytes(const char* data, size_t size) {
+  if (write_buffer_.size() + size > kBufferSize) {
+    Flush();
+    if (pending_ != 0) return;
+  }
+  if (size > kBufferSize) {
+    if (int code = file_->Write(data, size)) Fail(code);
+    return;
+  }
+  write_buffer_.append(data, size);
+}
+
+TextFile& TextFile::CopyLinesTo(TextFile& out) {
+  if (pending_ != 0 || out.pending_ != 0) return *this;
+  if (state_ != State::kReading) {
+    Fail(kNotOpenForInput);
+    return *this;
+  }
+  if (out.state_ != State::kWriting) {
+    out.Fail(kNotOpenForOutput);
+    return *this;
+  }
+  // Every CR goes and every LF becomes CR LF; bytes after the last LF make one more line.
+  // Text in CR LF lines already is what it becomes, and goes out as it stands.
+  bool line_open = false;
+  while (out.pending_ == 0 && Fill()) {
+    const char* const start = read_buffer_.get() + begin_;
+    const size_t available = end_ - begin_;
+    // A CR at the end waits for what follows it.
+    const size_t whole = start[available - 1] == '\r' ? available - 1 : available;
+    if (!checked_ && whole > 0 && IsCrLfText(start, whole)) {
+      out.PutBytes(start, whole);
+      line_open = start[whole - 1] != '\n';
+      begin_ += whole;
+      continue;
+    }
+    // One line at a time to the end of this buffer, without looking at it whole again.
+    checked_ = true;
+    const char* const lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const char* const stop = lf ? lf : start + available;
+    const char* piece = start;
+    while (const char* cr = static_cast<const char*>(
+               std::memchr(piece, '\r', static_cast<size_t>(stop - piece)))) {
+      out.PutBytes(piece, static_cast<size_t>(cr - piece));
+      piece = cr + 1;
+    }
+    out.PutBytes(piece, static_cast<size_t>(stop - piece));
+    line_open = line_open || stop != start;
+    begin_ += static_cast<size_t>(stop - start);
+    if (lf) {
+      out.PutBytes("\r\n", 2);
+      line_open = false;
+      ++begin_;
+    }
+    if (begin_ == end_) checked_ = false;
+  }
+  if (line_open && pending_ == 0) out.PutBytes("\r\n", 2);
+  return *this;
+}
+
 int TextFile::TakeResult() { return std::exchange(pending_, 0); }
 
-void TextFile::Check() { sheaf::Check(TakeResult()); }
+void TextFile::Check() { sheaf::Check(TakeResult(), path_); }
+
+namespace {
+
+constexpr std::string_view kPartialEnd = ".part";
+constexpr size_t kUniqueDigits = 16;
+
+// A name beside `path` that no one else picks: taken names are never opened, so a clash with
+// another writer or with anything planted there only costs another draw.
+std::string PartialName(const std::string& path) {
+  static std::random_device source;
+  static std::mt19937_64 draw(
+      (static_cast<uint64_t>(source()) << 32) ^ source() ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  char digits[kUniqueDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(draw()));
+  return path + "." + digits + std::string(kPartialEnd);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.rfind(kSeparator);
+  return cut == std::string::npos ? "." : path.substr(0, cut + 1);
+}
+
+}  // namespace
 
 void ReplaceTextFile(Disk& disk, const std::string& path,
                      const std::function<void(TextFile&)>& write) {
-  const std::string partial = path + ".part";
+  constexpr int kDraws = 16;
+  std::string partial;
+  std::optional<TextFile> out;
+  for (int draw = 1;; ++draw) {
+    partial = PartialName(path);
+    out.emplace(disk, partial);
+    const int code = out->Rewrite().TakeResult();
+    if (code == 0) break;
+    if (code != err::kFileExists || draw == kDraws) sheaf::Check(code, partial);
+  }
   try {
-    TextFile out(disk, partial);
-    out.Rewrite().Check();
-    write(out);
-    out.Close().Check();
-    sheaf::Check(disk.Rename(partial, path));
-  } catch (const IoFailure&) {
+    write(*out);
+    out->Sync().Check();
+    out->Close().Check();
+    sheaf::Check(disk.Rename(partial, path), path);
+    // Without this the rename itself could be lost to a power cut.
+    const std::string folder = FolderOf(path);
+    sheaf::Check(disk.SyncFolder(folder), folder);
+  } catch (...) {
+    out.reset();
     disk.DeleteFile(partial);
     throw;
   }
+}
+
+std::string_view ReplacedName(std::string_view candidate) {
+  if (!candidate.ends_with(kPartialEnd)) return {};
+  std::string_view name = candidate.substr(0, candidate.size() - kPartialEnd.size());
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && name.size() - dot - 1 == kUniqueDigits &&
+      name.find_first_not_of("0123456789abcdef", dot + 1) == std::string_view::npos) {
+    return name.substr(0, dot);
+  }
+  return name;
 }
 
 }  // namespace sheaf

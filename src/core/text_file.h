@@ -19,13 +19,16 @@ namespace sheaf {
 class TextFile {
  public:
   TextFile(Disk& disk, std::string path);
+  // A file already opened for reading elsewhere (in a folder opened once), named `path`.
+  TextFile(std::unique_ptr<File> opened, std::string path);
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
   TextFile& Reset();    // open for reading
   TextFile& Append();   // open for writing at the end
-  TextFile& Rewrite();  // create, replacing any file of the name
+  TextFile& Rewrite();  // create a new file: a name that is taken fails with err::kFileExists
+  TextFile& Sync();     // write out what is buffered and wait until it is on stable storage
   TextFile& Close();
 
   // At the end of the text a line reads as empty, without error.
@@ -35,6 +38,10 @@ class TextFile {
   TextFile& WriteLine(std::string_view line);
   // Writes every line, as WriteLine would one by one; stops at a failure.
   TextFile& WriteLines(const LineList& lines);
+  // Writes the rest of this file's lines to `out`, as ReadLine and out.WriteLine would one by
+  // one, but in pieces of the buffer's size however long a line is. A failure stays pending
+  // with the file it happened in.
+  TextFile& CopyLinesTo(TextFile& out);
   // True when no bytes are left or the next byte is 0x1A.
   bool Eof();
 
@@ -50,9 +57,10 @@ class TextFile {
   void AppendLineTo(Put&& put);
   bool Fill();
   void Flush();
+  void PutBytes(const char* data, size_t size);
   void Fail(int code);
 
-  Disk& disk_;
+  Disk* disk_;
   std::string path_;
   std::unique_ptr<File> file_;
   State state_ = State::kClosed;
@@ -61,13 +69,19 @@ class TextFile {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool text_ended_ = false;
+  bool checked_ = false;  // the rest of the buffer is known not to be all CR LF lines
   std::string write_buffer_;
 };
 
-// Writes the text file `path` with `write`, through a file beside it that is renamed over it:
-// a checked step that fails raises the I/O failure and leaves no partial file, and any earlier
-// file of that name as it was.
+// Writes the text file `path` with `write`, through a new file of a name of its own beside it,
+// which is flushed to stable storage and renamed over `path`, and the folder flushed after it.
+// A checked step that fails, or anything else `write` raises, leaves no partial file and any
+// earlier file of that name as it was.
 void ReplaceTextFile(Disk& disk, const std::string& path,
                      const std::function<void(TextFile&)>& write);
+
+// For a name that ReplaceTextFile writes through (or that an earlier version of the program
+// wrote through, the name + ".part"), the name it stands for; otherwise empty.
+std::string_view ReplacedName(std::string_view candidate);
 
 }  // namespace sheaf

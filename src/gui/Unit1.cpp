@@ -42,7 +42,7 @@ class FormReport : public sheaf::BuildReport {
   ~FormReport() override { ShowLists(); }
 
   sheaf::LineList& StagedNames() override { return form_.Memo1.Lines(); }
-  sheaf::LineList& MergedLines() override { return form_.Memo2.Lines(); }
+  sheaf::LineList* MergedLines() override { return &form_.Memo2.Lines(); }
   void SetFoundCaption(std::string_view text) override { form_.Label1.SetCaption(text); }
   void SetCountCaption(std::string_view text) override { form_.Label2.SetCaption(text); }
   void ShowMessage(sheaf::MessageKind kind, std::string_view text) override {

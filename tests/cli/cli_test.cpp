@@ -52,11 +52,15 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
     std::string err_start;
   };
   const std::vector<Case> cases = {
-      {{}, kExitNothingFound, "В папке Patches нет vkp патчей\n"},
-      {{tree_.Path("empty")}, kExitNothingFound, "В выбранной директории нет vkp патчей\n"},
-      {{tree_.Path("none")}, kExitFailure, "File not found.\n"},
-      {{""}, kExitFailure, "Invalid filename.\n"},
-      {{"--", "-dash"}, kExitFailure, "File not found.\n"},
+      {{}, kExitNothingFound, "sheafwright-cli: В папке Patches нет vkp патчей\n"},
+      {{tree_.Path("empty")},
+       kExitNothingFound,
+       "sheafwright-cli: В выбранной директории нет vkp патчей\n"},
+      {{tree_.Path("none")},
+       kExitFailure,
+       "sheafwright-cli: " + tree_.Path("none") + ": File not found.\n"},
+      {{""}, kExitFailure, "sheafwright-cli: Invalid filename.\n"},
+      {{"--", "-dash"}, kExitFailure, "sheafwright-cli: -dash: File not found.\n"},
       {{"-x"}, kExitUsage, "sheafwright-cli: unknown option -x\nUsage:"},
       {{"a", "b"}, kExitUsage, "sheafwright-cli: only one folder"},
   };
@@ -70,6 +74,35 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
   EXPECT_EQ(out_.str(), "Sheafwright v2.0\n");
   EXPECT_EQ(Run({"--help"}), kExitMerged);
   EXPECT_EQ(out_.str().rfind("Usage: sheafwright-cli [--] [FOLDER]\n", 0), 0u);
+}
+
+// Control characters and the escape character are escaped, so a script reads one name a line.
+TEST_F(CliTest, PrintsEveryNameOnALineOfItsOwn) {
+  for (const char* name : {"new\nline.vkp", "tab\there.vkp", "back\\slash.vkp", "bell\a\r.vkp"}) {
+    tree_.Write(std::string("src/") + name, "p");
+  }
+  tree_.MakeDir("odd\nfolder");
+
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(out_.str(),
+            "Найдено патчей: 4\nback\\\\slash.vkp\nbell\\x07\\r.vkp\nnew\\nline.vkp\n"
+            "tab\\there.vkp\nПатчи были успешно собраны\n" +
+                tree_.Folder("prog") + "VadaZidid (4).vkp\n");
+
+  EXPECT_EQ(Run({tree_.Path("odd\nfolder/none")}), kExitFailure);
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: " + tree_.Path("odd\\nfolder/none") + ": File not found.\n");
+}
+
+// What stands in the way is named, in the message of its error code.
+TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
+  tree_.MakeDir("prog/Temp/p.vkp");
+  tree_.Write("src/p.vkp", "p");
+
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: " + tree_.Folder("prog") + "/Temp/p.vkp: I/O error 80.\n");
+  EXPECT_EQ(out_.str(), "");
 }
 
 TEST(CliBinaryTest, RunsAloneFromAnyFolderWithItsOwnProgramFolder) {

@@ -141,7 +141,7 @@ TEST_F(BuildTest, NothingFoundSaysSoForEachCommand) {
   EXPECT_EQ(BuildFromProgramFolder(real_, report_).outcome, BuildOutcome::kNothingFound);
   EXPECT_EQ(report_.messages, (std::vector<std::pair<MessageKind, std::string>>{
                                   {MessageKind::kPlain, "В папке Patches нет vkp патчей"}}));
-  EXPECT_EQ(tree_.Names("prog"), (Lines{"Patches", "Temp"}));
+  EXPECT_EQ(tree_.Names("prog"), (Lines{"Patches", "Temp", "Temp.lock"}));
 }
 
 TEST_F(BuildTest, AMissingOrEmptySourceFolderFailsBeforeStaging) {
@@ -216,7 +216,7 @@ TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
   ExpectFailure(disk, err::kAccessDenied);
 
   EXPECT_TRUE(Staged().empty());
-  EXPECT_EQ(tree_.Names("prog"), Lines{"Temp"});
+  EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock"}));
 }
 
 TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
@@ -257,7 +257,7 @@ TEST_F(BuildTest, AFailedMergedFileWriteShowsOnlyItsFailureAndKeepsTheEarlierFil
 
     EXPECT_TRUE(report_.messages.empty());
     EXPECT_EQ(Merged(1), "earlier");
-    EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "VadaZidid (1).vkp"}));
+    EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock", "VadaZidid (1).vkp"}));
     EXPECT_TRUE(Staged().empty());
   }
 }

@@ -78,22 +78,35 @@ TEST(PosixDiskTest, MapsErrnoOntoTheProgramsCodes) {
   for (const auto& [error, code] : table) EXPECT_EQ(ErrorFromErrno(error), code) << error;
 }
 
-TEST(PosixDiskTest, CopyKeepsModeAndNeverOverwrites) {
+std::unique_ptr<Folder> OpenedFolder(Disk& disk, const std::string& path) {
+  std::unique_ptr<Folder> folder;
+  EXPECT_EQ(disk.OpenFolder(path, folder), 0) << path;
+  return folder;
+}
+
+TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
   tree.Write("a.vkp", "patch");
   ::chmod(tree.Path("a.vkp").c_str(), 0444);
-  ASSERT_EQ(disk.CopyFile(tree.Path("a.vkp"), tree.Path("b.vkp")), 0);
-  EXPECT_EQ(tree.Read("b.vkp"), "patch");
+  tree.MakeDir("in");
+  const auto in = OpenedFolder(disk, tree.Path("in"));
+  ASSERT_EQ(in->CopyIn(tree.Path("a.vkp"), "b.vkp"), 0);
+  EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
   struct stat st;
-  ::stat(tree.Path("b.vkp").c_str(), &st);
+  ::stat(tree.Path("in/b.vkp").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 
   tree.Write("c.vkp", "other");
-  EXPECT_EQ(disk.CopyFile(tree.Path("c.vkp"), tree.Path("b.vkp")), err::kFileExists);
-  EXPECT_EQ(tree.Read("b.vkp"), "patch");
-  EXPECT_EQ(disk.CopyFile(tree.Path("none.vkp"), tree.Path("d.vkp")), err::kFileNotFound);
-  EXPECT_FALSE(tree.Exists("d.vkp"));
+  EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), "b.vkp"), err::kFileExists);
+  EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
+  EXPECT_EQ(in->CopyIn(tree.Path("none.vkp"), "d.vkp"), err::kFileNotFound);
+  EXPECT_FALSE(tree.Exists("in/d.vkp"));
+  // A name is one entry of the folder, never a way out of it.
+  for (const char* name : {"../e.vkp", "..", ".", ""}) {
+    EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), name), err::kPathNotFound) << name;
+  }
+  EXPECT_FALSE(tree.Exists("e.vkp"));
 }
 
 TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
@@ -103,9 +116,99 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   std::unique_ptr<File> file;
   // Without a writer on the other end, a blocking open would hang here.
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file), err::kAccessDenied);
-  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), 6);  // ENXIO
-  EXPECT_EQ(disk.CopyFile(tree.Path("pipe.vkp"), tree.Path("copy.vkp")), err::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), 6);  // ENXIO
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), err::kFileExists);
+  const auto here = OpenedFolder(disk, tree.Path(""));
+  EXPECT_EQ(here->CopyIn(tree.Path("pipe.vkp"), "copy.vkp"), err::kAccessDenied);
   EXPECT_FALSE(tree.Exists("copy.vkp"));
+  EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), err::kAccessDenied);
+  std::unique_ptr<Lock> lock;
+  EXPECT_EQ(disk.LockFile(tree.Path("pipe.vkp"), false, lock), err::kAccessDenied);
+}
+
+// Links planted in an open folder, and as the folder itself: each is refused, or removed as a
+// name, and what it points at stays as it was.
+TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  tree.Write("victim.txt", "keep me");
+  ::chmod(tree.Path("victim.txt").c_str(), 0444);
+  tree.MakeDir("victims");
+  tree.Write("victims/v.vkp", "keep me too");
+  tree.MakeDir("in");
+  tree.Write("source.vkp", "new");
+  ASSERT_EQ(::symlink(tree.Path("victim.txt").c_str(), tree.Path("in/link.vkp").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Path("victims").c_str(), tree.Path("in/folder").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Path("gone").c_str(), tree.Path("in/dangling.vkp").c_str()), 0);
+  const auto in = OpenedFolder(disk, tree.Path("in"));
+
+  std::unique_ptr<File> file;
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kAppend, OpenMode::kUpdate}) {
+    EXPECT_EQ(in->Open("link.vkp", mode, file), err::kAccessDenied) << int(mode);
+  }
+  EXPECT_EQ(in->Open("dangling.vkp", OpenMode::kCreate, file), err::kFileExists);
+  EXPECT_EQ(in->CopyIn(tree.Path("source.vkp"), "dangling.vkp"), err::kFileExists);
+  EXPECT_EQ(in->ClearReadOnly("link.vkp"), err::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kAppend, file), err::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("in/dangling.vkp"), OpenMode::kCreate, file), err::kFileExists);
+  EXPECT_FALSE(tree.Exists("gone"));
+
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(in->List("*.*", attr::kAnyFile, entries), 0);
+  std::erase_if(entries, [](const DirEntry& e) { return e.name == "." || e.name == ".."; });
+  ASSERT_EQ(entries.size(), 3u);
+  for (const DirEntry& entry : entries) EXPECT_EQ(entry.attributes, attr::kReparsePoint);
+  for (const char* name : {"link.vkp", "folder", "dangling.vkp"}) {
+    EXPECT_EQ(in->DeleteFile(name), 0) << name;
+  }
+  EXPECT_EQ(tree.Names("in"), std::vector<std::string>{});
+  EXPECT_EQ(tree.Read("victim.txt"), "keep me");
+  EXPECT_EQ(tree.Read("victims/v.vkp"), "keep me too");
+}
+
+TEST(PosixDiskTest, OpensOnlyARealFolder) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  tree.MakeDir("real");
+  tree.Write("file", "x");
+  ASSERT_EQ(::symlink(tree.Path("real").c_str(), tree.Path("link").c_str()), 0);
+  std::unique_ptr<Folder> folder;
+  EXPECT_EQ(disk.OpenFolder(tree.Path("link"), folder), err::kAccessDenied);
+  EXPECT_EQ(disk.OpenFolder(tree.Path("file"), folder), err::kAccessDenied);
+  EXPECT_EQ(disk.OpenFolder(tree.Path("none"), folder), err::kFileNotFound);
+  EXPECT_EQ(folder, nullptr);
+  ASSERT_EQ(disk.OpenFolder(tree.Path("link/"), folder), 0) << "a link on the way is followed";
+  // The real path is the one the current directory reports there.
+  std::string real;
+  ASSERT_EQ(folder->RealPath(real), 0);
+  ASSERT_EQ(disk.ChangeDir(tree.Path("link")), 0);
+  std::string cwd;
+  ASSERT_EQ(disk.CurrentDir(cwd), 0);
+  EXPECT_EQ(real, cwd);
+  EXPECT_EQ(real, std::filesystem::canonical(tree.Path("real")).string());
+}
+
+// Locks are exclusive between open files, so a second take fails here in one process as it
+// does between two; the file is created once, never through a link, and never written.
+TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  std::unique_ptr<Lock> first;
+  std::unique_ptr<Lock> second;
+  ASSERT_EQ(disk.LockFile(tree.Path("x.lock"), false, first), 0);
+  EXPECT_EQ(disk.LockFile(tree.Path("x.lock"), false, second), err::kLockViolation);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(disk.LockFile(tree.Path("x.lock"), false, second), 0);
+  EXPECT_EQ(tree.Read("x.lock"), "");
+
+  tree.Write("victim.txt", "keep me");
+  ASSERT_EQ(::symlink(tree.Path("victim.txt").c_str(), tree.Path("l.lock").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Path("gone").c_str(), tree.Path("d.lock").c_str()), 0);
+  EXPECT_EQ(disk.LockFile(tree.Path("l.lock"), false, first), err::kAccessDenied);
+  EXPECT_EQ(disk.LockFile(tree.Path("d.lock"), false, first), err::kAccessDenied);
+  EXPECT_FALSE(tree.Exists("gone"));
+  EXPECT_EQ(tree.Read("victim.txt"), "keep me");
 }
 
 TEST(PosixDiskTest, MakesFoldersWithTheirParents) {

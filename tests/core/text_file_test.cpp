@@ -54,6 +54,29 @@ TEST_P(TextReadTest, FollowsTheLineRules) {
   file.ReadLines(list).Check();
   ASSERT_EQ(list.Count(), GetParam().lines.size());
   for (size_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], GetParam().lines[i]);
+
+  // Copied to another file, they come out as writing them one by one would write them.
+  TextFile in(disk, tree.Path("f.txt"));
+  TextFile out(disk, tree.Path("copy.txt"));
+  in.Reset().Check();
+  out.Rewrite().Check();
+  in.CopyLinesTo(out).Check();
+  out.Close().Check();
+  std::string written;
+  for (const std::string& line : GetParam().lines) written += line + "\r\n";
+  EXPECT_EQ(tree.Read("copy.txt"), written);
+}
+
+// CR LF lines across the first buffer, then every other kind of line end in the same buffer.
+std::string CrLfRunThenOthers() {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "ab\r\n";
+  return bytes + "c\nd\r\n\re\r\r\n\nf";
+}
+Lines CrLfRunThenOthersLines() {
+  Lines lines(20000, "ab");
+  lines.insert(lines.end(), {"c", "d", "e", "", "f"});
+  return lines;
 }
 
 const std::string kLong(200000, 'x');
@@ -82,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string("a\0b\x80\xFF\r\n", 7),
                                {std::string("a\0b\x80\xFF", 5)}},
                       ReadCase{"LongLine", kLong + "\r\ny", {kLong, "y"}},
-                      ReadCase{"CrLfAcrossBuffers", kToBoundary + "\r\nz", {kToBoundary, "z"}}),
+                      ReadCase{"CrLfAcrossBuffers", kToBoundary + "\r\nz", {kToBoundary, "z"}},
+                      ReadCase{"LoneCrAtABufferEnd", kToBoundary + "\rz\r\n", {kToBoundary + "z"}},
+                      ReadCase{"LfFirstInABuffer", kToBoundary + "y\nz", {kToBoundary + "y", "z"}},
+                      ReadCase{"CrLfRunThenOthers", CrLfRunThenOthers(), CrLfRunThenOthersLines()}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextFileTest, WritesEveryLineWithCrLf) {

@@ -45,6 +45,7 @@ void Lay(const TempTree& tree, bool leftover) {
 }
 
 struct Outcome {
+  explicit Outcome(bool keep_lines = true) : report(keep_lines) {}
   int raised = 0;  // the I/O failure's code, 0 when none was raised
   std::string raised_text;
   RecordingReport report;
@@ -60,7 +61,7 @@ void RunBuild(Disk& disk, const TempTree& tree, Outcome& outcome) {
 }
 
 // What a failure of one operation of the clean build's log must lead to.
-enum class Expect { kFailure, kReadErrorBox, kMerged };
+enum class Expect { kFailure, kReadErrorBox, kMerged, kFailureOnceInPlace };
 
 struct Step {
   std::string op;
@@ -74,18 +75,28 @@ Step Parse(const std::string& entry) {
 
 std::string StagedName(const std::string& entry) { return entry.substr(entry.rfind('/') + 1); }
 
+// The index of the first entry of `log` for which `is` holds, or the log's size.
+template <class Is>
+size_t FirstOf(const Lines& log, Is&& is) {
+  size_t i = 0;
+  while (i < log.size() && !is(Parse(log[i]))) ++i;
+  return i;
+}
+
 Expect ExpectedFor(const Lines& log, size_t index) {
   const Step step = Parse(log[index]);
-  if (step.op == "MakeDirs") return Expect::kMerged;  // its result is never looked at
-  // After the merged file is in place only the clean-up runs, and it cannot fail the build;
-  // nor can any deletion once patches are being copied: only emptying the staging folder
-  // before the scan is checked.
-  for (size_t i = 0; i < index; ++i) {
-    const std::string earlier = Parse(log[i]).op;
-    if (earlier == "Rename" || (earlier == "CopyFile" && step.op == "DeleteFile")) {
-      return Expect::kMerged;
-    }
-  }
+  // Never looked at: creating the staging folder, and removing what killed builds left.
+  if (step.op == "MakeDirs") return Expect::kMerged;
+  if (step.op == "List" && step.path.ends_with("/prog/")) return Expect::kMerged;
+  const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
+  // Once the merged file is in place, flushing its folder is the last checked step: a failure
+  // there is told, with the new file already whole. Only the clean-up follows, which cannot
+  // fail the build; nor can any deletion once patches are being copied: only emptying the
+  // staging folder before the scan is checked.
+  if (index == rename + 1) return Expect::kFailureOnceInPlace;
+  if (index > rename) return Expect::kMerged;
+  const size_t copy = FirstOf(log, [](const Step& s) { return s.op == "CopyFile"; });
+  if (index > copy && step.op == "DeleteFile") return Expect::kMerged;
   // Only reading a staged copy opens it for reading; marking opens it for update.
   if (step.op == "OpenRead" && step.path.find("/Temp/") != std::string::npos) {
     return Expect::kReadErrorBox;
@@ -109,25 +120,31 @@ class Findings {
   std::string text_;
 };
 
-class BuildFaultsTest : public ::testing::TestWithParam<bool> {};
+// With a leftover copy or without; with the merged lines kept, as the window keeps them, or
+// written straight from the copies, as the command line has them.
+class BuildFaultsTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
-  const bool leftover = GetParam();
+  const auto [leftover, keep_lines] = GetParam();
   Lines log;
   {
     TempTree tree;
     Lay(tree, leftover);
     PosixDisk real(tree.Folder("prog"));
     FaultyDisk counting(real);
-    Outcome clean;
+    Outcome clean(keep_lines);
     RunBuild(counting, tree, clean);
     ASSERT_EQ(clean.raised, 0) << clean.raised_text;
     ASSERT_EQ(tree.Read("prog/" + kEarlierName), ExpectedMerged());
     log = counting.log();
   }
   ASSERT_GT(log.size(), 40u);
-  size_t enter_source = 0;
-  while (Parse(log[enter_source]).op != "ChangeDir") ++enter_source;
+  // Nothing is created before the lock, and the staging folder is untouched until it is
+  // emptied.
+  const size_t lock = FirstOf(log, [](const Step& s) { return s.op == "LockFile"; });
+  const size_t empty_staging =
+      FirstOf(log, [](const Step& s) { return s.op == "List" && s.path.ends_with("/Temp"); });
+  const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
 
   int points = 0;
   int held = 0;
@@ -140,7 +157,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       PosixDisk real(tree.Folder("prog"));
       FaultyDisk disk(real);
       disk.FailNth(static_cast<int>(k), code);
-      Outcome run;
+      Outcome run(keep_lines);
       RunBuild(disk, tree, run);
 
       Findings found;
@@ -160,6 +177,11 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
               "boxes");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
+        case Expect::kFailureOnceInPlace:
+          found.Equal(run.raised, code, "failure code");
+          found.Equal(run.report.messages, Messages{}, "boxes");
+          found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "merged file");
+          break;
         case Expect::kMerged:
           found.Equal(run.raised_text, "", "failure");
           found.Equal(run.report.messages,
@@ -167,15 +189,17 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "merged file");
           break;
       }
-      found.Equal(tree.Names("prog"), Lines{"Temp", kEarlierName}, "program folder");
+      found.Equal(
+          tree.Names("prog"),
+          k - 1 == lock ? Lines{"Temp", kEarlierName} : Lines{"Temp", "Temp.lock", kEarlierName},
+          "program folder");
       found.Equal(tree.Snapshot("src"), source, "source tree");
       // A failed final clean-up may leave copies; the next build below must not mind them.
-      bool cleanup_failed = false;
-      for (size_t i = 0; i + 1 < k; ++i) cleanup_failed |= Parse(log[i]).op == "Rename";
-      if (!cleanup_failed) {
-        // Until the source folder has been entered, the staging folder is not touched.
+      if (k - 1 <= rename) {
         found.Equal(tree.Names("prog/Temp"),
-                    k - 1 == enter_source && leftover ? Lines{"old.vkp"} : Lines{},
+                    expect == Expect::kFailure && k - 1 < empty_staging && leftover
+                        ? Lines{"old.vkp"}
+                        : Lines{},
                     "staging folder");
       }
 
@@ -202,9 +226,12 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   RecordProperty("held", held);
 }
 
-INSTANTIATE_TEST_SUITE_P(Staging, BuildFaultsTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Staging, BuildFaultsTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
-                           return info.param ? "WithALeftoverCopy" : "Clean";
+                           return std::string(std::get<0>(info.param) ? "WithALeftoverCopy"
+                                                                      : "Clean") +
+                                  (std::get<1>(info.param) ? "KeepingLines" : "Streaming");
                          });
 
 // The first build on a program folder that cannot hold a staging folder: its creation is not
@@ -223,7 +250,7 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
 
   EXPECT_EQ(run.raised_text, "File not found.");
   EXPECT_EQ(run.report.messages, Messages{});
-  EXPECT_EQ(tree.Names("prog"), Lines{kEarlierName});
+  EXPECT_EQ(tree.Names("prog"), (Lines{"Temp.lock", kEarlierName}));
   EXPECT_EQ(tree.Read("prog/" + kEarlierName), kEarlier);
   EXPECT_EQ(tree.Snapshot("src"), source);
   for (const std::string& entry : disk.log()) EXPECT_FALSE(entry.starts_with("CopyFile")) << entry;

@@ -211,7 +211,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
     if (c.failure == 0) {
       const std::string name = MergedFileName(std::to_string(c.patches.size()));
       EXPECT_EQ(report.Names(), c.patches);
-      EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", name}));
+      EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", "Temp.lock", name}));
       EXPECT_TRUE(fs::current_path() == tree.Path("src")) << "the build left the source folder";
       const std::string merged = tree.Read("prog/" + name);
       const std::string expected = MergedBytes(static_cast<int>(c.patches.size()), c.body);
@@ -221,7 +221,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
       EXPECT_EQ(differs - merged.begin(), static_cast<ptrdiff_t>(merged.size()))
           << "the merged file differs at this offset";
     } else {
-      EXPECT_EQ(tree.Names("prog"), Lines{"Temp"});
+      EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", "Temp.lock"}));
     }
     for (const std::string& name : c.never_named) {
       for (const std::string& entry : disk.log()) {
@@ -266,12 +266,19 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   std::unique_ptr<File> file;
   ASSERT_EQ(disk.Open(deep + "/a.vkp", OpenMode::kCreate, file), 0);
   ASSERT_EQ(file->Write("a\x1A", 2), 0);
+  ASSERT_EQ(file->Truncate(1), 0);
+  ASSERT_EQ(file->Sync(), 0);
   ASSERT_EQ(file->Close(), 0);
-  EXPECT_EQ(disk.Truncate(deep + "/a.vkp", 1), 0);
-  EXPECT_EQ(disk.CopyFile(deep + "/a.vkp", deep + "/b.vkp"), 0);
-  EXPECT_EQ(disk.CopyFile(deep + "/a.vkp", deep + "/b.vkp"), err::kFileExists);
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk.OpenFolder(deep, folder), 0);
+  EXPECT_EQ(folder->CopyIn(deep + "/a.vkp", "b.vkp"), 0);
+  EXPECT_EQ(folder->CopyIn(deep + "/a.vkp", "b.vkp"), err::kFileExists);
   EXPECT_EQ(disk.Rename(deep + "/b.vkp", deep + "/c.vkp"), 0);
-  EXPECT_EQ(disk.ClearReadOnly(deep + "/c.vkp"), 0);
+  EXPECT_EQ(folder->ClearReadOnly("c.vkp"), 0);
+  EXPECT_EQ(disk.SyncFolder(deep), 0);
+  std::unique_ptr<Lock> lock;
+  EXPECT_EQ(disk.LockFile(deep + "/x.lock", false, lock), 0);
+  EXPECT_EQ(disk.DeleteFile(deep + "/x.lock"), 0);
   std::vector<DirEntry> entries;
   EXPECT_EQ(disk.List(deep + "/", "*.vkp", attr::kAnyFile, entries), 0);
   ASSERT_EQ(entries.size(), 2u);

@@ -31,15 +31,20 @@ TEST_F(WindowTest, AFailedSaveAtAnyStepKeepsTheEarlierFile) {
   RecordProperty("fault_points", steps * static_cast<int>(kFaultCodes.size()));
   tree_.Write("start/root.sf", kEarlier);
 
+  const std::vector<std::string> ops(faulty.log().begin() + before, faulty.log().end());
   for (int k = 1; k <= steps; ++k) {
+    // Flushing the folder comes after the rename: the new file is whole, but not yet known to
+    // outlive a power cut, and the user is told.
+    const bool in_place = OpOf(ops[k - 1]) == "SyncFolder";
     for (const auto& [code, text] : kFaultCodes) {
-      SCOPED_TRACE(faulty.log()[before + k - 1] + " failing with " + std::to_string(code));
+      SCOPED_TRACE(ops[k - 1] + " failing with " + std::to_string(code));
       boxes_.clear();
       faulty.FailNth(k, code);
       Click(form.Button5);
       EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
-      EXPECT_EQ(tree_.Read("start/root.sf"), kEarlier);
+      EXPECT_EQ(tree_.Read("start/root.sf"), in_place ? "/later\r\n" : kEarlier);
       EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
+      tree_.Write("start/root.sf", kEarlier);
     }
   }
 }
@@ -79,9 +84,14 @@ TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
 
       EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
       const bool reading = op == "OpenRead" || op == "Read";
-      const bool writing =
-          op == "OpenCreate" || op == "Write" || op == "Rename" || (op == "Close" && !saved);
-      if (writing) {
+      const bool writing = op == "OpenCreate" || op == "Write" || op == "Sync" || op == "Rename" ||
+                           (op == "Close" && !saved);
+      if (op == "SyncFolder") {
+        // The default path is in place, but the failure to make it last is told.
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+        EXPECT_EQ(form.Edit1.Text(), DefaultPath());
+        EXPECT_EQ(tree_.Read("start/root.sf"), DefaultPath() + "\r\n");
+      } else if (writing) {
         // The default path is shown; no file, whole or partial, is left.
         EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
         EXPECT_EQ(form.Edit1.Text(), DefaultPath());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +25,19 @@ enum class Op {
   kOpenUpdate,
   kRead,
   kWrite,
+  kSync,
   kClose,
+  kOpenFolder,
+  kRealPath,
+  kLockFile,
+  kSyncFolder,
 };
 
-// Wraps a real disk and makes chosen operations fail with a chosen code. It also refuses to
-// write a file without owner write permission, as the program's platform does even for an
-// administrator: tests run as root, where permission bits stop nothing.
+// Wraps a real disk and makes chosen operations fail with a chosen code, and the folders and
+// files it opens with it. It also refuses to write a file without owner write permission, as
+// the program's platform does even for an administrator: tests run as root, where permission
+// bits stop nothing. An entry of an open folder is named by the folder's path, "/" and its
+// name.
 class FaultyDisk : public Disk {
  public:
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
@@ -39,6 +47,9 @@ class FaultyDisk : public Disk {
   // Fails every `op` on a path that contains `path_part` ("" for any path) with `code`,
   // once the first `skip` such operations have passed.
   void FailWhen(Op op, std::string path_part, int code, int skip = 0);
+  // Runs `action` once, just before the first `op` on a path that contains `path_part`: what
+  // another program might do meanwhile.
+  void Before(Op op, std::string path_part, std::function<void()> action);
   // Operations performed so far, failed ones included.
   int operations() const { return operations_; }
   // The operations performed, one line each: "Open /path", "Read /path", ...
@@ -49,16 +60,20 @@ class FaultyDisk : public Disk {
   int CurrentDir(std::string& path) override;
   int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
            std::vector<DirEntry>& entries) override;
-  int CopyFile(const std::string& from, const std::string& to) override;
-  int ClearReadOnly(const std::string& path) override;
   int DeleteFile(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int Truncate(const std::string& path, uint64_t size) override;
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  int SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
 
-  // The injected failure for `op` on `path`, or 0; counts the operation. Used by open files.
+  // The injected failure for `op` on `path`, or 0; counts the operation. Used by open files
+  // and folders.
   int Fault(Op op, const std::string& path);
+  // Opens `path`, already opened by `open` on the inner disk or folder, as a faulty file.
+  int OpenWith(const std::string& path, OpenMode mode,
+               const std::function<int(std::unique_ptr<File>&)>& open, std::unique_ptr<File>& file);
 
  private:
   struct Rule {
@@ -68,8 +83,15 @@ class FaultyDisk : public Disk {
     int skip;
   };
 
+  struct Action {
+    Op op;
+    std::string path_part;
+    std::function<void()> run;
+  };
+
   Disk& inner_;
   std::vector<Rule> rules_;
+  std::vector<Action> actions_;
   int operations_ = 0;
   int fail_at_ = 0;
   int fail_code_ = 0;

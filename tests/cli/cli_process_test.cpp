@@ -1,0 +1,204 @@
+// The real sheafwright-cli, copied alone into a program folder of its own, run as processes:
+// side by side, against a lock held by another process, with nowhere to write its report, and
+// with little memory.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "cli.h"
+#include "merged_bytes.h"
+#include "temp_tree.h"
+
+namespace sheaf {
+namespace {
+
+using testing::MergedBytes;
+using testing::TempTree;
+using Lines = std::vector<std::string>;
+
+struct Redirect {
+  std::string out = "/dev/null";  // empty: standard output closed
+  std::string err = "/dev/null";
+  int err_fd = -1;  // when set, standard error goes to this descriptor instead
+};
+
+// Starts `program` with `args`; the address space is limited to `address_space` bytes if set.
+pid_t Start(const std::string& program, const Lines& args, const Redirect& redirect,
+            std::optional<rlim_t> address_space = std::nullopt) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // Only async-signal-safe calls from here on.
+  const int err = redirect.err_fd >= 0
+                      ? redirect.err_fd
+                      : ::open(redirect.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(err, 2);
+  if (redirect.out.empty()) {
+    ::close(1);
+  } else {
+    const int out = ::open(redirect.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+  }
+  if (address_space) {
+    const rlimit limit{*address_space, *address_space};
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// The exit status, or 128 + the signal that ended the process.
+int Wait(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class CliProcessTest : public ::testing::Test {
+ protected:
+  CliProcessTest() : program_(tree_.Path("prog/sheafwright-cli")) {
+    tree_.MakeDir("prog");
+    std::filesystem::copy_file(SHEAF_CLI_BINARY, program_);
+  }
+
+  // `count` patches in `folder`, each of its own lines; returns the merged body they make.
+  Lines LayPatches(const std::string& folder, int count) {
+    Lines body;
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s-%05d", folder.c_str(), i);
+      tree_.Write(folder + "/" + name + ".vkp", std::string("; ") + name + "\r\n0001: 00 01\r\n");
+      body.insert(body.end(), {std::string("; ") + name, "0001: 00 01", "", "+0"});
+    }
+    return body;
+  }
+
+  std::string Merged(int count) {
+    return tree_.Read("prog/VadaZidid (" + std::to_string(count) + ").vkp");
+  }
+
+  TempTree tree_;
+  std::string program_;
+};
+
+// Builds on one program folder at the same moment each merge exactly their own patches.
+TEST_F(CliProcessTest, BuildsStartedTogetherEachMergeTheirOwnPatches) {
+  const Lines few = LayPatches("few", 3);
+  const Lines many = LayPatches("many", 400);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t first = Start(program_, {tree_.Path("few")}, {});
+    const pid_t second = Start(program_, {tree_.Path("many")}, {});
+    EXPECT_EQ(Wait(first), kExitMerged);
+    EXPECT_EQ(Wait(second), kExitMerged);
+    EXPECT_EQ(Merged(3), MergedBytes(3, few));
+    EXPECT_EQ(Merged(400), MergedBytes(400, many));
+    EXPECT_EQ(tree_.Names("prog"), (Lines{"Patches", "Temp", "Temp.lock", "VadaZidid (3).vkp",
+                                          "VadaZidid (400).vkp", "sheafwright-cli"}));
+    EXPECT_EQ(tree_.Names("prog/Temp"), Lines{});
+  }
+}
+
+// A build waits, saying so once, while another process holds the program folder; when that
+// process is killed its lock goes with it, and the lock file it leaves blocks no one.
+TEST_F(CliProcessTest, WaitsForAnotherProcessAndNotForItsLeftovers) {
+  const Lines body = LayPatches("src", 2);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(tree_.Path("prog/Temp.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    if (::write(ready[1], "L", 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  Redirect redirect;
+  redirect.err_fd = err[1];
+  const pid_t build = Start(program_, {tree_.Path("src")}, redirect);
+  ::close(err[1]);
+  const std::string waiting =
+      "sheafwright-cli: waiting for another build in this program folder to end\n";
+  std::string said;
+  while (said.size() < waiting.size()) {
+    char buffer[256];
+    const ssize_t n = ::read(err[0], buffer, std::min(sizeof buffer, waiting.size() - said.size()));
+    if (n <= 0) break;
+    said.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(said, waiting);
+  // It has said it waits, so it holds nothing yet and has written nothing.
+  EXPECT_FALSE(tree_.Exists("prog/VadaZidid (2).vkp"));
+
+  ::kill(holder, SIGKILL);
+  Wait(holder);
+  EXPECT_EQ(Wait(build), kExitMerged);
+  char rest[256];
+  EXPECT_EQ(::read(err[0], rest, sizeof rest), 0) << "more on standard error";
+  ::close(err[0]);
+  EXPECT_EQ(Merged(2), MergedBytes(2, body));
+
+  ASSERT_TRUE(tree_.Exists("prog/Temp.lock"));
+  const pid_t again = Start(program_, {tree_.Path("src")}, {.err = tree_.Path("err.txt")});
+  EXPECT_EQ(Wait(again), kExitMerged);
+  EXPECT_EQ(tree_.Read("err.txt"), "");
+}
+
+// A report that cannot be written is a failure, though the merged file is in place.
+TEST_F(CliProcessTest, AReportThatCannotBeWrittenFails) {
+  LayPatches("src", 1);
+  for (const std::string& out : {std::string("/dev/full"), std::string()}) {
+    SCOPED_TRACE(out.empty() ? "closed" : out);
+    const pid_t build = Start(program_, {tree_.Path("src")}, {out, tree_.Path("err.txt")});
+    EXPECT_EQ(Wait(build), kExitFailure);
+    EXPECT_EQ(tree_.Read("err.txt"),
+              "sheafwright-cli: cannot write the report to standard output\n");
+    const pid_t version = Start(program_, {"--version"}, {out, tree_.Path("err.txt")});
+    EXPECT_EQ(Wait(version), kExitFailure);
+  }
+}
+
+// The command line writes the merged file straight from the staged copies: a patch of more
+// lines than its memory could list merges in a small address space.
+TEST_F(CliProcessTest, MergesAPatchOfMillionsOfLinesInLittleMemory) {
+  constexpr size_t kLines = size_t(40) << 20;
+  tree_.MakeDir("src");
+  {
+    std::ofstream patch(tree_.Path("src/blank.vkp"), std::ios::binary);
+    const std::string block(1 << 20, '\n');
+    for (size_t written = 0; written < kLines; written += block.size()) patch << block;
+  }
+  const pid_t build =
+      Start(program_, {tree_.Path("src")}, {.err = tree_.Path("err.txt")}, rlim_t(64) << 20);
+
+  EXPECT_EQ(Wait(build), kExitMerged) << tree_.Read("err.txt");
+  const std::string merged = tree_.Path("prog/VadaZidid (1).vkp");
+  const std::string header = MergedBytes(1, {});
+  EXPECT_EQ(std::filesystem::file_size(merged), header.size() + (kLines + 2) * 2 + 2);
+  std::ifstream in(merged, std::ios::binary);
+  std::string start(header.size() + 4, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  EXPECT_EQ(start, header + "\r\n\r\n");
+  in.seekg(-6, std::ios::end);
+  std::string end(6, '\0');
+  in.read(end.data(), 6);
+  EXPECT_EQ(end, "\r\n+0\r\n");
+}
+
+}  // namespace
+}  // namespace sheaf
