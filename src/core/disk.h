@@ -112,7 +112,9 @@ class Disk {
   virtual int DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Regular files only: a link as the last name, a folder or a device is refused.
+  // Regular files only: a folder or a device is refused. Reading follows a link at the last
+  // name as the system does (a file served through a link or a file-system filter reads as
+  // itself); the writing modes refuse a link as the last name.
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
   // fails with err::kAccessDenied.

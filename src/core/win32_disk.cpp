@@ -64,15 +64,14 @@ std::string FinalPathOr(HANDLE handle, const std::wstring& entered) {
   return Narrow(FinalPath(handle, final) == 0 ? final : entered);
 }
 
-// Refuses what is not a regular file: a link or junction (opened as itself through
-// FILE_FLAG_OPEN_REPARSE_POINT), a folder, a device or a pipe.
-int RefuseAllButRegular(HANDLE handle) {
+// Refuses what is not a regular file: a folder, a device or a pipe, and unless `follow`, a link
+// or junction (opened as itself through FILE_FLAG_OPEN_REPARSE_POINT).
+int RefuseAllButRegular(HANDLE handle, bool follow = false) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return err::kAccessDenied;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return LastError();
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-    return err::kAccessDenied;
-  }
+  const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | (follow ? 0 : FILE_ATTRIBUTE_REPARSE_POINT);
+  if (info.dwFileAttributes & refused) return err::kAccessDenied;
   return 0;
 }
 
@@ -138,7 +137,10 @@ class Win32File : public File {
   bool at_end_;
 };
 
-int OpenRegular(const std::wstring& path, OpenMode mode, std::unique_ptr<File>& file) {
+// With `follow`, the system resolves a reparse point at the last name as it would for any
+// program: a link reaches its target, and a file whose data a file-system filter serves (a
+// cloud placeholder, a deduplicated file) opens as that file.
+int OpenRegular(const std::wstring& path, OpenMode mode, bool follow, std::unique_ptr<File>& file) {
   file.reset();
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
@@ -157,10 +159,10 @@ int OpenRegular(const std::wstring& path, OpenMode mode, std::unique_ptr<File>& 
       break;
   }
   // Shared for deleting too: the engine may rename or delete a name while it is open.
-  Handle handle(CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  Handle handle(CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr));
   if (!handle.valid()) return TakenAsFileExists(LastError());
-  if (int code = RefuseAllButRegular(handle.get())) return code;
+  if (int code = RefuseAllButRegular(handle.get(), follow)) return code;
   const bool at_end = mode == OpenMode::kAppend || mode == OpenMode::kUpdate;
   file = std::make_unique<Win32File>(handle.release(), at_end);
   return 0;
@@ -256,7 +258,7 @@ class Win32Folder : public Folder {
     file.reset();
     std::wstring path;
     if (int code = Entry(name, path)) return code;
-    return OpenRegular(path, mode, file);
+    return OpenRegular(path, mode, false, file);
   }
 
   int RealPath(std::string& path) override {
@@ -414,7 +416,8 @@ int Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File
   file.reset();
   std::wstring wide;
   if (int code = SystemPath(path, wide)) return code;
-  return OpenRegular(wide, mode, file);
+  // Reading follows links, as PosixDisk's does; writing never does.
+  return OpenRegular(wide, mode, mode == OpenMode::kRead, file);
 }
 
 int Win32Disk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
