@@ -25,7 +25,16 @@ inline constexpr uint32_t kDirectory = 0x10;
 inline constexpr uint32_t kArchive = 0x20;
 inline constexpr uint32_t kAnyFile = 0x3F;
 inline constexpr uint32_t kNormal = 0x80;
+inline constexpr uint32_t kTemporary = 0x100;
 inline constexpr uint32_t kReparsePoint = 0x400;
+inline constexpr uint32_t kCompressed = 0x800;
+inline constexpr uint32_t kOffline = 0x1000;
+inline constexpr uint32_t kNotContentIndexed = 0x2000;
+inline constexpr uint32_t kEncrypted = 0x4000;
+// The bits that leave an entry out of a listing that allows `allowed` (see Disk::List).
+inline constexpr uint32_t ListedOut(uint32_t allowed) {
+  return (kHidden | kSystem | kVolumeLabel | kDirectory) & ~allowed;
+}
 }  // namespace attr
 
 // Error codes shared by every implementation (the operating system's codes on Windows).

@@ -182,8 +182,7 @@ int ListFolder(const std::wstring& folder, const std::string& pattern, uint32_t 
     // An empty root folder has not even "." and "..".
     return code == ERROR_FILE_NOT_FOUND ? 0 : code;
   }
-  const uint32_t excluded =
-      (attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory) & ~allowed;
+  const uint32_t excluded = attr::ListedOut(allowed);
   do {
     const std::wstring_view wide = data.cFileName;
     if (wide == L"." || wide == L".." || (data.dwFileAttributes & excluded)) continue;
