@@ -1,8 +1,26 @@
 #include "large_allocator.h"
 
+#ifdef _WIN32
+#include "windows_api.h"
+#else
 #include <sys/mman.h>
+#endif
 
 namespace sheaf {
+
+#ifdef _WIN32
+
+// Reserved and committed in one call; pages are zero-filled only when first touched, as mmap's.
+void* MapLarge(size_t bytes) {
+  void* block = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+// MEM_RELEASE frees the whole reservation and wants a size of 0.
+void UnmapLarge(void* block, size_t) { ::VirtualFree(block, 0, MEM_RELEASE); }
+
+#else
 
 namespace {
 // Mapped in whole huge pages: the system lays only such mappings on huge-page boundaries.
@@ -22,5 +40,7 @@ void* MapLarge(size_t bytes) {
 }
 
 void UnmapLarge(void* block, size_t bytes) { ::munmap(block, MappedSize(bytes)); }
+
+#endif
 
 }  // namespace sheaf

@@ -1,34 +1,29 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "temp_tree.h"
+#include "wide_path.h"
+#include "win32_files.h"
 
 namespace sheaf {
 
-// A new folder in the system's temporary folder, removed with everything in it (long paths
-// too) when the test ends; the current directory found at the start is restored first, since
-// Windows keeps the current directory from being removed.
+using testing::FileBytes;
+using testing::PutFile;
+
+// A TempTree for the tests of the Win32 layer, which name their files by wide paths.
 class TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  TempFolder() { Widen(tree_.root(), wide_); }
 
   // Absolute, without a closing backslash.
   const std::wstring& wide() const { return wide_; }
   // wide() in UTF-8.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return tree_.root(); }
 
  private:
+  testing::TempTree tree_;
   std::wstring wide_;
-  std::string path_;
-  std::wstring start_dir_;
 };
-
-// Writes a whole file through Win32 alone, creating or emptying it.
-void PutFile(const std::wstring& path, std::string_view bytes);
-// The whole content of a file, read through Win32 alone.
-std::string FileBytes(const std::wstring& path);
 
 }  // namespace sheaf

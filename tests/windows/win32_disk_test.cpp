@@ -433,26 +433,11 @@ class LockHolder {
     }
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = child_in;
-    startup.hStdOutput = child_out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::wstring program;
     Widen(Win32Disk::ForRunningProgram().ProgramFolder() + "lock_holder.exe", program);
-    std::wstring command = L"\"" + program + L"\" \"" + path + L"\"";
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    process_ = testing::StartProcess(program, L"\"" + path + L"\"", child_in, child_out);
     CloseHandle(child_in);
     CloseHandle(child_out);
-    if (!started) {
-      ADD_FAILURE() << "CreateProcessW: " << GetLastError();
-      return;
-    }
-    CloseHandle(process.hThread);
-    process_ = process.hProcess;
   }
   ~LockHolder() {
     Release();
