@@ -33,14 +33,14 @@ std::string FileBytes(const std::wstring& path) {
   return bytes;
 }
 
-void* StartProcess(const std::wstring& program, const std::wstring& arguments, void* in,
-                   void* out) {
+void* StartProcess(const std::wstring& program, const std::wstring& arguments, void* in, void* out,
+                   void* err) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = err != nullptr ? err : GetStdHandle(STD_ERROR_HANDLE);
   std::wstring command = L"\"" + program + L"\" " + arguments;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,

@@ -11,10 +11,11 @@ namespace sheaf::testing {
 void PutFile(const std::wstring& path, std::string_view bytes);
 // The whole content of a file.
 std::string FileBytes(const std::wstring& path);
-// Starts `program` with `arguments` after its quoted name, its standard input and output
-// being `in` and `out` (inheritable) and its errors this process's; returns the process handle,
-// or null after adding a test failure.
-void* StartProcess(const std::wstring& program, const std::wstring& arguments, void* in, void* out);
+// Starts `program` with `arguments` after its quoted name, its standard input, output and
+// errors being the inheritable handles `in`, `out` and `err` (this process's errors when null);
+// returns the process handle, or null after adding a test failure.
+void* StartProcess(const std::wstring& program, const std::wstring& arguments, void* in, void* out,
+                   void* err = nullptr);
 // Removes a folder and everything in it; links and junctions go as names, their targets stay.
 void RemoveTree(const std::wstring& folder);
 

@@ -37,12 +37,14 @@ std::string MergedOf(std::vector<std::pair<std::string, std::string>> patches) {
   return bytes;
 }
 
-// sheafwright-cli.exe copied into `folder` of `tree`, started with `arguments` and its
-// standard output going to `out` there.
+// sheafwright-cli.exe copied into `folder` of `tree`, started with `arguments`, its standard
+// output going to the file `out` there and its errors to `err`. With `refuse_report`, `out`
+// is opened for reading only, so that every write to standard output fails.
 class CliProcess {
  public:
   CliProcess(const TempTree& tree, const std::string& folder, const std::string& arguments,
-             const std::string& out) {
+             const std::string& out, const std::string& err = "err.txt",
+             bool refuse_report = false) {
     const std::wstring program = Wide(tree.Path(folder + "/sheafwright-cli.exe"));
     const std::wstring built =
         Wide(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright-cli.exe");
@@ -51,10 +53,10 @@ class CliProcess {
       ADD_FAILURE() << "CopyFileW: " << GetLastError();
       return;
     }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    output_ = CreateFileW(Wide(tree.Path(out)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    process_ = StartProcess(program, Wide(arguments), GetStdHandle(STD_INPUT_HANDLE), output_);
+    output_ = Inheritable(tree.Path(out), refuse_report ? GENERIC_READ : GENERIC_WRITE);
+    errors_ = Inheritable(tree.Path(err), GENERIC_WRITE);
+    process_ =
+        StartProcess(program, Wide(arguments), GetStdHandle(STD_INPUT_HANDLE), output_, errors_);
   }
   ~CliProcess() {
     ExitCode();
@@ -68,13 +70,24 @@ class CliProcess {
       WaitForSingleObject(process_, INFINITE);
       GetExitCodeProcess(process_, &code);
     }
-    if (output_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(output_, INVALID_HANDLE_VALUE));
+    for (HANDLE* handle : {&output_, &errors_}) {
+      if (*handle != INVALID_HANDLE_VALUE)
+        CloseHandle(std::exchange(*handle, INVALID_HANDLE_VALUE));
+    }
     return code;
   }
 
  private:
+  // A new empty file for the child, whichever of its own the child writes at the same time.
+  static HANDLE Inheritable(const std::string& path, DWORD access) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
   HANDLE process_ = nullptr;
   HANDLE output_ = INVALID_HANDLE_VALUE;
+  HANDLE errors_ = INVALID_HANDLE_VALUE;
 };
 
 // The samples the build placed in its own program folder, as the Linux build places them.
@@ -116,6 +129,7 @@ TEST(CliExeTest, AloneInAFolderOfItsOwnItMergesTheSamplesByteForByte) {
   }
   report += "Патчи были успешно собраны\n" + tree.Folder(prog) + "VadaZidid (3).vkp\n";
   EXPECT_EQ(tree.Read("report.txt"), report);
+  EXPECT_EQ(tree.Read("err.txt"), "");
   EXPECT_EQ(tree.Names(prog),
             (std::vector<std::string>{"Patches", "Temp", "Temp.lock", "VadaZidid (3).vkp",
                                       "sheafwright-cli.exe"}));
@@ -132,6 +146,7 @@ TEST(CliExeTest, AFolderNamedInCyrillicAndGreekOnTheCommandLineMerges) {
   EXPECT_EQ(tree.Read("prog/VadaZidid (1).vkp"), MergedOf({{"Ωμέγα.vkp", "0001: 00 01\r\n"}}));
   EXPECT_EQ(tree.Read("report.txt"), "Найдено патчей: 1\nΩμέγα.vkp\nПатчи были успешно собраны\n" +
                                          tree.Folder("prog") + "VadaZidid (1).vkp\n");
+  EXPECT_EQ(tree.Read("err.txt"), "");
 }
 
 // Two processes started together on one program folder: the lock lets one build at a time use
@@ -145,14 +160,31 @@ TEST(CliExeTest, TwoProcessesOnOneProgramFolderEachMergeTheirOwn) {
   for (const auto& [name, text] : first) tree.Write("first/" + name, text);
   for (const auto& [name, text] : second) tree.Write("second/" + name, text);
 
-  CliProcess one(tree, "prog", "\"" + tree.Path("first") + "\"", "one.txt");
-  CliProcess two(tree, "prog", "\"" + tree.Path("second") + "\"", "two.txt");
+  CliProcess one(tree, "prog", "\"" + tree.Path("first") + "\"", "one.txt", "one-err.txt");
+  CliProcess two(tree, "prog", "\"" + tree.Path("second") + "\"", "two.txt", "two-err.txt");
 
   EXPECT_EQ(one.ExitCode(), 0u);
   EXPECT_EQ(two.ExitCode(), 0u);
   EXPECT_EQ(tree.Read("prog/VadaZidid (40).vkp"), MergedOf(first));
   EXPECT_EQ(tree.Read("prog/VadaZidid (60).vkp"), MergedOf(second));
   EXPECT_EQ(tree.Names("prog/Temp"), std::vector<std::string>{});
+}
+
+// A report that cannot be written is a failure, though the merged file is in place.
+TEST(CliExeTest, AReportThatCannotBeWrittenFails) {
+  TempTree tree;
+  tree.Write("src/p.vkp", "p\r\n");
+  tree.MakeDir("prog");
+  for (const std::string& arguments : {"\"" + tree.Path("src") + "\"", std::string("--version")}) {
+    SCOPED_TRACE(arguments);
+    CliProcess cli(tree, "prog", arguments, "report.txt", "err.txt", true);
+
+    EXPECT_EQ(cli.ExitCode(), 2u);
+    EXPECT_EQ(tree.Read("err.txt"),
+              "sheafwright-cli: cannot write the report to standard output\n");
+    EXPECT_EQ(tree.Read("report.txt"), "");
+  }
+  EXPECT_EQ(tree.Read("prog/VadaZidid (1).vkp"), MergedOf({{"p.vkp", "p\r\n"}}));
 }
 
 }  // namespace
