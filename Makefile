@@ -5,8 +5,9 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_read text_round_trip
 BENCH_BUILD_DIR ?= build-bench
+WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: all deps configure build test run screenshot fuzz bench clean
+.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows clean
 
 all: build
 
@@ -57,6 +58,16 @@ bench:
 	@cmake --build $(BENCH_BUILD_DIR) --target engine_bench merge_bench
 	@$(BENCH_BUILD_DIR)/bench/engine_bench
 	@$(BENCH_BUILD_DIR)/bench/merge_bench
+
+# The Windows build (cross-compiled with MinGW-w64) and its tests, run under Wine.
+windows:
+	@scripts/install-deps --windows
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR)
+
+test-windows: windows
+	@ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -11,6 +11,13 @@ namespace sheaf {
 
 namespace {
 
+// Entries the scan never takes, file or folder: what the user hid or the system keeps, a volume
+// label, a file whose data is away on other storage, and a link or junction. Any other bit
+// (read-only, archive, normal, temporary, compressed, not indexed, encrypted...) describes an
+// ordinary file or folder on some volume, and keeps nothing out.
+constexpr uint32_t kSkipped =
+    attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kOffline | attr::kReparsePoint;
+
 std::string Folded(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), FoldCase);
   return name;
@@ -29,14 +36,14 @@ class Scan {
     state_.ScanDir = cwd;
 
     // One listing serves both passes: a search for plain patch files would return just its
-    // matching entries that are not folders (hidden and system entries are left out of both).
+    // matching entries that are not folders (what the scan skips is left out of both).
     std::vector<DirEntry> entries;
     Check(disk_.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries), cwd);
+    std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
     for (const DirEntry& file : entries) {
       if ((file.attributes & attr::kDirectory) || !MatchesPattern(state_.PatchMask, file.name)) {
         continue;
       }
-      if (file.attributes & ~attr::kAnyFile) continue;
       StageCopy(file);
       ++state_.PatchCount;
     }
@@ -44,7 +51,7 @@ class Scan {
     // The staging folder is never a source, even where the tree holds it: its copies are this
     // build's own.
     std::erase_if(entries, [this, &cwd](const DirEntry& e) {
-      return (e.attributes & ~attr::kDirectory) != 0 || e.name.empty() || e.name[0] == '.' ||
+      return !(e.attributes & attr::kDirectory) || e.name.empty() || e.name[0] == '.' ||
              cwd + e.name == staging_.real_path();
     });
     return entries;

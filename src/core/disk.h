@@ -25,7 +25,16 @@ inline constexpr uint32_t kDirectory = 0x10;
 inline constexpr uint32_t kArchive = 0x20;
 inline constexpr uint32_t kAnyFile = 0x3F;
 inline constexpr uint32_t kNormal = 0x80;
+inline constexpr uint32_t kTemporary = 0x100;
 inline constexpr uint32_t kReparsePoint = 0x400;
+inline constexpr uint32_t kCompressed = 0x800;
+inline constexpr uint32_t kOffline = 0x1000;
+inline constexpr uint32_t kNotContentIndexed = 0x2000;
+inline constexpr uint32_t kEncrypted = 0x4000;
+// The bits that leave an entry out of a listing that allows `allowed` (see Disk::List).
+inline constexpr uint32_t ListedOut(uint32_t allowed) {
+  return (kHidden | kSystem | kVolumeLabel | kDirectory) & ~allowed;
+}
 }  // namespace attr
 
 // Error codes shared by every implementation (the operating system's codes on Windows).
@@ -112,7 +121,9 @@ class Disk {
   virtual int DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Regular files only: a link as the last name, a folder or a device is refused.
+  // Regular files only: a folder or a device is refused. Reading follows a link at the last
+  // name as the system does (a file served through a link or a file-system filter reads as
+  // itself); the writing modes refuse a link as the last name.
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
   // fails with err::kAccessDenied.

@@ -5,12 +5,14 @@
 
 namespace sheaf {
 
-// Blocks this large are mapped straight from the system with a hint for huge pages: filling a
-// store of millions of lines then costs a few hundred page faults instead of one per 4 KiB.
+// Blocks this large are mapped straight from the system. On POSIX they carry a hint for huge
+// pages: filling a store of millions of lines then costs a few hundred page faults instead of
+// one per 4 KiB.
 inline constexpr size_t kLargeBlock = size_t(4) << 20;
 void* MapLarge(size_t bytes);
 void UnmapLarge(void* block, size_t bytes);
-// Moves a block of MapLarge to a larger mapping: the system moves its pages, copying no byte.
+// Moves a block of MapLarge to a larger mapping: on Linux the system moves its pages, copying
+// no byte; elsewhere the bytes are copied.
 void* RemapLarge(void* block, size_t bytes, size_t new_bytes);
 
 template <class T>

@@ -298,8 +298,7 @@ int ListFolder(int fd, const std::string& pattern, uint32_t allowed,
     ::close(own);
     return code;
   }
-  const uint32_t excluded =
-      (attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory) & ~allowed;
+  const uint32_t excluded = attr::ListedOut(allowed);
   int code = 0;
   for (;;) {
     errno = 0;

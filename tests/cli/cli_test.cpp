@@ -1,18 +1,29 @@
 #include "cli.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <filesystem>
 #include <sstream>
 
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "temp_tree.h"
 
 namespace sheaf {
 namespace {
 
+using testing::RealDisk;
+using testing::Spelled;
 using testing::TempTree;
+
+// "Патч": in Windows-1251 on POSIX, where a name is any bytes; on Windows names are Unicode.
+#ifdef _WIN32
+const std::string kPatchName = "Патч";
+#else
+const std::string kPatchName = "\xCF\xE0\xF2\xF7";
+#endif
 
 class CliTest : public ::testing::Test {
  protected:
@@ -25,13 +36,13 @@ class CliTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  PosixDisk disk_;
+  RealDisk disk_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
 
 TEST_F(CliTest, MergesAFolderAndReportsOnStandardOutput) {
-  tree_.Write("src/sub/\xCF\xE0\xF2\xF7.vkp", "0001: 00 01\r\n");  // "Патч" in Windows-1251
+  tree_.Write("src/sub/" + kPatchName + ".vkp", "0001: 00 01\r\n");
   tree_.Write("src/b.vkp", "b");
 
   EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
@@ -76,6 +87,9 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
   EXPECT_EQ(out_.str().rfind("Usage: sheafwright-cli [--] [FOLDER]\n", 0), 0u);
 }
 
+#ifndef _WIN32
+// Windows names hold no control characters, and the backslash separates folders there.
+
 // Control characters and the escape character are escaped, so a script reads one name a line.
 TEST_F(CliTest, PrintsEveryNameOnALineOfItsOwn) {
   for (const char* name : {"new\nline.vkp", "tab\there.vkp", "back\\slash.vkp", "bell\a\r.vkp"}) {
@@ -93,6 +107,7 @@ TEST_F(CliTest, PrintsEveryNameOnALineOfItsOwn) {
   EXPECT_EQ(err_.str(),
             "sheafwright-cli: " + tree_.Path("odd\\nfolder/none") + ": File not found.\n");
 }
+#endif
 
 // What stands in the way is named, in the message of its error code.
 TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
@@ -100,11 +115,13 @@ TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   tree_.Write("src/p.vkp", "p");
 
   EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
-  EXPECT_EQ(err_.str(),
-            "sheafwright-cli: " + tree_.Folder("prog") + "/Temp/p.vkp: I/O error 80.\n");
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") + Spelled("/Temp/p.vkp") +
+                            ": I/O error 80.\n");
   EXPECT_EQ(out_.str(), "");
 }
 
+#ifndef _WIN32
+// tests/windows starts the .exe on Windows.
 TEST(CliBinaryTest, RunsAloneFromAnyFolderWithItsOwnProgramFolder) {
   TempTree tree;
   const std::string binary = tree.Path("sheafwright-cli");
@@ -117,6 +134,7 @@ TEST(CliBinaryTest, RunsAloneFromAnyFolderWithItsOwnProgramFolder) {
   EXPECT_EQ(WEXITSTATUS(status), kExitMerged);
   EXPECT_NE(tree.Read("VadaZidid (1).vkp").find("p\r\n\r\n+0\r\n"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace sheaf

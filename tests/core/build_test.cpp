@@ -1,10 +1,11 @@
 #include "build.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -12,7 +13,7 @@
 #include "io_failure.h"
 #include "merged_bytes.h"
 #include "merged_file.h"
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "recording_report.h"
 #include "temp_tree.h"
 
@@ -22,7 +23,9 @@ namespace {
 using testing::FaultyDisk;
 using testing::MergedBytes;
 using testing::Op;
+using testing::RealDisk;
 using testing::RecordingReport;
+using testing::Spelled;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 
@@ -54,10 +57,10 @@ class BuildTest : public ::testing::Test {
     return tree_.Read("prog/" + MergedFileName(std::to_string(count)));
   }
   Lines Staged() { return tree_.Names("prog/Temp"); }
-  std::string CurrentDir() { return std::filesystem::current_path().string(); }
+  std::string CurrentDir() { return TempTree::CurrentDir(); }
 
   TempTree tree_;
-  PosixDisk real_;
+  RealDisk real_;
   RecordingReport report_;
 };
 
@@ -85,6 +88,32 @@ TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
   EXPECT_EQ(tree_.Read("src/sub/a.vkp"), "0002: 01 02");  // sources untouched
 }
 
+#ifdef _WIN32
+// Hidden and system entries as the system marks them; a dot-name alone hides nothing.
+TEST_F(BuildTest, SkipsHiddenAndSystemEntriesAndDotFolders) {
+  tree_.Write("src/ok.vkp", "ok");
+  tree_.Write("src/hidden.vkp", "hidden");
+  tree_.Write("src/system.vkp", "system");
+  tree_.Write("src/.dotted.vkp", "dotted");
+  tree_.Write("src/hidden folder/in-hidden.vkp", "in hidden");
+  tree_.Write("src/system folder/in-system.vkp", "in system");
+  tree_.Write("src/.git/in-dot-folder.vkp", "dot");
+  tree_.Write("src/folder.vkp/inside.vkp", "inside");
+  tree_.SetAttributes("src/hidden.vkp", attr::kHidden | attr::kArchive);
+  tree_.SetAttributes("src/system.vkp", attr::kSystem | attr::kArchive);
+  tree_.SetAttributes("src/hidden folder", attr::kHidden | attr::kDirectory);
+  tree_.SetAttributes("src/system folder", attr::kSystem | attr::kDirectory);
+  // Wine reports every dot-name hidden, whatever its attributes; Windows, as they are set.
+  FaultyDisk disk(real_);
+  disk.SetAttributes(".dotted.vkp", attr::kArchive);
+  disk.SetAttributes(".git", attr::kDirectory);
+
+  Build(disk);
+
+  EXPECT_EQ(report_.Names(), (Lines{".dotted.vkp", "inside.vkp", "ok.vkp"}));
+  EXPECT_EQ(report_.count, "3");
+}
+#else
 TEST_F(BuildTest, SkipsHiddenSystemLinkedAndDotEntries) {
   tree_.Write("src/ok.vkp", "ok");
   tree_.Write("src/.hidden.vkp", "hidden");
@@ -107,6 +136,65 @@ TEST_F(BuildTest, SkipsHiddenSystemLinkedAndDotEntries) {
 
   EXPECT_EQ(report_.Names(), (Lines{"inside.vkp", "ok.vkp"}));
   EXPECT_EQ(report_.count, "2");
+}
+#endif
+
+// Each attribute word a listing may report, as the scan must take it. The words that real
+// volumes show but the test's cannot (compressed, encrypted, offline, junctions...) come
+// through the double.
+TEST_F(BuildTest, EachAttributeWordIsMergedEnteredOrSkippedAsItSays) {
+  const struct {
+    uint32_t word;
+    bool taken;
+  } files[] = {
+      {attr::kArchive, true},
+      {attr::kReadOnly | attr::kArchive, true},
+      {attr::kReadOnly, true},
+      {attr::kNormal, true},  // what clearing the archive bit leaves
+      {attr::kTemporary | attr::kArchive, true},
+      {attr::kCompressed | attr::kArchive, true},
+      {attr::kNotContentIndexed | attr::kArchive, true},
+      {attr::kEncrypted | attr::kArchive, true},
+      {attr::kHidden | attr::kArchive, false},
+      {attr::kSystem | attr::kArchive, false},
+      {attr::kVolumeLabel | attr::kArchive, false},
+      {attr::kOffline | attr::kArchive, false},
+      {attr::kReparsePoint | attr::kArchive, false},
+  };
+  const struct {
+    uint32_t word;
+    bool entered;
+  } folders[] = {
+      {attr::kDirectory, true},
+      {attr::kReadOnly | attr::kDirectory, true},  // as Windows marks a customised folder
+      {attr::kArchive | attr::kDirectory, true},
+      {attr::kCompressed | attr::kDirectory, true},
+      {attr::kNotContentIndexed | attr::kDirectory, true},
+      {attr::kEncrypted | attr::kDirectory, true},
+      {attr::kHidden | attr::kDirectory, false},
+      {attr::kSystem | attr::kDirectory, false},
+      {attr::kOffline | attr::kDirectory, false},
+      {attr::kReparsePoint | attr::kDirectory, false},  // a junction or a link to a folder
+  };
+  tree_.Write("src/plain.vkp", "plain");
+  tree_.Write("src/odd.vkp", "odd");
+  tree_.Write("src/folder/inside.vkp", "inside");
+  for (const auto& file : files) {
+    SCOPED_TRACE(::testing::Message() << "file 0x" << std::hex << file.word);
+    FaultyDisk disk(real_);
+    disk.SetAttributes("odd.vkp", file.word);
+    Build(disk);
+    EXPECT_EQ(report_.Names(), file.taken ? (Lines{"inside.vkp", "odd.vkp", "plain.vkp"})
+                                          : (Lines{"inside.vkp", "plain.vkp"}));
+  }
+  for (const auto& folder : folders) {
+    SCOPED_TRACE(::testing::Message() << "folder 0x" << std::hex << folder.word);
+    FaultyDisk disk(real_);
+    disk.SetAttributes("folder", folder.word);
+    Build(disk);
+    EXPECT_EQ(report_.Names(), folder.entered ? (Lines{"inside.vkp", "odd.vkp", "plain.vkp"})
+                                              : (Lines{"odd.vkp", "plain.vkp"}));
+  }
 }
 
 TEST_F(BuildTest, SameNameInTwoFoldersMergesTheFirstStagedOnceAndSaysSo) {
@@ -162,9 +250,46 @@ TEST_F(BuildTest, AMissingOrEmptySourceFolderFailsBeforeStaging) {
 
 TEST_F(BuildTest, APathWithATrailingSeparatorNamesTheSameFolder) {
   tree_.Write("src/sub/p.vkp", "p");
-  BuildFromFolder(real_, report_, tree_.Path("src") + "/");
+  BuildFromFolder(real_, report_, tree_.Path("src") + std::string(kSeparator));
   EXPECT_EQ(report_.Names(), Lines{"p.vkp"});
   EXPECT_EQ(CurrentDir(), tree_.Path("src"));
+}
+
+// A drive root already ends with its separator: the scan spells its files "R:\a.vkp", not
+// "R:\\a.vkp". The root is the tree's source folder shown as a drive through the double, as
+// subst would show it: the system's own roots under Wine are "/" (Z:) and the prefix's C:,
+// which hold files of others, and Windows resolves a subst drive's current directory to the
+// folder behind it.
+#ifdef _WIN32
+TEST_F(BuildTest, ADriveRootAsSourceKeepsItsOneSeparator) {
+  tree_.Write("src/a.vkp", "a");
+  tree_.Write("src/sub/b.vkp", "b");
+  FaultyDisk disk(real_);
+  disk.ShowAs("R:\\", tree_.Path("src"));
+
+  EXPECT_EQ(BuildFromFolder(disk, report_, "R:\\").outcome, BuildOutcome::kMerged);
+
+  EXPECT_EQ(report_.Names(), (Lines{"a.vkp", "b.vkp"}));
+  Lines copies;
+  for (const std::string& entry : disk.log()) {
+    if (entry.starts_with("CopyFile ")) copies.push_back(entry.substr(9));
+  }
+  EXPECT_EQ(copies, (Lines{"R:\\a.vkp", "R:\\sub\\b.vkp"}));
+}
+#endif
+
+// Only names that end as the pattern says are patches. Windows also matches "*.vkp" against
+// the 8.3 names it makes for longer extensions ("X~1.VKP" for "x.vkpx"); the layer's own
+// matcher does not.
+TEST_F(BuildTest, NamesThatOnlyBeginLikeAPatchAreNoPatches) {
+  tree_.Write("src/x.vkpx", "x");
+  tree_.Write("src/notes.vkp1", "notes");
+  tree_.Write("src/long name.vkp.bak", "backup");
+  tree_.Write("src/real.VKP", "real");
+
+  Build();
+
+  EXPECT_EQ(report_.Names(), Lines{"real.VKP"});
 }
 
 TEST_F(BuildTest, TheProgramFolderAsSourceMergesEarlierOutputToo) {
@@ -195,15 +320,14 @@ TEST_F(BuildTest, StagingLeftoversAreNeitherMergedNorInTheWay) {
 
 TEST_F(BuildTest, AReadOnlyPatchMergesAndStaysReadOnly) {
   tree_.Write("src/ro.vkp", "ro\r\n");
-  ::chmod(tree_.Path("src/ro.vkp").c_str(), 0444);
-  FaultyDisk disk(real_);  // refuses to write a read-only file
+  tree_.SetReadOnly("src/ro.vkp", true);
+  // Refuses to write a read-only file, as Windows does; as root, Linux and Wine write it.
+  FaultyDisk disk(real_);
 
   Build(disk);
 
   EXPECT_EQ(report_.Lines(), (Lines{"ro", "", "+0"}));
-  struct stat st;
-  ::stat(tree_.Path("src/ro.vkp").c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_TRUE(tree_.IsReadOnly("src/ro.vkp"));
   EXPECT_EQ(tree_.Read("src/ro.vkp"), "ro\r\n");
 }
 
@@ -229,18 +353,24 @@ TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
 }
 
 TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
+  // "П": in Windows-1251 on POSIX, where a name is any bytes; on Windows names are Unicode.
+#ifdef _WIN32
+  const std::string name = "П.vkp";
+#else
+  const std::string name = "\xCF.vkp";
+#endif
   tree_.Write("src/a.vkp", "a");
-  tree_.Write("src/\xCF.vkp", "b");  // "П" in Windows-1251
+  tree_.Write("src/" + name, "b");
   tree_.Write("prog/VadaZidid (2).vkp", "earlier");
   FaultyDisk disk(real_);
-  disk.FailWhen(Op::kOpenRead, "Temp/\xCF.vkp", err::kAccessDenied);
+  disk.FailWhen(Op::kOpenRead, Spelled("Temp/" + name), err::kAccessDenied);
 
   EXPECT_EQ(Build(disk).outcome, BuildOutcome::kReadError);
 
   EXPECT_EQ(report_.messages,
             (std::vector<std::pair<MessageKind, std::string>>{
                 {MessageKind::kError,
-                 "Ошибка доступа к файлу " + tree_.Folder("prog") + "/Temp/П.vkp"}}));
+                 "Ошибка доступа к файлу " + tree_.Folder("prog") + Spelled("/Temp/П.vkp")}}));
   EXPECT_EQ(Merged(2), "earlier");
   EXPECT_TRUE(Staged().empty());
 }

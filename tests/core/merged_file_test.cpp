@@ -4,7 +4,7 @@
 
 #include "faulty_disk.h"
 #include "io_failure.h"
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "temp_tree.h"
 
 namespace sheaf {
@@ -12,6 +12,7 @@ namespace {
 
 using testing::FaultyDisk;
 using testing::Op;
+using testing::RealDisk;
 using testing::TempTree;
 
 const std::string kOne = " \xEF\xE0\xF2\xF7";           // " патч"
@@ -35,7 +36,7 @@ TEST(MergedFileTest, HeaderHasTheExactBytes) {
 
 TEST(MergedFileTest, WritesHeaderThreeSemicolonLinesAndBody) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  RealDisk disk(tree.Folder(""));
   LineList body;
   for (const char* line : {"; patch", "0011: 00 01", "", "+0"}) body.Add(line);
   WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body);
@@ -47,7 +48,7 @@ TEST(MergedFileTest, WritesHeaderThreeSemicolonLinesAndBody) {
 
 TEST(MergedFileTest, AnEmptyBodyLeavesTheHeaderOnly) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  RealDisk disk(tree.Folder(""));
   WriteMergedFile(disk, tree.Path("m.vkp"), "0", 0, LineList());
   EXPECT_EQ(tree.Read("m.vkp"), MergedHeaderLine("0", 0) + "\r\n;\r\n;\r\n;\r\n");
 }
@@ -55,7 +56,7 @@ TEST(MergedFileTest, AnEmptyBodyLeavesTheHeaderOnly) {
 TEST(MergedFileTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
   for (Op op : {Op::kOpenCreate, Op::kWrite, Op::kClose, Op::kRename}) {
     TempTree tree;
-    PosixDisk real(tree.Folder(""));
+    RealDisk real(tree.Folder(""));
     tree.Write("VadaZidid (1).vkp", "earlier");
     FaultyDisk disk(real);
     disk.FailWhen(op, "VadaZidid", err::kDiskFull);

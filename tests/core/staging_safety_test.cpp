@@ -2,8 +2,6 @@
 // link, a planted name or a source inside the staging folder would lead it to.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,7 +10,7 @@
 #include "faulty_disk.h"
 #include "io_failure.h"
 #include "merged_bytes.h"
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "recording_report.h"
 #include "temp_tree.h"
 
@@ -23,7 +21,9 @@ namespace fs = std::filesystem;
 using testing::FaultyDisk;
 using testing::MergedBytes;
 using testing::Op;
+using testing::RealDisk;
 using testing::RecordingReport;
+using testing::Spelled;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 using Snapshot = std::map<std::string, std::string>;
@@ -61,32 +61,42 @@ class StagingSafetyTest : public ::testing::Test {
   std::pair<int, std::string> Build(const std::string& source) { return Build(real_, source); }
 
   TempTree tree_;
-  PosixDisk real_;
+  RealDisk real_;
   RecordingReport report_;
 };
 
 // "Temp" that is not a real folder of the program folder is refused before anything is listed,
 // copied or deleted, wherever it points.
 TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
+  const auto none = [](FaultyDisk&) {};
   const struct {
     const char* name;
     std::function<void(const TempTree&)> lay;
+    std::function<void(FaultyDisk&)> faults;
   } cases[] = {
+#ifdef _WIN32
+      // Wine shows a Linux link to a folder as one, not as a Windows link: a junction or a
+      // symbolic link named Temp is a folder of the user's that OpenFolder refuses with 5.
+      {"junction or link to a folder of the user's",
+       [](const TempTree& t) { t.Write("prog/Temp/letter.txt", "dear user"); },
+       [](FaultyDisk& d) { d.FailWhen(Op::kOpenFolder, "Temp", err::kAccessDenied); }},
+#else
       {"link to a folder of the user's",
-       [](const TempTree& t) {
-         fs::create_directory_symlink(t.Path("mine"), t.Path("prog/Temp"));
-       }},
+       [](const TempTree& t) { fs::create_directory_symlink(t.Path("mine"), t.Path("prog/Temp")); },
+       none},
       {"link to the source folder",
-       [](const TempTree& t) { fs::create_directory_symlink(t.Path("src"), t.Path("prog/Temp")); }},
+       [](const TempTree& t) { fs::create_directory_symlink(t.Path("src"), t.Path("prog/Temp")); },
+       none},
       {"link to the patch folder",
-       [](const TempTree& t) { fs::create_directory_symlink("Patches", t.Path("prog/Temp")); }},
+       [](const TempTree& t) { fs::create_directory_symlink("Patches", t.Path("prog/Temp")); },
+       none},
       {"link to the program folder",
-       [](const TempTree& t) { fs::create_directory_symlink(".", t.Path("prog/Temp")); }},
+       [](const TempTree& t) { fs::create_directory_symlink(".", t.Path("prog/Temp")); }, none},
       {"dangling link",
-       [](const TempTree& t) {
-         fs::create_directory_symlink(t.Path("gone"), t.Path("prog/Temp"));
-       }},
-      {"file", [](const TempTree& t) { t.Write("prog/Temp", "a file of the user's"); }},
+       [](const TempTree& t) { fs::create_directory_symlink(t.Path("gone"), t.Path("prog/Temp")); },
+       none},
+#endif
+      {"file", [](const TempTree& t) { t.Write("prog/Temp", "a file of the user's"); }, none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,11 +104,13 @@ TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
     Lay(tree);
     c.lay(tree);
     const Snapshot before = tree.Snapshot("");
-    PosixDisk disk(tree.Folder("prog"));
+    RealDisk real(tree.Folder("prog"));
+    FaultyDisk disk(real);
+    c.faults(disk);
     RecordingReport report;
 
     EXPECT_EQ(Failure([&] { BuildFromFolder(disk, report, tree.Path("src")); }),
-              std::make_pair(err::kAccessDenied, tree.Folder("prog") + "/Temp"));
+              std::make_pair(err::kAccessDenied, tree.Folder("prog") + Spelled("/Temp")));
     EXPECT_EQ(Failure([&] { BuildFromProgramFolder(disk, report); }).first, err::kAccessDenied);
 
     // Only the lock file is new; every file, the program's among them, is as it was.
@@ -114,11 +126,13 @@ TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
 // Links planted in the staging folder, before the build or during it, are removed as names and
 // never followed: what they point at is neither changed nor merged.
 TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
+#ifndef _WIN32
   const std::string victim = tree_.Path("mine/letter.txt");
   const auto plant = [&](const std::string& name) {
     fs::remove(tree_.Path("prog/Temp/" + name));
     fs::create_symlink(victim, tree_.Path("prog/Temp/" + name));
   };
+#endif
   struct Case {
     const char* name;
     Op before;  // the planting happens just before this operation on the staged copy
@@ -134,7 +148,13 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
       SCOPED_TRACE(std::string(c.name) + (keep_lines ? ", keeping lines" : ", streaming"));
       RecordingReport report(keep_lines);
       FaultyDisk disk(real_);
+#ifdef _WIN32
+      // Wine's Linux links are no Windows links (DeleteFile would delete the target): a link
+      // planted meanwhile is refused by the open, which never follows one, with 5.
+      disk.FailWhen(c.before, Spelled("Temp/a.vkp"), err::kAccessDenied);
+#else
       disk.Before(c.before, "Temp/a.vkp", [&] { plant("a.vkp"); });
+#endif
       BuildOutcome outcome = BuildOutcome::kMerged;
       const auto failure =
           Failure([&] { outcome = BuildFromFolder(disk, report, tree_.Path("src")).outcome; });
@@ -149,6 +169,7 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
     }
   }
 
+#ifndef _WIN32
   // One planted before the build is only a leftover: removed, and the build merges.
   tree_.MakeDir("prog/Temp");
   plant("a.vkp");
@@ -158,6 +179,7 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
   EXPECT_EQ(tree_.Read("prog/VadaZidid (2).vkp"), MergedBytes(2, {"a", "+0", "b", "+0"}));
   EXPECT_EQ(tree_.Read("mine/letter.txt"), "dear user");
   EXPECT_EQ(tree_.Names("prog/Temp"), Lines{});
+#endif
 }
 
 // A folder in the staging folder is not the build's to remove; one named like a patch stops
@@ -166,7 +188,7 @@ TEST_F(StagingSafetyTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   tree_.Write("prog/Temp/a.vkp/inside.txt", "the user's");
 
   EXPECT_EQ(Build(tree_.Path("src")),
-            std::make_pair(err::kFileExists, tree_.Folder("prog") + "/Temp/a.vkp"));
+            std::make_pair(err::kFileExists, tree_.Folder("prog") + Spelled("/Temp/a.vkp")));
 
   EXPECT_EQ(tree_.Names("prog/Temp"), Lines{"a.vkp"});
   EXPECT_EQ(tree_.Read("prog/Temp/a.vkp/inside.txt"), "the user's");
@@ -177,10 +199,14 @@ TEST_F(StagingSafetyTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
 TEST_F(StagingSafetyTest, TheStagingFolderIsNeverASource) {
   tree_.Write("prog/Temp/user.vkp", "the user's");
   tree_.Write("prog/Temp/deeper/inner.vkp", "the user's too");
+  Lines sources = {tree_.Path("prog/Temp"), tree_.Folder("prog") + Spelled("/Temp/"),
+                   tree_.Path("prog/Temp/deeper")};
+#ifndef _WIN32
   fs::create_directory_symlink(tree_.Path("prog/Temp/deeper"), tree_.Path("via-link"));
+  sources.push_back(tree_.Path("via-link"));
+#endif
 
-  for (const std::string& source : {tree_.Path("prog/Temp"), tree_.Folder("prog") + "/Temp/",
-                                    tree_.Path("prog/Temp/deeper"), tree_.Path("via-link")}) {
+  for (const std::string& source : sources) {
     SCOPED_TRACE(source);
     EXPECT_EQ(Build(source), std::make_pair(err::kAccessDenied, source));
     EXPECT_EQ(tree_.Read("prog/Temp/user.vkp"), "the user's");
@@ -198,9 +224,19 @@ TEST_F(StagingSafetyTest, TheStagingFolderIsNeverASource) {
 // The merged file is written through a new file of a name of its own: a link or file planted
 // under the names it might use is never opened, and what killed builds left is removed.
 TEST_F(StagingSafetyTest, TheMergedFileIsWrittenThroughANameOfItsOwn) {
+  FaultyDisk disk(real_);
+#ifdef _WIN32
+  // Wine shows a Linux link to a file as a plain file: the links are files that the listing
+  // reports as reparse points, as Windows does.
+  const std::string planted = "planted as a link";
+  tree_.Write("prog/VadaZidid (2).vkp.part", planted);
+  tree_.Write("prog/VadaZidid (2).vkp", planted);
+  disk.SetAttributes("VadaZidid (2).vkp", attr::kReparsePoint | attr::kArchive);
+#else
   const std::string victim = tree_.Path("mine/letter.txt");
   fs::create_symlink(victim, tree_.Path("prog/VadaZidid (2).vkp.part"));
   fs::create_symlink(victim, tree_.Path("prog/VadaZidid (2).vkp"));
+#endif
   tree_.Write("prog/VadaZidid (7).vkp.part", "left by a build of an earlier version");
   tree_.Write("prog/VadaZidid (3).vkp.0123456789abcdef.part", "left by a killed build");
   tree_.Write("prog/notes.part", "the user's");
@@ -208,16 +244,23 @@ TEST_F(StagingSafetyTest, TheMergedFileIsWrittenThroughANameOfItsOwn) {
   tree_.Write("prog/root.sf.0123456789abcdef.part", "not a merged file's");
   tree_.MakeDir("prog/VadaZidid (4).vkp.part");
 
-  EXPECT_EQ(Build(tree_.Path("src")).first, 0);
+  EXPECT_EQ(Build(disk, tree_.Path("src")).first, 0);
 
   EXPECT_EQ(tree_.Read("mine/letter.txt"), "dear user");
   EXPECT_EQ(tree_.Read("prog/VadaZidid (2).vkp"), MergedBytes(2, {"a", "+0", "b", "+0"}));
-  EXPECT_FALSE(fs::is_symlink(tree_.Path("prog/VadaZidid (2).vkp")));
   EXPECT_EQ(tree_.Names("prog"),
             (Lines{"Patches", "Temp", "Temp.lock", "VadaZidid (2).vkp", "VadaZidid (2).vkp.part",
                    "VadaZidid (4).vkp.part", "VadaZidid (x).vkp.part", "notes.part",
                    "root.sf.0123456789abcdef.part", "sheafwright"}));
+  for (const std::string& entry : disk.log()) {
+    EXPECT_FALSE(entry.ends_with(" " + tree_.Folder("prog") + "VadaZidid (2).vkp.part")) << entry;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(tree_.Read("prog/VadaZidid (2).vkp.part"), planted);
+#else
+  EXPECT_FALSE(fs::is_symlink(tree_.Path("prog/VadaZidid (2).vkp")));
   EXPECT_TRUE(fs::is_symlink(tree_.Path("prog/VadaZidid (2).vkp.part")));
+#endif
 }
 
 // The merged file reaches stable storage before it takes the name, and the name after.

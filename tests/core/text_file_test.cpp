@@ -4,7 +4,7 @@
 
 #include "faulty_disk.h"
 #include "io_failure.h"
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "temp_tree.h"
 
 namespace sheaf {
@@ -12,6 +12,7 @@ namespace {
 
 using testing::FaultyDisk;
 using testing::Op;
+using testing::RealDisk;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 
@@ -43,7 +44,7 @@ class TextReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(TextReadTest, FollowsTheLineRules) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  RealDisk disk(tree.Folder(""));
   tree.Write("f.txt", GetParam().bytes);
   EXPECT_EQ(ReadAll(disk, tree.Path("f.txt")), GetParam().lines);
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextFileTest, WritesEveryLineWithCrLf) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  RealDisk disk(tree.Folder(""));
   const std::string big(100000, 'b');
   TextFile file(disk, tree.Path("out.txt"));
   file.Rewrite().Check();
@@ -132,7 +133,7 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
 
 TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  RealDisk disk(tree.Folder(""));
   tree.Write("f.txt", "only\r\n");
   TextFile file(disk, tree.Path("f.txt"));
   std::string line;
@@ -143,7 +144,7 @@ TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
 
 TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  RealDisk disk(tree.Folder(""));
   TextFile file(disk, tree.Path("missing.txt"));
   std::string line = "stale";
   file.Reset().ReadLine(line).ReadLine(line);
@@ -163,7 +164,7 @@ TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
 
 TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
   TempTree tree;
-  PosixDisk real(tree.Folder(""));
+  RealDisk real(tree.Folder(""));
   tree.Write("in.txt", "a\r\nb\r\n");
 
   FaultyDisk reads(real);

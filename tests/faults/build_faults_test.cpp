@@ -10,7 +10,7 @@
 #include "faulty_disk.h"
 #include "io_failure.h"
 #include "merged_bytes.h"
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "recording_report.h"
 #include "temp_tree.h"
 
@@ -20,7 +20,9 @@ namespace {
 using testing::FaultyDisk;
 using testing::kFaultCodes;
 using testing::MergedBytes;
+using testing::RealDisk;
 using testing::RecordingReport;
+using testing::Spelled;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 using Messages = std::vector<std::pair<MessageKind, std::string>>;
@@ -73,7 +75,9 @@ Step Parse(const std::string& entry) {
   return {entry.substr(0, space), entry.substr(space + 1)};
 }
 
-std::string StagedName(const std::string& entry) { return entry.substr(entry.rfind('/') + 1); }
+std::string StagedName(const std::string& entry) {
+  return entry.substr(entry.rfind(kSeparator) + 1);
+}
 
 // The index of the first entry of `log` for which `is` holds, or the log's size.
 template <class Is>
@@ -87,7 +91,7 @@ Expect ExpectedFor(const Lines& log, size_t index) {
   const Step step = Parse(log[index]);
   // Never looked at: creating the staging folder, and removing what killed builds left.
   if (step.op == "MakeDirs") return Expect::kMerged;
-  if (step.op == "List" && step.path.ends_with("/prog/")) return Expect::kMerged;
+  if (step.op == "List" && step.path.ends_with(Spelled("/prog/"))) return Expect::kMerged;
   const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
   // Once the merged file is in place, flushing its folder is the last checked step: a failure
   // there is told, with the new file already whole. Only the clean-up follows, which cannot
@@ -98,7 +102,7 @@ Expect ExpectedFor(const Lines& log, size_t index) {
   const size_t copy = FirstOf(log, [](const Step& s) { return s.op == "CopyFile"; });
   if (index > copy && step.op == "DeleteFile") return Expect::kMerged;
   // Only reading a staged copy opens it for reading; marking opens it for update.
-  if (step.op == "OpenRead" && step.path.find("/Temp/") != std::string::npos) {
+  if (step.op == "OpenRead" && step.path.find(Spelled("/Temp/")) != std::string::npos) {
     return Expect::kReadErrorBox;
   }
   return Expect::kFailure;
@@ -130,7 +134,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   {
     TempTree tree;
     Lay(tree, leftover);
-    PosixDisk real(tree.Folder("prog"));
+    RealDisk real(tree.Folder("prog"));
     FaultyDisk counting(real);
     Outcome clean(keep_lines);
     RunBuild(counting, tree, clean);
@@ -142,8 +146,8 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   // Nothing is created before the lock, and the staging folder is untouched until it is
   // emptied.
   const size_t lock = FirstOf(log, [](const Step& s) { return s.op == "LockFile"; });
-  const size_t empty_staging =
-      FirstOf(log, [](const Step& s) { return s.op == "List" && s.path.ends_with("/Temp"); });
+  const size_t empty_staging = FirstOf(
+      log, [](const Step& s) { return s.op == "List" && s.path.ends_with(Spelled("/Temp")); });
   const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
 
   int points = 0;
@@ -154,7 +158,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       TempTree tree;
       Lay(tree, leftover);
       const auto source = tree.Snapshot("src");
-      PosixDisk real(tree.Folder("prog"));
+      RealDisk real(tree.Folder("prog"));
       FaultyDisk disk(real);
       disk.FailNth(static_cast<int>(k), code);
       Outcome run(keep_lines);
@@ -173,7 +177,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           found.Equal(
               run.report.messages,
               Messages{{MessageKind::kError, "Ошибка доступа к файлу " + tree.Folder("prog") +
-                                                 "/Temp/" + StagedName(log[k - 1])}},
+                                                 Spelled("/Temp/") + StagedName(log[k - 1])}},
               "boxes");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
@@ -241,7 +245,7 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   Lay(tree, false);
   std::filesystem::remove(tree.Path("prog/Temp"));
   const auto source = tree.Snapshot("src");
-  PosixDisk real(tree.Folder("prog"));
+  RealDisk real(tree.Folder("prog"));
   FaultyDisk disk(real);
   disk.FailWhen(testing::Op::kMakeDirs, "Temp", 5);
   Outcome run;

@@ -1,11 +1,13 @@
 // Odd trees on the real file system, each merged end to end.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +20,7 @@
 #include "io_failure.h"
 #include "merged_bytes.h"
 #include "merged_file.h"
-#include "posix_disk.h"
+#include "real_disk.h"
 #include "recording_report.h"
 #include "temp_tree.h"
 
@@ -29,7 +31,9 @@ namespace fs = std::filesystem;
 using testing::FaultyDisk;
 using testing::MergedBytes;
 using testing::Op;
+using testing::RealDisk;
 using testing::RecordingReport;
+using testing::Spelled;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
@@ -57,6 +61,29 @@ std::string LongLine() {
   line.append(period, 0, (50u << 20) - line.size());
   return line;
 }
+
+#ifdef _WIN32
+// Past MAX_PATH (260) but not by thousands of levels: Wine stops where the Unix path reaches
+// Linux's PATH_MAX (4,096 bytes), though Windows takes 32,767 characters, and it resolves each
+// name of a path against the Unix tree, so that a walk costs the square of its depth.
+constexpr int kDeepLevels = 300;
+constexpr int kDeepSourceLevels = 200;
+constexpr size_t kSystemPathLimit = 260;
+
+// "src/d/d/.../d", `levels` deep, with a patch at the top, halfway down and at the bottom.
+void LayDeep(const TempTree& tree, int levels) {
+  std::string path = "src";
+  tree.Write(path + "/top.vkp", "top");
+  for (int level = 1; level <= levels; ++level) {
+    path += "/d";
+    if (level == levels / 2) tree.Write(path + "/middle.vkp", "middle");
+  }
+  tree.Write(path + "/bottom.vkp", "bottom\r\n");
+}
+#else
+constexpr int kDeepLevels = 3000;
+constexpr int kDeepSourceLevels = 2500;
+constexpr size_t kSystemPathLimit = PATH_MAX;
 
 void MakeFifo(const TempTree& tree, const std::string& relative) {
   ASSERT_EQ(::mkfifo(tree.Path(relative).c_str(), 0644), 0);
@@ -94,6 +121,7 @@ void LayDeep(const TempTree& tree, int levels) {
   WriteHere("bottom.vkp", "bottom\r\n");
   ASSERT_EQ(::chdir(tree.root().c_str()), 0);
 }
+#endif
 
 std::vector<OddCase> Cases() {
   const std::string long_line = LongLine();
@@ -117,6 +145,19 @@ std::vector<OddCase> Cases() {
        {"bytes.vkp"},
        // The last line, a lone CR, and the marker's CR LF make CR CR LF: one empty line.
        {"nul\0inside"s, "lonecr", "cr", "\x80\xC0\xFF high", "", "+0"}},
+#ifdef _WIN32
+      // Cyrillic and Greek names, in UTF-8 as the engine spells them on Windows.
+      {"OddNames",
+       [](const TempTree& t) {
+         t.Write("src/ spaced name .vkp", "spaced");
+         t.Write("src/-leading.vkp", "dash");
+         t.Write("src/Ελληνικά.vkp", "greek");
+         t.Write("src/sub/Патч.vkp", "cyrillic");
+       },
+       // Bytes with ASCII letters folded to upper case, folders after their files' names.
+       {" spaced name .vkp", "-leading.vkp", "Ελληνικά.vkp", "Патч.vkp"},
+       {"spaced", "+0", "dash", "+0", "greek", "+0", "cyrillic", "+0"}},
+#else
       {"OddNames",
        [](const TempTree& t) {
          t.Write("src/ spaced name .vkp", "spaced");
@@ -158,8 +199,9 @@ std::vector<OddCase> Cases() {
        [](FaultyDisk&) {},
        0,
        {"a.vkp", "b.vkp", "self.vkp", "here", "up"}},
-      {"ThreeThousandFoldersDeep",
-       [](const TempTree& t) { LayDeep(t, 3000); },
+#endif
+      {"AFolderTreeFarPastThePathLimit",
+       [](const TempTree& t) { LayDeep(t, kDeepLevels); },
        {"bottom.vkp", "middle.vkp", "top.vkp"},
        {"bottom", "", "+0", "middle", "+0", "top", "+0"}},
       {"AFolderThatCannotBeEntered",
@@ -194,7 +236,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
     tree.MakeDir("prog");
     tree.MakeDir("src");
     c.lay(tree);
-    PosixDisk real(tree.Folder("prog"));
+    RealDisk real(tree.Folder("prog"));
     FaultyDisk disk(real);
     c.faults(disk);
     RecordingReport report;
@@ -212,7 +254,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
       const std::string name = MergedFileName(std::to_string(c.patches.size()));
       EXPECT_EQ(report.Names(), c.patches);
       EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", "Temp.lock", name}));
-      EXPECT_TRUE(fs::current_path() == tree.Path("src")) << "the build left the source folder";
+      EXPECT_EQ(TempTree::CurrentDir(), tree.Path("src")) << "the build left the source folder";
       const std::string merged = tree.Read("prog/" + name);
       const std::string expected = MergedBytes(static_cast<int>(c.patches.size()), c.body);
       EXPECT_EQ(merged.size(), expected.size());
@@ -225,7 +267,8 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
     }
     for (const std::string& name : c.never_named) {
       for (const std::string& entry : disk.log()) {
-        EXPECT_FALSE(entry.ends_with("/" + name) || entry.ends_with(" " + name)) << entry;
+        EXPECT_FALSE(entry.ends_with(std::string(kSeparator) + name) || entry.ends_with(" " + name))
+            << entry;
       }
     }
   }
@@ -235,57 +278,64 @@ TEST(OddInputTest, ASourceFolderPathLongerThanTheKernelTakesMerges) {
   TempTree tree;
   tree.MakeDir("prog");
   tree.MakeDir("src");
-  LayDeep(tree, 3000);
+  LayDeep(tree, kDeepLevels);
   std::string source = tree.Path("src");
-  for (int level = 0; level < 2500; ++level) source += "/d";
-  ASSERT_GT(source.size(), size_t(PATH_MAX));
-  PosixDisk disk(tree.Folder("prog"));
+  for (int level = 0; level < kDeepSourceLevels; ++level) source += Spelled("/d");
+  ASSERT_GT(source.size(), kSystemPathLimit);
+  RealDisk disk(tree.Folder("prog"));
   RecordingReport report;
 
-  BuildFromFolder(disk, report, source + "/");
+  BuildFromFolder(disk, report, source + std::string(kSeparator));
 
   EXPECT_EQ(report.Names(), Lines{"bottom.vkp"});
   EXPECT_EQ(tree.Read("prog/" + MergedFileName("1")), MergedBytes(1, {"bottom", "", "+0"}));
+#ifdef _WIN32
+  // The system keeps no current directory this long: the disk layer does.
+  std::string cwd;
+  EXPECT_EQ(disk.CurrentDir(cwd), 0);
+  EXPECT_TRUE(cwd == source) << "the build left the source folder";
+#else
   struct stat here;
   struct stat bottom;
   ASSERT_EQ(::stat(".", &here), 0);
   ASSERT_EQ(::chdir(tree.Path("src").c_str()), 0);
-  for (int level = 0; level < 2500; ++level) ASSERT_EQ(::chdir("d"), 0);
+  for (int level = 0; level < kDeepSourceLevels; ++level) ASSERT_EQ(::chdir("d"), 0);
   ASSERT_EQ(::stat(".", &bottom), 0);
   EXPECT_EQ(here.st_ino, bottom.st_ino) << "the build left the source folder";
+#endif
 }
 
 TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   TempTree tree;
   std::string deep = tree.Path("");
-  for (int level = 0; level < 2500; ++level) deep += "/d";
-  ASSERT_GT(deep.size(), size_t(PATH_MAX));
-  PosixDisk disk(tree.Folder(""));
+  for (int level = 0; level < kDeepSourceLevels; ++level) deep += Spelled("/d");
+  ASSERT_GT(deep.size(), kSystemPathLimit);
+  RealDisk disk(tree.Folder(""));
 
   ASSERT_EQ(disk.MakeDirs(deep), 0);
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk.Open(deep + "/a.vkp", OpenMode::kCreate, file), 0);
+  ASSERT_EQ(disk.Open(deep + Spelled("/a.vkp"), OpenMode::kCreate, file), 0);
   ASSERT_EQ(file->Write("a\x1A", 2), 0);
   ASSERT_EQ(file->Truncate(1), 0);
   ASSERT_EQ(file->Sync(), 0);
   ASSERT_EQ(file->Close(), 0);
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk.OpenFolder(deep, folder), 0);
-  EXPECT_EQ(folder->CopyIn(deep + "/a.vkp", "b.vkp"), 0);
-  EXPECT_EQ(folder->CopyIn(deep + "/a.vkp", "b.vkp"), err::kFileExists);
-  EXPECT_EQ(disk.Rename(deep + "/b.vkp", deep + "/c.vkp"), 0);
+  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), 0);
+  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), err::kFileExists);
+  EXPECT_EQ(disk.Rename(deep + Spelled("/b.vkp"), deep + Spelled("/c.vkp")), 0);
   EXPECT_EQ(folder->ClearReadOnly("c.vkp"), 0);
   EXPECT_EQ(disk.SyncFolder(deep), 0);
   std::unique_ptr<Lock> lock;
-  EXPECT_EQ(disk.LockFile(deep + "/x.lock", false, lock), 0);
-  EXPECT_EQ(disk.DeleteFile(deep + "/x.lock"), 0);
+  EXPECT_EQ(disk.LockFile(deep + Spelled("/x.lock"), false, lock), 0);
+  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/x.lock")), 0);
   std::vector<DirEntry> entries;
-  EXPECT_EQ(disk.List(deep + "/", "*.vkp", attr::kAnyFile, entries), 0);
+  EXPECT_EQ(disk.List(deep + Spelled("/"), "*.vkp", attr::kAnyFile, entries), 0);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name + entries[1].name, "a.vkpc.vkp");
   EXPECT_EQ(entries[1].size, 1u);
-  EXPECT_EQ(disk.DeleteFile(deep + "/a.vkp"), 0);
-  EXPECT_EQ(disk.DeleteFile(deep + "/a.vkp"), err::kFileNotFound);
+  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), 0);
+  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), err::kFileNotFound);
 
   ASSERT_EQ(disk.ChangeDir(deep), 0);
   std::string cwd;

@@ -1,8 +1,14 @@
 #include "faulty_disk.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <utility>
+
+#ifdef _WIN32
+#include "win32_disk.h"
+#include "windows_api.h"
+#else
+#include <sys/stat.h>
+#endif
 
 namespace sheaf::testing {
 
@@ -56,9 +62,21 @@ const char* OpName(Op op) {
   return "?";
 }
 
+// Asked of the inner listing, so that an entry's rewritten word decides whether it is listed.
+constexpr uint32_t kEveryEntry =
+    attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
+
 bool WriteProtected(const std::string& path) {
+#ifdef _WIN32
+  std::wstring wide;
+  if (Win32Disk("").SystemPath(path, wide) != 0) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+#else
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+#endif
 }
 
 class FaultyFile : public File {
@@ -119,11 +137,13 @@ class FaultyFolder : public Folder {
   int List(const std::string& pattern, uint32_t allowed, std::vector<DirEntry>& entries) override {
     entries.clear();
     if (int code = disk_.Fault(Op::kList, path_)) return code;
-    return inner_->List(pattern, allowed, entries);
+    const int code = inner_->List(pattern, kEveryEntry, entries);
+    disk_.Rewrite(allowed, entries);
+    return code;
   }
   int CopyIn(const std::string& from, const std::string& name) override {
     if (int code = disk_.Fault(Op::kCopyFile, from)) return code;
-    return inner_->CopyIn(from, name);
+    return inner_->CopyIn(disk_.ToInner(from), name);
   }
   int ClearReadOnly(const std::string& name) override {
     if (int code = disk_.Fault(Op::kClearReadOnly, Entry(name))) return code;
@@ -140,11 +160,15 @@ class FaultyFolder : public Folder {
   }
   int RealPath(std::string& path) override {
     if (int code = disk_.Fault(Op::kRealPath, path_)) return code;
-    return inner_->RealPath(path);
+    const int code = inner_->RealPath(path);
+    path = disk_.FromInner(path);
+    return code;
   }
 
  private:
-  std::string Entry(const std::string& name) const { return path_ + "/" + name; }
+  std::string Entry(const std::string& name) const {
+    return path_ + std::string(kSeparator) + name;
+  }
 
   FaultyDisk& disk_;
   std::string path_;
@@ -155,6 +179,38 @@ class FaultyFolder : public Folder {
 
 void FaultyDisk::Before(Op op, std::string path_part, std::function<void()> action) {
   actions_.push_back({op, std::move(path_part), std::move(action)});
+}
+
+void FaultyDisk::SetAttributes(std::string name_part, uint32_t word) {
+  attributes_.emplace_back(std::move(name_part), word);
+}
+
+void FaultyDisk::Rewrite(uint32_t allowed, std::vector<DirEntry>& entries) const {
+  for (DirEntry& entry : entries) {
+    for (const auto& [name_part, word] : attributes_) {
+      if (entry.name.find(name_part) != std::string::npos) entry.attributes = word;
+    }
+  }
+  // As Disk::List leaves entries out.
+  const uint32_t excluded = attr::ListedOut(allowed);
+  std::erase_if(entries, [excluded](const DirEntry& e) { return (e.attributes & excluded) != 0; });
+}
+
+void FaultyDisk::ShowAs(std::string shown, std::string real) {
+  shown_ = std::move(shown);
+  real_ = std::move(real);
+}
+
+std::string FaultyDisk::ToInner(const std::string& path) const {
+  if (shown_.empty() || !path.starts_with(shown_)) return path;
+  return real_ + std::string(kSeparator) + path.substr(shown_.size());
+}
+
+std::string FaultyDisk::FromInner(const std::string& path) const {
+  if (shown_.empty() || !path.starts_with(real_)) return path;
+  const std::string rest = path.substr(real_.size());
+  if (rest.empty()) return shown_;
+  return rest.starts_with(kSeparator) ? shown_ + rest.substr(1) : path;
 }
 
 void FaultyDisk::FailNth(int n, int code) {
@@ -188,34 +244,38 @@ int FaultyDisk::Fault(Op op, const std::string& path) {
 
 int FaultyDisk::MakeDirs(const std::string& path) {
   if (int code = Fault(Op::kMakeDirs, path)) return code;
-  return inner_.MakeDirs(path);
+  return inner_.MakeDirs(ToInner(path));
 }
 
 int FaultyDisk::ChangeDir(const std::string& path) {
   if (int code = Fault(Op::kChangeDir, path)) return code;
-  return inner_.ChangeDir(path);
+  return inner_.ChangeDir(ToInner(path));
 }
 
 int FaultyDisk::CurrentDir(std::string& path) {
   if (int code = Fault(Op::kCurrentDir, "")) return code;
-  return inner_.CurrentDir(path);
+  const int code = inner_.CurrentDir(path);
+  path = FromInner(path);
+  return code;
 }
 
 int FaultyDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                      std::vector<DirEntry>& entries) {
   entries.clear();
   if (int code = Fault(Op::kList, folder)) return code;
-  return inner_.List(folder, pattern, allowed, entries);
+  const int code = inner_.List(ToInner(folder), pattern, kEveryEntry, entries);
+  Rewrite(allowed, entries);
+  return code;
 }
 
 int FaultyDisk::DeleteFile(const std::string& path) {
   if (int code = Fault(Op::kDeleteFile, path)) return code;
-  return inner_.DeleteFile(path);
+  return inner_.DeleteFile(ToInner(path));
 }
 
 int FaultyDisk::Rename(const std::string& from, const std::string& to) {
   if (int code = Fault(Op::kRename, to)) return code;
-  return inner_.Rename(from, to);
+  return inner_.Rename(ToInner(from), ToInner(to));
 }
 
 int FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
@@ -223,7 +283,7 @@ int FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
                          std::unique_ptr<File>& file) {
   file.reset();
   if (int code = Fault(OpenOp(mode), path)) return code;
-  if ((mode == OpenMode::kAppend || mode == OpenMode::kUpdate) && WriteProtected(path)) {
+  if ((mode == OpenMode::kAppend || mode == OpenMode::kUpdate) && WriteProtected(ToInner(path))) {
     return err::kAccessDenied;
   }
   std::unique_ptr<File> inner;
@@ -234,15 +294,15 @@ int FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
 
 int FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   return OpenWith(
-      path, mode, [&](std::unique_ptr<File>& inner) { return inner_.Open(path, mode, inner); },
-      file);
+      path, mode,
+      [&](std::unique_ptr<File>& inner) { return inner_.Open(ToInner(path), mode, inner); }, file);
 }
 
 int FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   if (int code = Fault(Op::kOpenFolder, path)) return code;
   std::unique_ptr<Folder> inner;
-  if (int code = inner_.OpenFolder(path, inner)) return code;
+  if (int code = inner_.OpenFolder(ToInner(path), inner)) return code;
   folder = std::make_unique<FaultyFolder>(*this, path, std::move(inner));
   return 0;
 }
@@ -250,12 +310,12 @@ int FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& fol
 int FaultyDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
   lock.reset();
   if (int code = Fault(Op::kLockFile, path)) return code;
-  return inner_.LockFile(path, wait, lock);
+  return inner_.LockFile(ToInner(path), wait, lock);
 }
 
 int FaultyDisk::SyncFolder(const std::string& path) {
   if (int code = Fault(Op::kSyncFolder, path)) return code;
-  return inner_.SyncFolder(path);
+  return inner_.SyncFolder(ToInner(path));
 }
 
 }  // namespace sheaf::testing

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk.h"
@@ -34,10 +35,10 @@ enum class Op {
 };
 
 // Wraps a real disk and makes chosen operations fail with a chosen code, and the folders and
-// files it opens with it. It also refuses to write a file without owner write permission, as
-// the program's platform does even for an administrator: tests run as root, where permission
-// bits stop nothing. An entry of an open folder is named by the folder's path, "/" and its
-// name.
+// files it opens with it. It also refuses to write a read-only file (no owner write permission
+// on POSIX, the read-only attribute on Windows), as Windows does even for an administrator:
+// tests run as root, where neither stops anything. An entry of an open folder is named by the
+// folder's path, the separator and its name.
 class FaultyDisk : public Disk {
  public:
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
@@ -50,6 +51,15 @@ class FaultyDisk : public Disk {
   // Runs `action` once, just before the first `op` on a path that contains `path_part`: what
   // another program might do meanwhile.
   void Before(Op op, std::string path_part, std::function<void()> action);
+  // Listings report `word` as the attribute word of each entry whose name contains `name_part`,
+  // and list or leave out the entry by that word: what a volume shows that the test's own
+  // cannot (a compressed file, a junction, a cloud file kept offline).
+  void SetAttributes(std::string name_part, uint32_t word);
+  // Shows the folder `real` (no closing separator) as the root `shown` ("R:\\"), as a drive that
+  // subst makes: the current directory and real paths within it are reported under `shown`,
+  // and the paths given under `shown` reach the inner disk under `real`. The log keeps the
+  // paths as given.
+  void ShowAs(std::string shown, std::string real);
   // Operations performed so far, failed ones included.
   int operations() const { return operations_; }
   // The operations performed, one line each: "Open /path", "Read /path", ...
@@ -71,6 +81,11 @@ class FaultyDisk : public Disk {
   // The injected failure for `op` on `path`, or 0; counts the operation. Used by open files
   // and folders.
   int Fault(Op op, const std::string& path);
+  // A path as given, for the inner disk; a path from it, as shown.
+  std::string ToInner(const std::string& path) const;
+  std::string FromInner(const std::string& path) const;
+  // Rewrites `entries` as SetAttributes asked.
+  void Rewrite(uint32_t allowed, std::vector<DirEntry>& entries) const;
   // Opens `path`, already opened by `open` on the inner disk or folder, as a faulty file.
   int OpenWith(const std::string& path, OpenMode mode,
                const std::function<int(std::unique_ptr<File>&)>& open, std::unique_ptr<File>& file);
@@ -92,6 +107,9 @@ class FaultyDisk : public Disk {
   Disk& inner_;
   std::vector<Rule> rules_;
   std::vector<Action> actions_;
+  std::vector<std::pair<std::string, uint32_t>> attributes_;
+  std::string shown_;
+  std::string real_;
   int operations_ = 0;
   int fail_at_ = 0;
   int fail_code_ = 0;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sheaf {
+
+// From this length on, a path goes to the system with the "\\?\" prefix: CreateDirectoryW
+// already refuses MAX_PATH - 12 characters (room for an 8.3 name), the other calls MAX_PATH.
+inline constexpr size_t kLongPath = 248;
+
+// The engine's UTF-8 bytes as UTF-16; false when they are not UTF-8.
+bool Widen(std::string_view utf8, std::wstring& wide);
+// A name from the system as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Narrow(std::wstring_view wide);
+
+// The length of an absolute path's root with the backslash after it ("C:\" 3, "\\srv\share\"
+// 12, "\\?\C:\" 7); 0 for a path that is not absolute.
+size_t RootLength(std::wstring_view path);
+
+// `relative` (no drive, maybe rooted at "\") taken from the absolute, normalised folder `base`:
+// "." and ".." steps are walked, "/" is read as "\".
+std::wstring Resolve(std::wstring_view base, std::wstring_view relative);
+
+// Drops the closing backslashes of a path, but not a root's ("C:\").
+void TrimSeparators(std::wstring& path);
+
+// `folder` + "\" + `name`, without doubling the backslash of a root such as "C:\".
+std::wstring JoinName(std::wstring_view folder, std::wstring_view name);
+
+// An absolute, normalised path as Win32 calls take it: from kLongPath on with "\\?\" in front
+// ("\\?\UNC\srv\share" for "\\srv\share"), which lifts MAX_PATH up to 32,767 characters.
+std::wstring ForSystem(std::wstring path);
+
+// A path as GetFinalPathNameByHandleW spells it, without the "\\?\" prefix where the rest is
+// a drive or UNC path: the spelling GetCurrentDirectoryW and GetFullPathNameW use.
+std::wstring WithoutPrefix(std::wstring_view path);
+
+}  // namespace sheaf

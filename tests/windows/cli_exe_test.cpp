@@ -1,0 +1,191 @@
+// The real sheafwright-cli.exe, copied alone into a folder of its own and started as a user
+// starts it: arguments as UTF-16, the report redirected to a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "merged_bytes.h"
+#include "names.h"
+#include "temp_tree.h"
+#include "wide_path.h"
+#include "win32_disk.h"
+#include "win32_files.h"
+#include "windows_api.h"
+
+namespace sheaf {
+namespace {
+
+using testing::FileBytes;
+using testing::MergedBytes;
+using testing::StartProcess;
+using testing::TempTree;
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide;
+  EXPECT_TRUE(Widen(utf8, wide)) << utf8;
+  return wide;
+}
+
+// The bytes of the merged file of `patches` (name, bytes), each of lines that end in CR LF and
+// hold no CR, LF or 0x1A otherwise: each one's bytes, then its marker, in listing order.
+std::string MergedOf(std::vector<std::pair<std::string, std::string>> patches) {
+  std::sort(patches.begin(), patches.end(),
+            [](const auto& a, const auto& b) { return ListingBefore(a.first, b.first); });
+  std::string bytes = MergedBytes(static_cast<int>(patches.size()), {});
+  for (const auto& [name, text] : patches) bytes += text + "\r\n+0\r\n";
+  return bytes;
+}
+
+// sheafwright-cli.exe copied into `folder` of `tree`, started with `arguments`, its standard
+// output going to the file `out` there and its errors to `err`. With `refuse_report`, `out`
+// is opened for reading only, so that every write to standard output fails.
+class CliProcess {
+ public:
+  CliProcess(const TempTree& tree, const std::string& folder, const std::string& arguments,
+             const std::string& out, const std::string& err = "err.txt",
+             bool refuse_report = false) {
+    const std::wstring program = Wide(tree.Path(folder + "/sheafwright-cli.exe"));
+    const std::wstring built =
+        Wide(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright-cli.exe");
+    if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !CopyFileW(built.c_str(), program.c_str(), TRUE)) {
+      ADD_FAILURE() << "CopyFileW: " << GetLastError();
+      return;
+    }
+    output_ = Inheritable(tree.Path(out), refuse_report ? GENERIC_READ : GENERIC_WRITE);
+    errors_ = Inheritable(tree.Path(err), GENERIC_WRITE);
+    process_ =
+        StartProcess(program, Wide(arguments), GetStdHandle(STD_INPUT_HANDLE), output_, errors_);
+  }
+  ~CliProcess() {
+    ExitCode();
+    if (process_) CloseHandle(process_);
+  }
+
+  // Waits for the process to end.
+  DWORD ExitCode() {
+    DWORD code = 0;
+    if (process_) {
+      WaitForSingleObject(process_, INFINITE);
+      GetExitCodeProcess(process_, &code);
+    }
+    for (HANDLE* handle : {&output_, &errors_}) {
+      if (*handle != INVALID_HANDLE_VALUE)
+        CloseHandle(std::exchange(*handle, INVALID_HANDLE_VALUE));
+    }
+    return code;
+  }
+
+ private:
+  // A new empty file for the child, whichever of its own the child writes at the same time.
+  static HANDLE Inheritable(const std::string& path, DWORD access) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  HANDLE process_ = nullptr;
+  HANDLE output_ = INVALID_HANDLE_VALUE;
+  HANDLE errors_ = INVALID_HANDLE_VALUE;
+};
+
+// The samples the build placed in its own program folder, as the Linux build places them.
+std::vector<std::pair<std::string, std::string>> Samples() {
+  const std::wstring patches = Wide(Win32Disk::ForRunningProgram().ProgramFolder() + "Patches");
+  std::vector<std::pair<std::string, std::string>> samples;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(JoinName(patches, L"*.vkp").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return samples;
+  do {
+    samples.emplace_back(Narrow(data.cFileName), FileBytes(JoinName(patches, data.cFileName)));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return samples;
+}
+
+TEST(CliExeTest, AloneInAFolderOfItsOwnItMergesTheSamplesByteForByte) {
+  const auto samples = Samples();
+  ASSERT_EQ(samples.size(), 3u);
+  for (const auto& [name, text] : samples) {
+    ASSERT_TRUE(text.ends_with("\r\n")) << name;
+    ASSERT_EQ(text.find_first_of("\x1A"), std::string::npos) << name;
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'),
+              std::count(text.begin(), text.end(), '\r'))
+        << name;
+  }
+  TempTree tree;
+  // A folder name in Cyrillic and Greek: the program folder reaches the engine as UTF-8.
+  const std::string prog = "Программа Ω";
+  for (const auto& [name, text] : samples) tree.Write(prog + "/Patches/" + name, text);
+
+  CliProcess cli(tree, prog, "", "report.txt");
+
+  ASSERT_EQ(cli.ExitCode(), 0u);
+  EXPECT_EQ(tree.Read(prog + "/VadaZidid (3).vkp"), MergedOf(samples));
+  std::string report = "Найдено патчей: 3\n";
+  for (const char* name : {"backlight-60s.vkp", "no-startup-sound.vkp", "russian-menu-font.vkp"}) {
+    report += std::string(name) + "\n";
+  }
+  report += "Патчи были успешно собраны\n" + tree.Folder(prog) + "VadaZidid (3).vkp\n";
+  EXPECT_EQ(tree.Read("report.txt"), report);
+  EXPECT_EQ(tree.Read("err.txt"), "");
+  EXPECT_EQ(tree.Names(prog),
+            (std::vector<std::string>{"Patches", "Temp", "Temp.lock", "VadaZidid (3).vkp",
+                                      "sheafwright-cli.exe"}));
+}
+
+TEST(CliExeTest, AFolderNamedInCyrillicAndGreekOnTheCommandLineMerges) {
+  TempTree tree;
+  tree.Write("Ελληνικά/Патчи/Ωμέγα.vkp", "0001: 00 01\r\n");
+  tree.MakeDir("prog");
+
+  CliProcess cli(tree, "prog", "\"" + tree.Path("Ελληνικά/Патчи") + "\"", "report.txt");
+
+  ASSERT_EQ(cli.ExitCode(), 0u);
+  EXPECT_EQ(tree.Read("prog/VadaZidid (1).vkp"), MergedOf({{"Ωμέγα.vkp", "0001: 00 01\r\n"}}));
+  EXPECT_EQ(tree.Read("report.txt"), "Найдено патчей: 1\nΩμέγα.vkp\nПатчи были успешно собраны\n" +
+                                         tree.Folder("prog") + "VadaZidid (1).vkp\n");
+  EXPECT_EQ(tree.Read("err.txt"), "");
+}
+
+// Two processes started together on one program folder: the lock lets one build at a time use
+// its staging folder, so that each merges exactly its own patches.
+TEST(CliExeTest, TwoProcessesOnOneProgramFolderEachMergeTheirOwn) {
+  TempTree tree;
+  tree.MakeDir("prog");
+  std::vector<std::pair<std::string, std::string>> first, second;
+  for (int i = 0; i < 40; ++i) first.emplace_back("a" + std::to_string(i) + ".vkp", "a\r\n");
+  for (int i = 0; i < 60; ++i) second.emplace_back("b" + std::to_string(i) + ".vkp", "b\r\n");
+  for (const auto& [name, text] : first) tree.Write("first/" + name, text);
+  for (const auto& [name, text] : second) tree.Write("second/" + name, text);
+
+  CliProcess one(tree, "prog", "\"" + tree.Path("first") + "\"", "one.txt", "one-err.txt");
+  CliProcess two(tree, "prog", "\"" + tree.Path("second") + "\"", "two.txt", "two-err.txt");
+
+  EXPECT_EQ(one.ExitCode(), 0u);
+  EXPECT_EQ(two.ExitCode(), 0u);
+  EXPECT_EQ(tree.Read("prog/VadaZidid (40).vkp"), MergedOf(first));
+  EXPECT_EQ(tree.Read("prog/VadaZidid (60).vkp"), MergedOf(second));
+  EXPECT_EQ(tree.Names("prog/Temp"), std::vector<std::string>{});
+}
+
+// A report that cannot be written is a failure, though the merged file is in place.
+TEST(CliExeTest, AReportThatCannotBeWrittenFails) {
+  TempTree tree;
+  tree.Write("src/p.vkp", "p\r\n");
+  tree.MakeDir("prog");
+  for (const std::string& arguments : {"\"" + tree.Path("src") + "\"", std::string("--version")}) {
+    SCOPED_TRACE(arguments);
+    CliProcess cli(tree, "prog", arguments, "report.txt", "err.txt", true);
+
+    EXPECT_EQ(cli.ExitCode(), 2u);
+    EXPECT_EQ(tree.Read("err.txt"),
+              "sheafwright-cli: cannot write the report to standard output\n");
+    EXPECT_EQ(tree.Read("report.txt"), "");
+  }
+  EXPECT_EQ(tree.Read("prog/VadaZidid (1).vkp"), MergedOf({{"p.vkp", "p\r\n"}}));
+}
+
+}  // namespace
+}  // namespace sheaf

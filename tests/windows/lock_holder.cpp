@@ -1,0 +1,23 @@
+// Takes the lock of the file named on its command line through Win32Disk, says "locked" on its
+// standard output and holds the lock until its standard input ends: the other process of the
+// lock tests.
+#include <cstdio>
+#include <memory>
+
+#include "wide_path.h"
+#include "win32_disk.h"
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) return 2;
+  sheaf::Win32Disk disk = sheaf::Win32Disk::ForRunningProgram();
+  std::unique_ptr<sheaf::Lock> lock;
+  if (int code = disk.LockFile(sheaf::Narrow(argv[1]), false, lock)) {
+    std::printf("error %d\n", code);
+    return 1;
+  }
+  std::printf("locked\n");
+  std::fflush(stdout);
+  while (std::getchar() != EOF) {
+  }
+  return 0;
+}

@@ -1,0 +1,508 @@
+#include "win32_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "names.h"
+#include "temp_folder.h"
+#include "wide_path.h"
+#include "windows_api.h"
+
+namespace sheaf {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class Win32DiskTest : public ::testing::Test {
+ protected:
+  // UTF-8 path of `name` in the temporary folder.
+  std::string At(std::string_view name) const { return temp_.path() + "\\" + std::string(name); }
+  std::wstring WideAt(std::wstring_view name) const { return JoinName(temp_.wide(), name); }
+
+  std::vector<std::string> Names(const std::string& folder, const std::string& pattern,
+                                 uint32_t allowed) {
+    std::vector<DirEntry> entries;
+    EXPECT_EQ(disk_.List(folder, pattern, allowed, entries), 0);
+    std::vector<std::string> names;
+    for (const DirEntry& entry : entries) names.push_back(entry.name);
+    return names;
+  }
+
+  std::string ReadAll(File& file) {
+    std::string bytes;
+    char buffer[7];
+    for (size_t got = 1; got > 0;) {
+      EXPECT_EQ(file.Read(buffer, sizeof buffer, got), 0);
+      bytes.append(buffer, got);
+    }
+    return bytes;
+  }
+
+  TempFolder temp_;
+  Win32Disk disk_{temp_.path() + "\\"};
+};
+
+class ListTest : public Win32DiskTest {
+ protected:
+  void SetUp() override {
+    const struct {
+      const wchar_t* name;
+      DWORD attributes;
+    } files[] = {
+        {L"plain.vkp", FILE_ATTRIBUTE_ARCHIVE},
+        {L"hidden.vkp", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {L"system.vkp", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE},
+        {L"readonly.vkp", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const auto& file : files) {
+      PutFile(WideAt(file.name), "12345");
+      ASSERT_TRUE(SetFileAttributesW(WideAt(file.name).c_str(), file.attributes));
+    }
+    ASSERT_TRUE(CreateDirectoryW(WideAt(L"sub").c_str(), nullptr));
+  }
+};
+
+TEST_F(ListTest, ReportsTheSystemsAttributesAndSizes) {
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(disk_.List(temp_.path(), "*", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(entries.size(), 5u);
+  for (const DirEntry& entry : entries) {
+    std::wstring name;
+    ASSERT_TRUE(Widen(entry.name, name));
+    EXPECT_EQ(entry.attributes, GetFileAttributesW(WideAt(name).c_str())) << entry.name;
+    EXPECT_EQ(entry.size, entry.name == "sub" ? 0u : 5u) << entry.name;
+  }
+  EXPECT_EQ(entries[0].attributes & (attr::kHidden | attr::kArchive), 0x22u);
+  EXPECT_EQ(entries[2].attributes & (attr::kReadOnly | attr::kArchive), 0x21u);
+  EXPECT_TRUE(entries[3].attributes & attr::kDirectory);
+  EXPECT_EQ(entries[4].attributes & (attr::kSystem | attr::kArchive), 0x24u);
+}
+
+TEST_F(ListTest, LeavesOutEntriesWithBitsNotAllowed) {
+  const struct {
+    uint32_t allowed;
+    std::vector<std::string> names;
+  } cases[] = {
+      {attr::kReadOnly | attr::kArchive, {"plain.vkp", "readonly.vkp"}},
+      {attr::kHidden, {"hidden.vkp", "plain.vkp", "readonly.vkp"}},
+      {attr::kSystem, {"plain.vkp", "readonly.vkp", "system.vkp"}},
+      {attr::kDirectory, {"plain.vkp", "readonly.vkp", "sub"}},
+      {attr::kAnyFile, {"hidden.vkp", "plain.vkp", "readonly.vkp", "sub", "system.vkp"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Names(temp_.path(), "*", c.allowed), c.names) << "allowed " << c.allowed;
+  }
+}
+
+TEST_F(Win32DiskTest, PatternIsMatchedOnLongNamesOnly) {
+  // "x.vkpx" has the 8.3 name "X~1.VKP", which the system's own "*.vkp" matches.
+  for (const wchar_t* name : {L"a.vkp", L"B.VKP", L"x.vkpx", L"vkp"}) PutFile(WideAt(name), "");
+  EXPECT_EQ(Names(temp_.path(), "*.vkp", attr::kAnyFile),
+            (std::vector<std::string>{"a.vkp", "B.VKP"}));
+}
+
+TEST_F(Win32DiskTest, ListsInListingOrderWithoutDotEntries) {
+  for (const wchar_t* name : {L"_.vkp", L"b.vkp", L"ä.vkp", L"C.vkp", L"A.vkp"}) {
+    PutFile(WideAt(name), "");
+  }
+  const std::vector<std::string> names = Names(temp_.path(), "*.*", attr::kAnyFile);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.vkp", "b.vkp", "C.vkp", "_.vkp", "ä.vkp"}));
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), ListingBefore));
+}
+
+TEST_F(Win32DiskTest, EmptyFolderListsNothing) {
+  EXPECT_TRUE(Names(temp_.path(), "*", attr::kAnyFile).empty());
+}
+
+TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
+  PutFile(WideAt(L"file.vkp"), "x");
+  PutFile(WideAt(L"taken.vkp"), "y");
+  PutFile(WideAt(L"readonly.vkp"), "z");
+  ASSERT_TRUE(SetFileAttributesW(WideAt(L"readonly.vkp").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"folder").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), 0);
+  std::unique_ptr<File> file;
+  std::unique_ptr<Folder> other;
+  std::unique_ptr<Lock> lock;
+  std::vector<DirEntry> entries;
+
+  const struct {
+    const char* what;
+    int code;
+    std::function<int()> call;
+  } cases[] = {
+      {"create onto a file", err::kFileExists,
+       [&] { return disk_.Open(At("taken.vkp"), OpenMode::kCreate, file); }},
+      {"create onto a folder", err::kFileExists,
+       [&] { return disk_.Open(At("folder"), OpenMode::kCreate, file); }},
+      {"folder: create onto a file", err::kFileExists,
+       [&] { return folder->Open("taken.vkp", OpenMode::kCreate, file); }},
+      {"copy onto a file", err::kFileExists,
+       [&] { return folder->CopyIn(At("file.vkp"), "taken.vkp"); }},
+      {"open a missing file", err::kFileNotFound,
+       [&] { return disk_.Open(At("missing.vkp"), OpenMode::kRead, file); }},
+      {"append to a missing file", err::kFileNotFound,
+       [&] { return disk_.Open(At("missing.vkp"), OpenMode::kAppend, file); }},
+      {"copy a missing file", err::kFileNotFound,
+       [&] { return folder->CopyIn(At("missing.vkp"), "new.vkp"); }},
+      {"delete a missing file", err::kFileNotFound,
+       [&] { return disk_.DeleteFile(At("missing.vkp")); }},
+      {"folder: delete a missing file", err::kFileNotFound,
+       [&] { return folder->DeleteFile("missing.vkp"); }},
+      {"rename a missing file", err::kFileNotFound,
+       [&] { return disk_.Rename(At("missing.vkp"), At("new.vkp")); }},
+      {"open in a missing folder", err::kPathNotFound,
+       [&] { return disk_.Open(At("missing\\file.vkp"), OpenMode::kRead, file); }},
+      {"list a missing folder", err::kPathNotFound,
+       [&] { return disk_.List(At("missing"), "*", attr::kAnyFile, entries); }},
+      {"make folders through a file", err::kPathNotFound,
+       [&] { return disk_.MakeDirs(At("file.vkp\\sub")); }},
+      {"open a folder as a file", err::kAccessDenied,
+       [&] { return disk_.Open(At("folder"), OpenMode::kRead, file); }},
+      {"open a device", err::kAccessDenied,
+       [&] { return disk_.Open("NUL", OpenMode::kRead, file); }},
+      {"open a file as a folder", err::kAccessDenied,
+       [&] { return disk_.OpenFolder(At("file.vkp"), other); }},
+      {"copy a folder", err::kAccessDenied, [&] { return folder->CopyIn(At("folder"), "new"); }},
+      {"delete a read-only file", err::kAccessDenied,
+       [&] { return disk_.DeleteFile(At("readonly.vkp")); }},
+      {"folder: delete a read-only file", err::kAccessDenied,
+       [&] { return folder->DeleteFile("readonly.vkp"); }},
+      {"folder: delete a folder", err::kAccessDenied, [&] { return folder->DeleteFile("folder"); }},
+      {"lock a folder", err::kAccessDenied,
+       [&] { return disk_.LockFile(At("folder"), false, lock); }},
+      {"name that is not UTF-8", ERROR_NO_UNICODE_TRANSLATION,
+       [&] { return disk_.Open(At("\xFF.vkp"), OpenMode::kCreate, file); }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(lock, nullptr);
+  // Nothing was made by the failures.
+  EXPECT_EQ(Names(temp_.path(), "*", attr::kAnyFile),
+            (std::vector<std::string>{"file.vkp", "folder", "readonly.vkp", "taken.vkp"}));
+  EXPECT_EQ(FileBytes(WideAt(L"taken.vkp")), "y");
+}
+
+TEST_F(Win32DiskTest, EmptyPathIsNoFolderToEnter) {
+  const int code = disk_.ChangeDir("");
+  // The system says 123 or 3 depending on the call.
+  EXPECT_TRUE(code == ERROR_INVALID_NAME || code == err::kPathNotFound) << code;
+}
+
+TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
+  // Under Wine here the ANSI code page is 1251: Greek has no spelling in it at all.
+  ASSERT_EQ(disk_.MakeDirs(At("Папка")), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open(At("Папка\\Патч.vkp"), OpenMode::kCreate, file), 0);
+  ASSERT_EQ(file->Write("данные", 12), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(FileBytes(WideAt(L"Папка\\Патч.vkp")), "данные");
+
+  EXPECT_EQ(Names(At("Папка"), "*.vkp", attr::kAnyFile), (std::vector<std::string>{"Патч.vkp"}));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("Папка"), folder), 0);
+  ASSERT_EQ(folder->CopyIn(At("Папка\\Патч.vkp"), "αρχείο.vkp"), 0);
+  EXPECT_NE(GetFileAttributesW(WideAt(L"Папка\\αρχείο.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(folder->Open("αρχείο.vkp", OpenMode::kRead, file), 0);
+  EXPECT_EQ(ReadAll(*file), "данные");
+
+  ASSERT_EQ(disk_.ChangeDir(At("Папка")), 0);
+  std::string cwd, real;
+  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  EXPECT_TRUE(cwd.ends_with("\\Папка")) << cwd;
+  ASSERT_EQ(folder->RealPath(real), 0);
+  EXPECT_EQ(real, cwd);
+}
+
+TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
+  std::string deep = temp_.path();
+  for (int level = 0; level < 16; ++level) deep += "\\" + std::string(40, char('a' + level));
+  ASSERT_GT(deep.size(), size_t(2 * MAX_PATH));
+  ASSERT_EQ(disk_.MakeDirs(deep), 0);
+  ASSERT_EQ(disk_.MakeDirs(deep), 0) << "existing folders";
+
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open(deep + "\\deep.vkp", OpenMode::kCreate, file), 0);
+  ASSERT_EQ(file->Write("bottom", 6), 0);
+  ASSERT_EQ(file->Close(), 0);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(disk_.List(deep, "*.vkp", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, 6u);
+
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(deep, folder), 0);
+  ASSERT_EQ(folder->CopyIn(deep + "\\deep.vkp", "copy.vkp"), 0);
+  ASSERT_EQ(folder->Open("copy.vkp", OpenMode::kRead, file), 0);
+  EXPECT_EQ(ReadAll(*file), "bottom");
+  file.reset();
+  ASSERT_EQ(disk_.Rename(deep + "\\copy.vkp", deep + "\\moved.vkp"), 0);
+  ASSERT_EQ(folder->DeleteFile("moved.vkp"), 0);
+  ASSERT_EQ(disk_.DeleteFile(deep + "\\deep.vkp"), 0);
+  ASSERT_EQ(folder->List("*", attr::kAnyFile, entries), 0);
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(Win32DiskTest, WalksBeyondTheCurrentDirectoryLimit) {
+  // The walk of the engine: one folder down at a time, relative names, then back up. Windows
+  // keeps no current directory of MAX_PATH or more (Wine does).
+  const std::string name(60, 'w');
+  std::string deep = temp_.path();
+  for (int level = 0; level < 8; ++level) deep += "\\" + name;
+  ASSERT_EQ(disk_.MakeDirs(deep), 0);
+  PutFile(JoinName(temp_.wide(), std::wstring(name.begin(), name.end())) + L"\\top.vkp", "top");
+  ASSERT_EQ(disk_.ChangeDir(temp_.path()), 0);
+  std::string start;
+  ASSERT_EQ(disk_.CurrentDir(start), 0);
+  for (int level = 0; level < 8; ++level) ASSERT_EQ(disk_.ChangeDir(name), 0) << level;
+
+  std::string cwd;
+  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  EXPECT_EQ(cwd, start + (deep.substr(temp_.path().size())));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("bottom.vkp", OpenMode::kCreate, file), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(Names(".", "*", attr::kAnyFile), (std::vector<std::string>{"bottom.vkp"}));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(".", folder), 0);
+  std::string real;
+  ASSERT_EQ(folder->RealPath(real), 0);
+  EXPECT_EQ(real, cwd);
+
+  for (int level = 0; level < 7; ++level) ASSERT_EQ(disk_.ChangeDir(".."), 0) << level;
+  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  EXPECT_EQ(cwd, start + "\\" + name);
+  EXPECT_EQ(Names(".", "*.vkp", attr::kAnyFile), (std::vector<std::string>{"top.vkp"}));
+  EXPECT_EQ(disk_.ChangeDir(deep + "\\missing"), err::kFileNotFound);
+}
+
+TEST_F(Win32DiskTest, RealPathAndCurrentDirSpellTheFolderAsStored) {
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"Sub").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("SUB\\.\\"), folder), 0);
+  ASSERT_EQ(disk_.ChangeDir(At("sub")), 0);
+  std::string real, cwd;
+  ASSERT_EQ(folder->RealPath(real), 0);
+  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  EXPECT_EQ(real, cwd);
+  EXPECT_TRUE(cwd.ends_with("\\Sub")) << cwd;
+  EXPECT_EQ(cwd.rfind("\\\\?\\", 0), std::string::npos) << cwd;
+}
+
+TEST_F(Win32DiskTest, OpenFolderCannotBeRenamedOrRemoved) {
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"held").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("held"), folder), 0);
+  // Renaming or removing opens the folder for DELETE, which its share mode denies.
+  HANDLE deleter = CreateFileW(WideAt(L"held").c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_EQ(deleter, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  if (deleter != INVALID_HANDLE_VALUE) CloseHandle(deleter);
+  EXPECT_FALSE(RemoveDirectoryW(WideAt(L"held").c_str()));
+  EXPECT_FALSE(MoveFileExW(WideAt(L"held").c_str(), WideAt(L"moved").c_str(), 0));
+  folder.reset();
+  EXPECT_TRUE(MoveFileExW(WideAt(L"held").c_str(), WideAt(L"moved").c_str(), 0));
+}
+
+TEST_F(Win32DiskTest, FolderClearsReadOnlyAndKeepsTheOtherBits) {
+  PutFile(WideAt(L"patch.vkp"), "x");
+  ASSERT_TRUE(SetFileAttributesW(WideAt(L"patch.vkp").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), 0);
+  ASSERT_EQ(folder->ClearReadOnly("patch.vkp"), 0);
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"patch.vkp").c_str()) &
+                (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            DWORD(FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(folder->DeleteFile("patch.vkp"), 0);
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"patch.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32DiskTest, CopyKeepsTheSourcesAttributes) {
+  PutFile(WideAt(L"patch.vkp"), "x");
+  ASSERT_TRUE(SetFileAttributesW(WideAt(L"patch.vkp").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"staging").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("staging"), folder), 0);
+  ASSERT_EQ(folder->CopyIn(At("patch.vkp"), "patch.vkp"), 0);
+  EXPECT_TRUE(GetFileAttributesW(WideAt(L"staging\\patch.vkp").c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(FileBytes(WideAt(L"staging\\patch.vkp")), "x");
+}
+
+TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kCreate, file), 0);
+  ASSERT_EQ(file->Write("abcdef", 6), 0);
+  ASSERT_EQ(file->Truncate(2), 0);
+  ASSERT_EQ(file->Write("Q", 1), 0) << "written at the new end";
+  ASSERT_EQ(file->Sync(), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQ");
+
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kUpdate, file), 0);
+  char two[2];
+  size_t got = 0;
+  ASSERT_EQ(file->Read(two, 2, got), 0);
+  EXPECT_EQ(std::string(two, got), "ab");
+  ASSERT_EQ(file->Write("XY", 2), 0);
+  ASSERT_EQ(file->Truncate(4), 0);
+  ASSERT_EQ(file->Write("!", 1), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!");
+
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kAppend, file), 0);
+  ASSERT_EQ(file->Write("+", 1), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!+");
+
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kRead, file), 0);
+  EXPECT_EQ(ReadAll(*file), "abQX!+");
+  EXPECT_NE(file->Write("-", 1), 0) << "opened for reading";
+  ASSERT_EQ(file->Close(), 0);
+  size_t none = 0;
+  EXPECT_EQ(file->Close(), err::kFileNotOpen);
+  EXPECT_EQ(file->Read(two, 2, none), err::kFileNotOpen);
+  EXPECT_EQ(file->Write("-", 1), err::kFileNotOpen);
+}
+
+TEST_F(Win32DiskTest, OpenFileCanBeRenamedAndDeleted) {
+  PutFile(WideAt(L"old"), "old");
+  std::unique_ptr<File> reader;
+  ASSERT_EQ(disk_.Open(At("old"), OpenMode::kRead, reader), 0);
+  ASSERT_EQ(disk_.Rename(At("old"), At("moved")), 0);
+  EXPECT_EQ(ReadAll(*reader), "old");
+  EXPECT_EQ(disk_.DeleteFile(At("moved")), 0);
+}
+
+TEST_F(Win32DiskTest, RenameReplacesTheTarget) {
+  PutFile(WideAt(L"old"), "old");
+  PutFile(WideAt(L"new"), "new");
+  ASSERT_EQ(disk_.Rename(At("new"), At("old")), 0);
+  EXPECT_EQ(FileBytes(WideAt(L"old")), "new");
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"new").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32DiskTest, MakeDirsCreatesEachMissingFolder) {
+  ASSERT_EQ(disk_.MakeDirs(At("a\\b\\c")), 0);
+  EXPECT_TRUE(GetFileAttributesW(WideAt(L"a\\b\\c").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(disk_.MakeDirs(At("a\\b")), 0);
+  PutFile(WideAt(L"a\\file"), "");
+  EXPECT_EQ(disk_.MakeDirs(At("a\\file")), ERROR_ALREADY_EXISTS);
+}
+
+TEST_F(Win32DiskTest, SyncFolderChecksTheFolder) {
+  EXPECT_EQ(disk_.SyncFolder(temp_.path()), 0);
+  EXPECT_EQ(disk_.SyncFolder(At("missing")), err::kFileNotFound);
+}
+
+TEST_F(Win32DiskTest, ProgramFolderIsTheFolderOfTheExe) {
+  const std::string folder = Win32Disk::ForRunningProgram().ProgramFolder();
+  ASSERT_TRUE(folder.ends_with("\\")) << folder;
+  std::wstring wide;
+  ASSERT_TRUE(Widen(folder + "win32_disk_tests.exe", wide));
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+}
+
+TEST_F(Win32DiskTest, SecondLockInTheSameProcessWaitsForTheFirst) {
+  // Windows locks belong to a handle, so two handles of one process conflict.
+  std::unique_ptr<Lock> first, second;
+  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, first), 0);
+  EXPECT_NE(GetFileAttributesW(WideAt(L"root.lock").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), err::kLockViolation);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), 0);
+}
+
+// The lock_holder program beside this one, holding the lock of `path` until its input ends.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &input_, &inherit, 0) ||
+        !CreatePipe(&output_, &child_out, &inherit, 0)) {
+      ADD_FAILURE() << "CreatePipe: " << GetLastError();
+      return;
+    }
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    std::wstring program;
+    Widen(Win32Disk::ForRunningProgram().ProgramFolder() + "lock_holder.exe", program);
+    process_ = testing::StartProcess(program, L"\"" + path + L"\"", child_in, child_out);
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  ~LockHolder() {
+    Release();
+    if (output_) CloseHandle(output_);
+    if (process_) {
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+    }
+  }
+
+  // The holder's first line: "locked", or the error it met.
+  std::string FirstLine() {
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(output_, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
+  }
+  // Ends the holder's input: it lets go of the lock and exits.
+  void Release() {
+    if (input_) CloseHandle(std::exchange(input_, nullptr));
+  }
+  void Kill() {
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, INFINITE);
+  }
+  DWORD ExitCode() {
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+  }
+
+ private:
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  HANDLE process_ = nullptr;
+};
+
+TEST_F(Win32DiskTest, LockExcludesAnotherProcessUntilItLetsGo) {
+  LockHolder holder(WideAt(L"root.lock"));
+  ASSERT_EQ(holder.FirstLine(), "locked");
+  std::unique_ptr<Lock> lock;
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), err::kLockViolation);
+  holder.Release();
+  EXPECT_EQ(holder.ExitCode(), 0u);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), 0);
+}
+
+TEST_F(Win32DiskTest, LockOfAKilledProcessIsDropped) {
+  LockHolder holder(WideAt(L"root.lock"));
+  ASSERT_EQ(holder.FirstLine(), "locked");
+  holder.Kill();
+  std::unique_ptr<Lock> lock;
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), 0);
+}
+
+TEST_F(Win32DiskTest, HeldLockStopsTheOtherProcess) {
+  std::unique_ptr<Lock> lock;
+  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, lock), 0);
+  LockHolder holder(WideAt(L"root.lock"));
+  EXPECT_EQ(holder.FirstLine(), "error 33");
+  EXPECT_EQ(holder.ExitCode(), 1u);
+}
+
+}  // namespace
+}  // namespace sheaf
