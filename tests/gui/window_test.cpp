@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 #include <map>
@@ -118,6 +119,24 @@ TEST_F(WindowTest, WindowIsTheDescribedSizeFontAndColourAndCentred) {
   EXPECT_EQ(window->windowIcon().availableSizes(),
             (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
   EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Sheafwright v2.0");
+}
+
+// In "MS Sans Serif" or the face that stands in for it, no caption runs into its neighbour.
+TEST_F(WindowTest, CaptionsFitTheirPlaces) {
+  tree_.Write("prog/Patches/a.vkp", "0001: 01");
+  TForm1& form = Open();
+  Click(form.Button1);
+  auto* found = qobject_cast<QLabel*>(forms::WidgetOf(form.Label1));
+  ASSERT_EQ(found->text().toStdString(), "Найдено патчей:");
+  // The count stands at x 103.
+  EXPECT_LT(found->x() + found->fontMetrics().horizontalAdvance(found->text()), 103);
+  for (const forms::TButton* button : {&form.Button1, &form.Button2, &form.Button3, &form.Button4,
+                                       &form.Button5, &form.Button6, &form.Button7}) {
+    auto* widget = qobject_cast<QPushButton*>(forms::WidgetOf(*button));
+    SCOPED_TRACE(widget->text().toStdString());
+    const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+    EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()) + 2 * frame, widget->width());
+  }
 }
 
 TEST_F(WindowTest, ResizingMovesNoControl) {

@@ -93,7 +93,7 @@ class TForm : public TControl {
   void SetClientSize(int width, int height);
   void SetPosition(TPosition position);
   void SetColor(TColor color);
-  // Falls back to the platform's sans-serif face where `name` is missing.
+  // Falls back to a face of the same widths where `name` is missing, else to the platform's.
   void SetFont(std::string_view name, int points);
 
   void Show();

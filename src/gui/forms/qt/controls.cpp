@@ -121,7 +121,10 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(std::string_view name, int points) {
   QFont font;
+  // Where `name` is missing, a face of Arial's metrics: as narrow as the bitmap faces the
+  // window was laid out with, so captions fit their places.
   font.setFamilies({QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                    QStringLiteral("Liberation Sans"),
                     QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(points);
