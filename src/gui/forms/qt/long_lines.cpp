@@ -1,6 +1,8 @@
 #include "forms/qt/long_lines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "display_text.h"
 
@@ -38,7 +40,13 @@ std::string LongLines::Placeholder(size_t i) {
 }
 
 void LongLines::AppendShown(std::string_view line, std::string& out) {
-  AppendLine(line, !sheaf::IsValidUtf8(line), out);
+  // Patch text is mostly ASCII: passed over eight bytes at a time, only the rest is checked.
+  size_t ascii = 0;
+  for (uint64_t word; ascii + sizeof word <= line.size(); ascii += sizeof word) {
+    std::memcpy(&word, line.data() + ascii, sizeof word);
+    if ((word & 0x8080808080808080) != 0) break;
+  }
+  AppendLine(line, !sheaf::IsValidUtf8(line.substr(ascii)), out);
 }
 
 void LongLines::AppendShownText(std::string_view text, std::string& out) {
@@ -77,7 +85,8 @@ void LongLines::AppendLine(std::string_view line, bool cp1251, std::string& out)
       cp1251 ? static_cast<size_t>(std::count_if(shown.begin(), shown.begin() + cut,
                                                  [](char c) { return (c & 0xC0) != 0x80; }))
              : cut;
-  rests_.push_back({std::string(line.substr(rest)), cp1251});
+  rests_.push_back({{}, cp1251});
+  rests_.back().bytes.Append(line.data() + rest, line.size() - rest);
 }
 
 const LongLines::Rest* LongLines::RestAt(std::string_view shown, size_t at) const {
@@ -107,7 +116,11 @@ std::string LongLines::Expand(std::string_view shown) const {
     const Rest* rest = RestAt(shown, at);
     if (rest == nullptr) continue;
     whole.append(shown.substr(copied, at - copied));
-    whole += rest->cp1251 ? sheaf::Cp1251ToUtf8(rest->bytes) : rest->bytes;
+    if (rest->cp1251) {
+      whole += sheaf::Cp1251ToUtf8(rest->view());
+    } else {
+      whole.append(rest->view());
+    }
     copied = at + kCodeBytes;
   }
   whole.append(shown.substr(copied));

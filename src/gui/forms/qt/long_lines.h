@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_list.h"
+
 namespace forms {
 
 // The hidden rest of the lines of one text box that are too long to lay out at once. Such a
@@ -33,8 +35,10 @@ class LongLines {
 
  private:
   struct Rest {
-    std::string bytes;
+    // Mapped with the huge-page hint: a rest of 50 MB costs a few page faults, not thousands.
+    sheaf::ByteBuffer bytes;
     bool cp1251;  // converted only when read: most hidden rests are never read
+    std::string_view view() const { return {bytes.data(), bytes.size()}; }
   };
   // Appends a line that is valid UTF-8 (cp1251: Windows-1251), shortened when long.
   void AppendLine(std::string_view line, bool cp1251, std::string& out);
