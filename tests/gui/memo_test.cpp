@@ -464,6 +464,22 @@ TEST_P(LongLineTest, IsReadCopiedAndEditedWhole) {
             static_cast<long>(forms::LongLines::kShownBytes + 5));
 }
 
+// A character of the placeholders' planes that the text holds itself stays what it is, filled
+// or pasted, beside long lines.
+TEST_F(MemoTest, KeepsTheTextsOwnPrivateUseCharacters) {
+  const std::string own = "a\xF3\xB0\x80\x80z";  // U+F0000, the first placeholder's code
+  const std::string long_line(10000, 'L');
+  MemoBox* box = Filled({long_line, own});
+  EXPECT_EQ(Shown(form_->Memo2), (Lines{long_line, own}));
+
+  // U+F0002: the code the pasted long line would take next, the long line above having U+F0001.
+  SetClipboard(long_line + "\n" + "b\xF3\xB0\x80\x82z");
+  Key(box, Qt::Key_End, Qt::ControlModifier);
+  Key(box, Qt::Key_Return);
+  Key(box, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Shown(form_->Memo2), (Lines{long_line, own, long_line, "b\xF3\xB0\x80\x82z"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Memo, LongLineTest, ::testing::ValuesIn(kLongLines),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,13 +10,16 @@ namespace forms {
 
 namespace {
 
-// The placeholders take the codes of planes 15 and 16 but their two last, which are not
+// The placeholders take the codes of planes 15 and 16 but the two last of each, which are not
 // characters.
 constexpr char32_t kPlaneSize = 0x10000;
-constexpr char32_t kPerPlane = kPlaneSize - 2;
 constexpr char32_t kFirstCode = 0xF0000;
-constexpr size_t kMaxRests = 2 * kPerPlane;
+constexpr char32_t kLastCode = 0x10FFFD;
 constexpr size_t kCodeBytes = 4;
+
+bool IsPlaceholderCode(char32_t code) {
+  return code >= kFirstCode && code <= kLastCode && code % kPlaneSize < kPlaneSize - 2;
+}
 
 // The bytes of a four-byte UTF-8 sequence at `at`, decoded; 0 when there is none.
 char32_t CodeAt(std::string_view text, size_t at) {
@@ -32,11 +35,38 @@ char32_t CodeAt(std::string_view text, size_t at) {
 
 }  // namespace
 
-std::string LongLines::Placeholder(size_t i) {
-  const char32_t code = kFirstCode + static_cast<char32_t>(i / kPerPlane) * kPlaneSize +
-                        static_cast<char32_t>(i % kPerPlane);
+std::string LongLines::Placeholder(size_t i) const {
+  const char32_t code = rests_[i].code;
   return {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
           static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+void LongLines::Clear() {
+  rests_.clear();
+  rest_of_code_.clear();
+  kept_codes_.clear();
+  next_code_ = kFirstCode;
+}
+
+void LongLines::KeepCodesOf(std::string_view text) {
+  // The lead bytes of planes 12 to 16; memchr finds them much faster than a loop would.
+  for (const char lead : {'\xF3', '\xF4'}) {
+    for (const char* at = text.data();
+         (at = static_cast<const char*>(std::memchr(
+              at, lead, static_cast<size_t>(text.data() + text.size() - at)))) != nullptr;
+         ++at) {
+      const char32_t code = CodeAt(text, static_cast<size_t>(at - text.data()));
+      if (IsPlaceholderCode(code)) kept_codes_.insert(code);
+    }
+  }
+}
+
+char32_t LongLines::NextCode() {
+  while (next_code_ <= kLastCode &&
+         (!IsPlaceholderCode(next_code_) || kept_codes_.count(next_code_) != 0)) {
+    ++next_code_;
+  }
+  return next_code_ <= kLastCode ? next_code_++ : 0;
 }
 
 void LongLines::AppendShown(std::string_view line, std::string& out) {
@@ -50,6 +80,7 @@ void LongLines::AppendShown(std::string_view line, std::string& out) {
 }
 
 void LongLines::AppendShownText(std::string_view text, std::string& out) {
+  KeepCodesOf(text);
   while (!text.empty()) {
     const size_t end = std::min(text.find_first_of("\r\n"), text.size());
     AppendLine(text.substr(0, end), false, out);
@@ -68,7 +99,8 @@ void LongLines::AppendLine(std::string_view line, bool cp1251, std::string& out)
     shown = converted;
   }
   // Past the last code a line is shown whole: slow to lay out, but never lost.
-  if (shown.size() <= kShownBytes || rests_.size() == kMaxRests) {
+  const char32_t code = shown.size() > kShownBytes ? NextCode() : 0;
+  if (code == 0) {
     if (!cp1251) {
       out.append(line);
     } else {
@@ -80,22 +112,19 @@ void LongLines::AppendLine(std::string_view line, bool cp1251, std::string& out)
   size_t cut = kShownBytes;
   while ((static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
   out.append(shown.substr(0, cut));
-  out += Placeholder(rests_.size());
   const size_t rest =
       cp1251 ? static_cast<size_t>(std::count_if(shown.begin(), shown.begin() + cut,
                                                  [](char c) { return (c & 0xC0) != 0x80; }))
              : cut;
-  rests_.push_back({{}, cp1251});
+  rest_of_code_[code] = rests_.size();
+  rests_.push_back({{}, cp1251, code});
   rests_.back().bytes.Append(line.data() + rest, line.size() - rest);
+  out += Placeholder(rests_.size() - 1);
 }
 
 const LongLines::Rest* LongLines::RestAt(std::string_view shown, size_t at) const {
-  const char32_t code = CodeAt(shown, at);
-  if (code < kFirstCode || code >= kFirstCode + 2 * kPlaneSize || code % kPlaneSize >= kPerPlane) {
-    return nullptr;
-  }
-  const size_t i = (code - kFirstCode) / kPlaneSize * kPerPlane + code % kPlaneSize;
-  return i < rests_.size() ? &rests_[i] : nullptr;
+  const auto found = rest_of_code_.find(CodeAt(shown, at));
+  return found != rest_of_code_.end() ? &rests_[found->second] : nullptr;
 }
 
 bool LongLines::HoldsPlaceholder(std::string_view shown) const {

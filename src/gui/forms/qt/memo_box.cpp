@@ -148,7 +148,7 @@ void MemoBox::Append(const std::string& bytes) {
 
 void MemoBox::ShowPlaceholders(size_t first) const {
   for (size_t i = first; i < long_lines_.Count(); ++i) {
-    SendScintilla(SCI_SETREPRESENTATION, LongLines::Placeholder(i).c_str(), kEllipsis);
+    SendScintilla(SCI_SETREPRESENTATION, long_lines_.Placeholder(i).c_str(), kEllipsis);
   }
 }
 
@@ -157,9 +157,13 @@ void MemoBox::Fill(const sheaf::LineList& lines) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   size_t room = lines.Count();
+  bool any_long = false;
   for (size_t i = 0; i < lines.Count(); ++i) {
     room += std::min(lines[i].size(), LongLines::kShownBytes + 4);
+    any_long |= lines[i].size() > LongLines::kShownBytes;
   }
+  // Only a long line takes a placeholder, whose code no line may hold.
+  for (size_t i = 0; any_long && i < lines.Count(); ++i) long_lines_.KeepCodesOf(lines[i]);
   // All the room at once: growing copies the whole text each time.
   SendScintilla(SCI_ALLOCATE, room + kSlack);
 
