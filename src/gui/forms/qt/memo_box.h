@@ -36,7 +36,6 @@ class MemoBox : public QsciScintilla {
   // Shows the placeholders made since `first` as an ellipsis.
   void ShowPlaceholders(size_t first) const;
   void Append(const std::string& bytes);
-  void SetScrollWidthFor(const std::vector<size_t>& widest);
 
   // Pasting adds long lines too, from a const hook.
   mutable LongLines long_lines_;
