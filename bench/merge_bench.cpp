@@ -1,7 +1,8 @@
 // Times sheafwright-cli merging generated trees against `cat` of the same patches in merge
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
-// "many" and "large" patches, and one patch of 500 MB of empty lines. Also times what flushing
-// the merged file for durability adds.
+// "many" and "large" patches, one patch of 500 MB of empty lines, and one patch of a single
+// 50 MB line. Also times what flushing the merged file for durability adds, and the window's
+// figures (window_bench) for "many" and the long line.
 //
 // Usage: merge_bench [SEED]
 
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "names.h"
@@ -30,6 +33,8 @@ namespace {
 constexpr int kRuns = 5;
 // One patch of this many bytes of empty lines.
 constexpr uint64_t kBlankBytes = uint64_t(500) << 20;
+// One patch of one line of this many bytes.
+constexpr uint64_t kLongLineBytes = uint64_t(50) << 20;
 
 struct Run {
   double seconds;      // wall clock
@@ -87,18 +92,37 @@ struct Figures {
   double cat_cpu;
   long peak_kib;
   uint64_t merged_bytes;
-  double window;  // click to both lists shown; 0 when not measured
-  double flush;   // what the flushes for durability add to writing the merged file
+  // The medians of window_bench's figures, by name; empty when not measured.
+  std::map<std::string, double> window;
+  double flush;  // what the flushes for durability add to writing the merged file
 };
 
-// The seconds window_bench printed.
-double WindowSeconds(const std::string& printed) {
+// The figures window_bench printed, one "name value" a line.
+std::map<std::string, double> WindowFigures(const std::string& printed) {
   std::FILE* file = std::fopen(printed.c_str(), "r");
-  double seconds = 0;
-  const bool read = file != nullptr && std::fscanf(file, "%lf", &seconds) == 1;
-  if (file != nullptr) std::fclose(file);
-  if (!read) throw std::runtime_error("window_bench printed no time");
-  return seconds;
+  if (file == nullptr) throw std::runtime_error("window_bench printed nothing");
+  std::map<std::string, double> figures;
+  char name[32];
+  double value = 0;
+  while (std::fscanf(file, "%31s %lf", name, &value) == 2) figures[name] = value;
+  std::fclose(file);
+  if (!figures.count("build")) throw std::runtime_error("window_bench printed no build time");
+  return figures;
+}
+
+// One patch of a single line of `bytes` bytes of address pairs, ending in CR LF.
+std::vector<std::string> WriteLongLinePatch(const std::string& root, uint64_t bytes) {
+  fs::create_directories(root);
+  std::FILE* file = std::fopen((root + "/long.vkp").c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write the long-line patch");
+  std::string block;
+  while (block.size() < (1 << 20)) block += "00389C10: 0F 3C ";
+  for (uint64_t written = 0; written < bytes; written += block.size()) {
+    std::fwrite(block.data(), 1, block.size(), file);
+  }
+  std::fputs("\r\n", file);
+  std::fclose(file);
+  return {"long.vkp"};
 }
 
 // One patch of `bytes` bytes of empty CR LF lines: the most lines a patch of its size can hold.
@@ -171,13 +195,16 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   Spawn(merge, program, "/dev/null");
   Spawn(cat, tree, cat_out);
   if (!window.empty()) Spawn(window, program, window_out);
-  std::vector<Run> cli_runs, cat_runs, window_runs;
+  std::vector<Run> cli_runs, cat_runs;
+  std::map<std::string, std::vector<double>> window_runs;
   for (int i = 0; i < runs; ++i) {
     cli_runs.push_back(Spawn(merge, program, "/dev/null"));
     cat_runs.push_back(Spawn(cat, tree, cat_out));
     if (window.empty()) continue;
     Spawn(window, program, window_out);
-    window_runs.push_back({WindowSeconds(window_out), 0, 0});
+    for (const auto& [figure, value] : WindowFigures(window_out)) {
+      window_runs[figure].push_back(value);
+    }
   }
 
   Figures figures{};
@@ -205,10 +232,17 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
               name.c_str(), figures.flush, 100 * figures.flush / figures.cli);
   std::printf("%s: peak memory of sheafwright-cli %.1f MiB\n", name.c_str(),
               figures.peak_kib / 1024.0);
-  if (!window_runs.empty()) {
-    figures.window = Median(window_runs, &Run::seconds);
-    std::printf("%s: window, click to both lists shown %.3f s (median of %d: %s)\n", name.c_str(),
-                figures.window, runs, Seconds(window_runs).c_str());
+  for (auto& [figure, values] : window_runs) {
+    std::sort(values.begin(), values.end());
+    figures.window[figure] = values[values.size() / 2];
+    std::string all;
+    for (double value : values) {
+      char piece[32];
+      std::snprintf(piece, sizeof piece, "%s%.3f", all.empty() ? "" : " ", value);
+      all += piece;
+    }
+    std::printf("%s: window %s %.6f (median of %d: %s)\n", name.c_str(), figure.c_str(),
+                figures.window[figure], runs, all.c_str());
   }
   std::fflush(stdout);
   fs::remove_all(tree);
@@ -249,13 +283,30 @@ int main(int argc, char** argv) {
     const Figures blank = Measure(
         "blank", 1, [](const std::string& root) { return WriteBlankPatch(root, kBlankBytes); },
         work, 1, nullptr);
-    for (const auto& [name, f] :
-         {std::pair{"many", many}, std::pair{"large", large}, std::pair{"blank", blank}}) {
+    const Figures long_line = Measure(
+        "long", 1, [](const std::string& root) { return WriteLongLinePatch(root, kLongLineBytes); },
+        work, kRuns, SHEAF_WINDOW_BINARY);
+    for (const auto& [name, f] : {std::pair{"many", many}, std::pair{"large", large},
+                                  std::pair{"blank", blank}, std::pair{"long", long_line}}) {
       std::printf("%s: cli/cat = %.2f, peak = %ld MiB (merged file %llu MiB), flush %.3f s\n", name,
                   f.cli / f.cat, (f.peak_kib + 1023) / 1024,
                   static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20), f.flush);
     }
-    std::printf("many: window/cli = %.2f\n", many.window / many.cli);
+    const auto mib = [](double bytes) { return bytes / (1 << 20); };
+    for (const auto& [name, f, limit] :
+         {std::tuple{"many", many, 2.0}, std::tuple{"long", long_line, 3.0}}) {
+      std::printf("%s: window build/cli = %.2f (target %.0f)\n", name, f.window.at("build") / f.cli,
+                  limit);
+      std::printf("%s: window peak %.0f MiB (target %.0f: 5 x merged file + 64 MiB)\n", name,
+                  f.window.at("peak_kib") / 1024, 5 * mib(double(f.merged_bytes)) + 64);
+      std::printf("%s: window type %.1f ms, Enter %.1f ms, Ctrl+Z %.1f ms (target 50 each)\n", name,
+                  1000 * f.window.at("type"), 1000 * f.window.at("enter"),
+                  1000 * f.window.at("undo"));
+      std::printf(
+          "%s: window Ctrl+A Ctrl+C %.3f s (target 1), scroll arrow %.1f ms (target 100), "
+          "exit %.1f ms\n",
+          name, f.window.at("copy_all"), 1000 * f.window.at("scroll"), 1000 * f.window.at("exit"));
+    }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "merge_bench: %s\n", failure.what());
     status = 1;

@@ -41,8 +41,8 @@ class FormReport : public sheaf::BuildReport {
   // However the build ends, the memos show what it left in them.
   ~FormReport() override { ShowLists(); }
 
-  sheaf::LineList& StagedNames() override { return form_.Memo1.Lines(); }
-  sheaf::LineList* MergedLines() override { return &form_.Memo2.Lines(); }
+  sheaf::LineList& StagedNames() override { return form_.Memo1.NextLines(); }
+  sheaf::LineList* MergedLines() override { return &form_.Memo2.NextLines(); }
   void SetFoundCaption(std::string_view text) override { form_.Label1.SetCaption(text); }
   void SetCountCaption(std::string_view text) override { form_.Label2.SetCaption(text); }
   void ShowMessage(sheaf::MessageKind kind, std::string_view text) override {
@@ -62,12 +62,16 @@ class FormReport : public sheaf::BuildReport {
   }
 
  private:
+  // Once: showing hands the lists over to the boxes, which leaves them empty.
   void ShowLists() {
-    form_.Memo1.LinesChanged();
-    form_.Memo2.LinesChanged();
+    if (shown_) return;
+    shown_ = true;
+    form_.Memo1.ShowNextLines();
+    form_.Memo2.ShowNextLines();
   }
 
   TForm1& form_;
+  bool shown_ = false;
 };
 
 std::string SavedPathFile(sheaf::Disk& disk) {

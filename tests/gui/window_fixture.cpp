@@ -50,17 +50,10 @@ std::string WindowTest::Text(const forms::TControl& control) {
   return qobject_cast<QLineEdit*>(widget)->text().toStdString();
 }
 
-QListView* WindowTest::View(const forms::TMemo& memo) {
-  return qobject_cast<QListView*>(forms::WidgetOf(memo));
-}
-
 std::vector<std::string> WindowTest::Shown(const forms::TMemo& memo) {
-  const QAbstractItemModel* model = View(memo)->model();
-  std::vector<std::string> rows;
-  for (int row = 0; row < model->rowCount(); ++row) {
-    rows.push_back(model->index(row, 0).data().toString().toStdString());
-  }
-  return rows;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < memo.LineCount(); ++i) lines.push_back(memo.Line(i));
+  return lines;
 }
 
 }  // namespace sheaf::testing

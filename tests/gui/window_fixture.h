@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QListView>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -63,9 +62,8 @@ class WindowTest : public ::testing::Test {
   std::vector<forms::BoxRequest> Boxes() const;
   // The shown text of a button, label or path box.
   static std::string Text(const forms::TControl& control);
-  // What a memo shows, row by row.
+  // What a memo holds, line by line, as the program reads it.
   static std::vector<std::string> Shown(const forms::TMemo& memo);
-  static QListView* View(const forms::TMemo& memo);
 
   std::string DefaultPath() const { return tree_.Folder("prog") + "Patches"; }
 

@@ -1,4 +1,3 @@
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -7,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 #include <map>
@@ -32,8 +32,8 @@ TEST_F(WindowTest, ControlsSitWhereTheFormDescriptionPutsThem) {
     forms::TNotifyEvent click;
   };
   const Row rows[] = {
-      {form.Memo1, "QListView", {16, 16, 497, 153}, {}, 0, {}},
-      {form.Memo2, "QListView", {16, 184, 497, 209}, {}, 1, {}},
+      {form.Memo1, "QsciScintilla", {16, 16, 497, 153}, {}, 0, {}},
+      {form.Memo2, "QsciScintilla", {16, 184, 497, 209}, {}, 1, {}},
       {form.Button1,
        "QPushButton",
        {266, 408, 249, 25},
@@ -121,6 +121,24 @@ TEST_F(WindowTest, WindowIsTheDescribedSizeFontAndColourAndCentred) {
   EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Sheafwright v2.0");
 }
 
+// In "MS Sans Serif" or the face that stands in for it, no caption runs into its neighbour.
+TEST_F(WindowTest, CaptionsFitTheirPlaces) {
+  tree_.Write("prog/Patches/a.vkp", "0001: 01");
+  TForm1& form = Open();
+  Click(form.Button1);
+  auto* found = qobject_cast<QLabel*>(forms::WidgetOf(form.Label1));
+  ASSERT_EQ(found->text().toStdString(), "Найдено патчей:");
+  // The count stands at x 103.
+  EXPECT_LT(found->x() + found->fontMetrics().horizontalAdvance(found->text()), 103);
+  for (const forms::TButton* button : {&form.Button1, &form.Button2, &form.Button3, &form.Button4,
+                                       &form.Button5, &form.Button6, &form.Button7}) {
+    auto* widget = qobject_cast<QPushButton*>(forms::WidgetOf(*button));
+    SCOPED_TRACE(widget->text().toStdString());
+    const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+    EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()) + 2 * frame, widget->width());
+  }
+}
+
 TEST_F(WindowTest, ResizingMovesNoControl) {
   TForm1& form = Open();
   QWidget* window = forms::WidgetOf(form);
@@ -137,55 +155,6 @@ TEST_F(WindowTest, ResizingMovesNoControl) {
     }
     EXPECT_EQ(after, before);
   }
-}
-
-TEST_F(WindowTest, MemosAreFlatListsWithBothScrollBarsThatNeverWrap) {
-  TForm1& form = Open();
-  for (const forms::TMemo* memo : {&form.Memo1, &form.Memo2}) {
-    QListView* view = View(*memo);
-    EXPECT_TRUE(view->uniformItemSizes());
-    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(view->frameShape(), QFrame::Box);
-    EXPECT_EQ(view->frameShadow(), QFrame::Plain);
-    EXPECT_EQ(view->lineWidth(), 1);
-    EXPECT_FALSE(view->isWrapping());
-    EXPECT_FALSE(view->wordWrap());
-    EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
-    EXPECT_NE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
-  }
-}
-
-TEST_F(WindowTest, MemoShowsItsLinesAtOnceAndKeepsEditsOffThem) {
-  TForm1& form = Open();
-  QListView* view = View(form.Memo2);
-  QAbstractItemModel* model = view->model();
-  int inserted = 0;
-  int resets = 0;
-  QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
-  QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-
-  LineList& lines = form.Memo2.Lines();
-  lines.Add("; \xef\xe0\xf2\xf7");  // Windows-1251
-  // Neither first nor last: the list is as wide as its widest line.
-  for (int i = 0; i < 5000; ++i) lines.Add(i == 2500 ? std::string(400, 'W') : "0001: 00 11");
-  form.Memo2.LinesChanged();
-  QApplication::processEvents();
-
-  EXPECT_EQ(inserted, 0);
-  EXPECT_EQ(resets, 1);
-  ASSERT_EQ(model->rowCount(), 5001);
-  EXPECT_EQ(model->index(0, 0).data().toString().toStdString(), "; патч");
-  EXPECT_GT(view->horizontalScrollBar()->maximum(), view->viewport()->width());
-  EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
-
-  const QModelIndex first = model->index(0, 0);
-  EXPECT_TRUE(model->flags(first) & Qt::ItemIsEditable);
-  EXPECT_TRUE(model->setData(first, QStringLiteral("edited"), Qt::EditRole));
-  EXPECT_EQ(first.data().toString().toStdString(), "edited");
-  EXPECT_EQ(lines[0], "; \xef\xe0\xf2\xf7");
-  form.Memo2.LinesChanged();
-  EXPECT_EQ(model->index(0, 0).data().toString().toStdString(), "; патч");
 }
 
 // One build through the window, end to end.
@@ -271,6 +240,9 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
 
   EXPECT_EQ(Shown(form.Memo1), c.names);
   EXPECT_EQ(Shown(form.Memo2), c.lines);
+  // The boxes hold the lists now; the window keeps no second copy.
+  EXPECT_TRUE(form.Memo1.NextLines().Empty());
+  EXPECT_TRUE(form.Memo2.NextLines().Empty());
   EXPECT_EQ(Text(form.Label1), c.count.empty() ? "" : kFound);
   EXPECT_EQ(Text(form.Label2), c.count);
   forms::BoxRequest box = c.box;

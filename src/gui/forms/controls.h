@@ -38,14 +38,20 @@ class TControl : public TObject {
   int tab_order_ = -1;
 };
 
-// A multi-line text box over a list of byte-string lines. The lines are shown as they are
-// when valid UTF-8, else as Windows-1251; the user may edit what is shown, never the lines.
+// A multi-line plain-text box. A build fills it in one go: it adds the lines to NextLines(),
+// and ShowNextLines() puts them in the box in place of its text and empties the list. Lines are
+// shown as they are when valid UTF-8, else as Windows-1251; the user may edit what is shown.
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& parent);
-  // The lines; after changing them, LinesChanged() shows them, all at once.
-  sheaf::LineList& Lines();
-  void LinesChanged();
+  sheaf::LineList& NextLines() { return next_lines_; }
+  void ShowNextLines();
+  // What the box holds now, as shown and edited, in UTF-8.
+  size_t LineCount() const;
+  std::string Line(size_t i) const;
+
+ private:
+  sheaf::LineList next_lines_;
 };
 
 // A single-line text box; its text is in the system's local 8-bit encoding.
@@ -87,7 +93,7 @@ class TForm : public TControl {
   void SetClientSize(int width, int height);
   void SetPosition(TPosition position);
   void SetColor(TColor color);
-  // Falls back to the platform's sans-serif face where `name` is missing.
+  // Falls back to a face of the same widths where `name` is missing, else to the platform's.
   void SetFont(std::string_view name, int points);
 
   void Show();

@@ -4,7 +4,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -12,7 +11,7 @@
 #include <algorithm>
 
 #include "display_text.h"
-#include "forms/qt/memo_model.h"
+#include "forms/qt/memo_box.h"
 #include "forms/qt/peer.h"
 
 namespace forms {
@@ -28,28 +27,6 @@ namespace {
 struct FormPeer : Peer {
   FormPeer() : Peer(new QWidget) {}
   ~FormPeer() override { delete widget; }
-};
-
-struct MemoPeer : Peer {
-  explicit MemoPeer(QWidget* parent) : Peer(new QListView(parent)) {
-    auto* view = static_cast<QListView*>(widget);
-    model = new MemoModel(view);
-    view->setModel(model);
-    view->setItemDelegate(new MemoDelegate(model, view));
-    // One row height for all: thousands of lines lay out at once.
-    view->setUniformItemSizes(true);
-    view->setWrapping(false);
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideNone);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setFrameStyle(QFrame::Box | QFrame::Plain);
-    view->setLineWidth(1);
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
-  }
-
-  MemoModel* model;
 };
 
 template <class Widget>
@@ -71,11 +48,18 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   peer_->widget->setGeometry(left, top, width, height);
 }
 
-TMemo::TMemo(TForm& parent) : TControl(&parent, std::make_unique<MemoPeer>(WidgetOf(parent))) {}
+TMemo::TMemo(TForm& parent)
+    : TControl(&parent, std::make_unique<Peer>(new MemoBox(WidgetOf(parent)))) {}
 
-sheaf::LineList& TMemo::Lines() { return static_cast<MemoPeer&>(peer()).model->lines(); }
+void TMemo::ShowNextLines() {
+  As<MemoBox>(*this)->Fill(next_lines_);
+  // The box holds its own copy: the list's memory is wanted back at once.
+  next_lines_.Clear();
+}
 
-void TMemo::LinesChanged() { static_cast<MemoPeer&>(peer()).model->Reload(); }
+size_t TMemo::LineCount() const { return As<MemoBox>(*this)->LineCount(); }
+
+std::string TMemo::Line(size_t i) const { return As<MemoBox>(*this)->Line(i); }
 
 TEdit::TEdit(TForm& parent)
     : TControl(&parent, std::make_unique<Peer>(new QLineEdit(WidgetOf(parent)))) {}
@@ -137,7 +121,10 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(std::string_view name, int points) {
   QFont font;
+  // Where `name` is missing, a face of Arial's metrics: as narrow as the bitmap faces the
+  // window was laid out with, so captions fit their places.
   font.setFamilies({QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                    QStringLiteral("Liberation Sans"),
                     QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(points);
