@@ -6,12 +6,12 @@
 #include "display_text.h"
 #include "folders.h"
 #include "io_failure.h"
+#include "version.h"
 
 namespace sheaf {
 
 namespace {
 
-constexpr std::string_view kVersion = "Sheafwright v2.0";
 constexpr std::string_view kProgram = "sheafwright-cli: ";
 constexpr std::string_view kUsage =
     "Usage: sheafwright-cli [--] [FOLDER]\n"
@@ -108,7 +108,7 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
       return reported(kExitMerged);
     }
     if (!options_done && arg == "--version") {
-      out << kVersion << '\n';
+      out << kTitle << '\n';
       return reported(kExitMerged);
     }
     if (!options_done && arg == "--") {

@@ -16,7 +16,7 @@ constexpr std::string_view kSavedPathFile = "root.sf";
 
 // Lines end with a single CR.
 constexpr char kInfo[] =
-    "Sheafwright v2.0\r"
+    SHEAF_TITLE "\r"
     "Автор и разработчик: Sheafwright\r"
     "Генератор идей и главный тестер: Sheafwright\r"
     "\r"

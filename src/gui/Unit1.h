@@ -4,8 +4,7 @@
 
 #include "disk.h"
 #include "forms/controls.h"
-
-inline constexpr char kTitle[] = "Sheafwright v2.0";
+#include "version.h"
 
 // The main window: every control of the program and every command.
 class TForm1 : public forms::TForm {
