@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kSavedPathFile = "root.sf";
 
 // Lines end with a single CR.
-constexpr char kInfo[] =
-    SHEAF_TITLE "\r"
+constexpr char kInfo[] = SHEAF_TITLE
+    "\r"
     "Автор и разработчик: Sheafwright\r"
     "Генератор идей и главный тестер: Sheafwright\r"
     "\r"
