@@ -7,6 +7,5 @@ int main(int argc, char* argv[]) {
   application.SetTitle(kTitle);
   application.SetVersion(SHEAF_VERSION);
   sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();
-  application.CreateForm(Form1, disk);
-  return application.Run();
+  return StartMainWindow(application, disk);
 }

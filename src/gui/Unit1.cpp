@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "build.h"
@@ -13,6 +14,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr std::string_view kSavedPathFile = "root.sf";
+constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";
 
 // Lines end with a single CR.
 constexpr char kInfo[] = SHEAF_TITLE
@@ -88,6 +90,15 @@ void WriteSavedPath(sheaf::Disk& disk, const std::string& path, std::string_view
 }
 
 }  // namespace
+
+int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
+  if (disk.ProgramFolder().empty()) {
+    forms::MessageDlg(kNoProgramFolder, forms::TMsgDlgType::kError);
+    return EXIT_FAILURE;
+  }
+  application.CreateForm(Form1, disk);
+  return application.Run();
+}
 
 TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(disk)) {
   SetCaption(kTitle);

@@ -6,6 +6,15 @@
 #include "forms/controls.h"
 #include "version.h"
 
+namespace forms {
+class TApplication;
+}
+
+// The start-up once the application has its title: the main window on `disk`, then the message
+// loop until it closes. Without a program folder there is nowhere to stage or write: an error
+// box says so and the program ends.
+int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk);
+
 // The main window: every control of the program and every command.
 class TForm1 : public forms::TForm {
  public:

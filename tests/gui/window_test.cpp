@@ -9,10 +9,12 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "faulty_disk.h"
+#include "forms/application.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
@@ -338,6 +340,18 @@ TEST_F(WindowTest, FailureInAHandlerShowsTheDefaultBoxAndTheWindowGoesOn) {
   EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
   Click(form.Button2);
   EXPECT_EQ(boxes_.size(), 2u);
+}
+
+// Without a program folder nothing could be staged or written: the window does not open.
+TEST_F(WindowTest, DoesNotStartWithoutAProgramFolder) {
+  PosixDisk nowhere("");
+  Form1 = nullptr;
+
+  EXPECT_EQ(StartMainWindow(*forms::Application, nowhere), EXIT_FAILURE);
+
+  EXPECT_EQ(Boxes(), (std::vector<forms::BoxRequest>{
+                         {forms::BoxIcon::kError, "Error", "Не удалось найти папку программы"}}));
+  EXPECT_EQ(Form1, nullptr);
 }
 
 }  // namespace
