@@ -22,33 +22,15 @@ constexpr std::string_view kReadFailure = "Ошибка доступа к фай
 // The marker each staged copy gains: CR LF "+0" CR LF.
 constexpr size_t kMarkerSize = 6;
 
-// A staged copy that could not be opened for reading, while the merged file was being written
-// straight from the copies.
+// A staged copy that could not be opened for reading.
 struct UnreadableCopy {
   std::string path;
 };
 
-// Reads every staged copy's lines into `lines`; returns false, naming the copy in `failed`,
-// when one cannot be opened.
-bool ReadStagedCopies(Staging& staging, const LineList& names, LineList& lines,
-                      std::string& failed) {
-  for (size_t i = 0; i < names.Count(); ++i) {
-    const std::string name(names[i]);
-    std::unique_ptr<File> file;
-    if (staging.folder().Open(name, OpenMode::kRead, file) != 0) {
-      failed = staging.PathOf(name);
-      return false;
-    }
-    TextFile copy(std::move(file), staging.PathOf(name));
-    copy.ReadLines(lines).Check();
-    copy.Close().Check();
-  }
-  return true;
-}
-
-// Writes every staged copy's lines to `out`, as reading them into a list and writing that
-// would; raises UnreadableCopy for a copy that cannot be opened.
-void CopyStagedCopies(Staging& staging, const LineList& names, TextFile& out) {
+// Reads every staged copy, in merge order, with `read`; raises UnreadableCopy for a copy that
+// cannot be opened.
+template <class Read>
+void ReadStagedCopies(Staging& staging, const LineList& names, Read&& read) {
   for (size_t i = 0; i < names.Count(); ++i) {
     const std::string name(names[i]);
     std::unique_ptr<File> file;
@@ -56,8 +38,7 @@ void CopyStagedCopies(Staging& staging, const LineList& names, TextFile& out) {
       throw UnreadableCopy{staging.PathOf(name)};
     }
     TextFile copy(std::move(file), staging.PathOf(name));
-    copy.CopyLinesTo(out).Check();
-    out.Check();
+    read(copy);
     copy.Close().Check();
   }
 }
@@ -107,20 +88,24 @@ BuildResult Merge(Disk& disk, BuildReport& report, ScanState& scan, Staging& sta
 
   BuildResult result{BuildOutcome::kMerged, program_folder + MergedFileName(count_text)};
   std::string failed;
-  if (LineList* lines = report.MergedLines()) {
-    // Room for a line per eight bytes: room never touched costs no memory, and patch lines are
-    // longer than that.
-    lines->Reserve(bytes, bytes / 8);
-    if (ReadStagedCopies(staging, names, *lines, failed)) {
+  try {
+    if (LineList* lines = report.MergedLines()) {
+      // Room for a line per eight bytes: room never touched costs no memory, and patch lines
+      // are longer than that.
+      lines->Reserve(bytes, bytes / 8);
+      ReadStagedCopies(staging, names, [lines](TextFile& copy) { copy.ReadLines(*lines).Check(); });
       WriteMergedFile(disk, result.merged_path, count_text, count, *lines);
+    } else {
+      // Straight from the copies into the merged file.
+      WriteMergedFile(disk, result.merged_path, count_text, count, [&](TextFile& out) {
+        ReadStagedCopies(staging, names, [&out](TextFile& copy) {
+          copy.CopyLinesTo(out).Check();
+          out.Check();
+        });
+      });
     }
-  } else {
-    try {
-      WriteMergedFile(disk, result.merged_path, count_text, count,
-                      [&](TextFile& out) { CopyStagedCopies(staging, names, out); });
-    } catch (const UnreadableCopy& unreadable) {
-      failed = unreadable.path;
-    }
+  } catch (const UnreadableCopy& unreadable) {
+    failed = unreadable.path;
   }
   staging.EmptyQuietly();
   if (!failed.empty()) {

@@ -52,7 +52,7 @@ class Scan {
     // build's own.
     std::erase_if(entries, [this, &cwd](const DirEntry& e) {
       return !(e.attributes & attr::kDirectory) || e.name.empty() || e.name[0] == '.' ||
-             cwd + e.name == staging_.real_path();
+             staging_.Holds(cwd + e.name);
     });
     return entries;
   }

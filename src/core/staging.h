@@ -21,8 +21,6 @@ class Staging {
   // True when `folder`, spelled as the disk's current directory is, is the staging folder or
   // lies inside it.
   bool Holds(const std::string& folder) const;
-  // The staging folder as the disk's current directory would spell it.
-  const std::string& real_path() const { return real_path_; }
 
   // Deletes every entry but the subfolders. Checked: raises the I/O failure when the folder
   // cannot be listed or an entry cannot be deleted.

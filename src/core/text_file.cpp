@@ -1,7 +1,6 @@
 #include "text_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,10 +16,11 @@ constexpr size_t kBufferSize = size_t(1) << 16;
 constexpr char kEndOfText = 0x1A;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
-// True when every CR of `text` is followed by LF and every LF follows a CR: text that the line
-// rules read and write back unchanged. Written to compile to wide compares, without branches.
+// True when every CR of `text`, which ends with LF, is followed by LF and every LF follows a
+// CR: lines that the line rules read and write back unchanged. Written to compile to wide
+// compares, without branches.
 bool IsCrLfText(const char* text, size_t size) {
-  unsigned char odd = (text[0] == '\n') | (text[size - 1] == '\r');
+  unsigned char odd = text[0] == '\n';
   for (size_t i = 0; i + 1 < size; ++i) odd |= (text[i] == '\r') ^ (text[i + 1] == '\n');
   return odd == 0;
 }
@@ -47,7 +47,6 @@ TextFile& TextFile::Open(OpenMode mode) {
   file_.reset();
   state_ = State::kClosed;
   begin_ = end_ = 0;
-  checked_ = false;
   text_ended_ = false;
   write_buffer_.clear();
   if (disk_ == nullptr) {
@@ -110,6 +109,7 @@ bool TextFile::Fill() {
   }
   begin_ = 0;
   end_ = got;
+  checked_ = false;
   if (got == 0) {
     text_ended_ = true;
     return false;
@@ -247,41 +247,27 @@ TextFile& TextFile::CopyLinesTo(TextFile& out) {
     out.Fail(kNotOpenForOutput);
     return *this;
   }
-  // Every CR goes and every LF becomes CR LF; bytes after the last LF make one more line.
-  // Text in CR LF lines already is what it becomes, and goes out as it stands.
-  bool line_open = false;
+  // Whole lines in CR LF already are what they become, and go out as they stand; any other
+  // line is read by the line rules and written with its CR LF.
+  const auto put = [&out](const char* first, const char* last) {
+    out.PutBytes(first, static_cast<size_t>(last - first));
+  };
   while (out.pending_ == 0 && Fill()) {
     const char* const start = read_buffer_.get() + begin_;
-    const size_t available = end_ - begin_;
-    // A CR at the end waits for what follows it.
-    const size_t whole = start[available - 1] == '\r' ? available - 1 : available;
+    const char* const end = read_buffer_.get() + end_;
+    const char* const after_lf =
+        std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(start), '\n').base();
+    const size_t whole = static_cast<size_t>(after_lf - start);
     if (!checked_ && whole > 0 && IsCrLfText(start, whole)) {
       out.PutBytes(start, whole);
-      line_open = start[whole - 1] != '\n';
       begin_ += whole;
       continue;
     }
-    // One line at a time to the end of this buffer, without looking at it whole again.
+    // The rest of this buffer, line by line, without looking at it whole again.
     checked_ = true;
-    const char* const lf = static_cast<const char*>(std::memchr(start, '\n', available));
-    const char* const stop = lf ? lf : start + available;
-    const char* piece = start;
-    while (const char* cr = static_cast<const char*>(
-               std::memchr(piece, '\r', static_cast<size_t>(stop - piece)))) {
-      out.PutBytes(piece, static_cast<size_t>(cr - piece));
-      piece = cr + 1;
-    }
-    out.PutBytes(piece, static_cast<size_t>(stop - piece));
-    line_open = line_open || stop != start;
-    begin_ += static_cast<size_t>(stop - start);
-    if (lf) {
-      out.PutBytes("\r\n", 2);
-      line_open = false;
-      ++begin_;
-    }
-    if (begin_ == end_) checked_ = false;
+    AppendLineTo(put);
+    out.PutBytes("\r\n", 2);
   }
-  if (line_open && pending_ == 0) out.PutBytes("\r\n", 2);
   return *this;
 }
 
@@ -298,9 +284,7 @@ constexpr size_t kUniqueDigits = 16;
 // another writer or with anything planted there only costs another draw.
 std::string PartialName(const std::string& path) {
   static std::random_device source;
-  static std::mt19937_64 draw(
-      (static_cast<uint64_t>(source()) << 32) ^ source() ^
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static std::mt19937_64 draw((static_cast<uint64_t>(source()) << 32) | source());
   char digits[kUniqueDigits + 1];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(draw()));
   return path + "." + digits + std::string(kPartialEnd);
