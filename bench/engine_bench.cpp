@@ -24,49 +24,49 @@ class MemoryDisk : public Disk {
   std::map<std::string, std::string> files;
   uint64_t written = 0;
 
-  int MakeDirs(const std::string&) override { return 0; }
-  int ChangeDir(const std::string&) override { return 0; }
-  int CurrentDir(std::string&) override { return err::kAccessDenied; }
-  int List(const std::string&, const std::string&, uint32_t,
-           std::vector<DirEntry>& entries) override {
+  IoError MakeDirs(const std::string&) override { return IoError::kNone; }
+  IoError ChangeDir(const std::string&) override { return IoError::kNone; }
+  IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
+  IoError List(const std::string&, const std::string&, uint32_t,
+               std::vector<DirEntry>& entries) override {
     entries.clear();
-    return 0;
+    return IoError::kNone;
   }
-  int DeleteFile(const std::string&) override { return 0; }
-  int Rename(const std::string&, const std::string&) override { return 0; }
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoError DeleteFile(const std::string&) override { return IoError::kNone; }
+  IoError Rename(const std::string&, const std::string&) override { return IoError::kNone; }
+  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
     if (mode == OpenMode::kRead) {
       const auto found = files.find(path);
-      if (found == files.end()) return err::kFileNotFound;
+      if (found == files.end()) return IoError::kFileNotFound;
       file = std::make_unique<Reader>(found->second);
     } else {
       file = std::make_unique<Counter>(written);
     }
-    return 0;
+    return IoError::kNone;
   }
-  int OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
-    return err::kAccessDenied;
+  IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+    return IoError::kAccessDenied;
   }
-  int LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
-    return err::kAccessDenied;
+  IoError LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
+    return IoError::kAccessDenied;
   }
-  int SyncFolder(const std::string&) override { return 0; }
+  IoError SyncFolder(const std::string&) override { return IoError::kNone; }
   std::string ProgramFolder() override { return "/"; }
 
  private:
   class Reader : public File {
    public:
     explicit Reader(const std::string& text) : text_(text) {}
-    int Read(char* buffer, size_t capacity, size_t& got) override {
+    IoError Read(char* buffer, size_t capacity, size_t& got) override {
       got = std::min(capacity, text_.size() - offset_);
       std::memcpy(buffer, text_.data() + offset_, got);
       offset_ += got;
-      return 0;
+      return IoError::kNone;
     }
-    int Write(const char*, size_t) override { return err::kAccessDenied; }
-    int Truncate(uint64_t) override { return err::kAccessDenied; }
-    int Sync() override { return 0; }
-    int Close() override { return 0; }
+    IoError Write(const char*, size_t) override { return IoError::kAccessDenied; }
+    IoError Truncate(uint64_t) override { return IoError::kAccessDenied; }
+    IoError Sync() override { return IoError::kNone; }
+    IoError Close() override { return IoError::kNone; }
 
    private:
     const std::string& text_;
@@ -76,14 +76,14 @@ class MemoryDisk : public Disk {
   class Counter : public File {
    public:
     explicit Counter(uint64_t& written) : written_(written) {}
-    int Read(char*, size_t, size_t&) override { return err::kAccessDenied; }
-    int Write(const char*, size_t size) override {
+    IoError Read(char*, size_t, size_t&) override { return IoError::kAccessDenied; }
+    IoError Write(const char*, size_t size) override {
       written_ += size;
-      return 0;
+      return IoError::kNone;
     }
-    int Truncate(uint64_t) override { return 0; }
-    int Sync() override { return 0; }
-    int Close() override { return 0; }
+    IoError Truncate(uint64_t) override { return IoError::kNone; }
+    IoError Sync() override { return IoError::kNone; }
+    IoError Close() override { return IoError::kNone; }
 
    private:
     uint64_t& written_;

@@ -11,19 +11,19 @@ class MemoryFile : public File {
  public:
   MemoryFile(std::string& bytes, size_t chunk) : bytes_(bytes), chunk_(chunk) {}
 
-  int Read(char* buffer, size_t capacity, size_t& got) override {
+  IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = std::min({capacity, chunk_, bytes_.size() - offset_});
     std::memcpy(buffer, bytes_.data() + offset_, got);
     offset_ += got;
-    return 0;
+    return IoError::kNone;
   }
-  int Write(const char* data, size_t size) override {
+  IoError Write(const char* data, size_t size) override {
     bytes_.append(data, size);
-    return 0;
+    return IoError::kNone;
   }
-  int Truncate(uint64_t) override { return err::kAccessDenied; }
-  int Sync() override { return 0; }
-  int Close() override { return 0; }
+  IoError Truncate(uint64_t) override { return IoError::kAccessDenied; }
+  IoError Sync() override { return IoError::kNone; }
+  IoError Close() override { return IoError::kNone; }
 
  private:
   std::string& bytes_;
@@ -33,14 +33,14 @@ class MemoryFile : public File {
 
 }  // namespace
 
-int MemoryDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoError MemoryDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   auto found = files.find(path);
-  if (mode == OpenMode::kCreate && found != files.end()) return err::kFileExists;
-  if (mode != OpenMode::kCreate && found == files.end()) return err::kFileNotFound;
+  if (mode == OpenMode::kCreate && found != files.end()) return IoError::kFileExists;
+  if (mode != OpenMode::kCreate && found == files.end()) return IoError::kFileNotFound;
   std::string& bytes = files[path];
   file = std::make_unique<MemoryFile>(bytes, chunk_);
-  return 0;
+  return IoError::kNone;
 }
 
 }  // namespace sheaf::fuzzing

@@ -15,22 +15,22 @@ class MemoryDisk : public Disk {
 
   std::map<std::string, std::string> files;
 
-  int MakeDirs(const std::string&) override { return err::kAccessDenied; }
-  int ChangeDir(const std::string&) override { return err::kAccessDenied; }
-  int CurrentDir(std::string&) override { return err::kAccessDenied; }
-  int List(const std::string&, const std::string&, uint32_t, std::vector<DirEntry>&) override {
-    return err::kAccessDenied;
+  IoError MakeDirs(const std::string&) override { return IoError::kAccessDenied; }
+  IoError ChangeDir(const std::string&) override { return IoError::kAccessDenied; }
+  IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
+  IoError List(const std::string&, const std::string&, uint32_t, std::vector<DirEntry>&) override {
+    return IoError::kAccessDenied;
   }
-  int DeleteFile(const std::string&) override { return err::kAccessDenied; }
-  int Rename(const std::string&, const std::string&) override { return err::kAccessDenied; }
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  int OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
-    return err::kAccessDenied;
+  IoError DeleteFile(const std::string&) override { return IoError::kAccessDenied; }
+  IoError Rename(const std::string&, const std::string&) override { return IoError::kAccessDenied; }
+  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+    return IoError::kAccessDenied;
   }
-  int LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
-    return err::kAccessDenied;
+  IoError LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
+    return IoError::kAccessDenied;
   }
-  int SyncFolder(const std::string&) override { return err::kAccessDenied; }
+  IoError SyncFolder(const std::string&) override { return IoError::kAccessDenied; }
   std::string ProgramFolder() override { return "/"; }
 
  private:

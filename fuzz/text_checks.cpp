@@ -50,21 +50,21 @@ std::string Compare(const Lines& got, const Lines& expected, const char* what) {
 // The lines of `path`, read one at a time; stops after `most` lines.
 std::string ReadEach(MemoryDisk& disk, const std::string& path, size_t most, Lines& lines) {
   TextFile file(disk, path);
-  if (file.Reset().TakeResult() != 0) return "the open failed";
+  if (file.Reset().TakeResult() != IoError::kNone) return "the open failed";
   for (;;) {
     const bool end = file.Eof();
-    if (file.TakeResult() != 0) return "the end test failed";
+    if (file.TakeResult() != IoError::kNone) return "the end test failed";
     if (end) break;
     std::string line;
-    if (file.ReadLine(line).TakeResult() != 0) return "a read failed";
+    if (file.ReadLine(line).TakeResult() != IoError::kNone) return "a read failed";
     lines.push_back(std::move(line));
     if (lines.size() > most) return "more lines than the rules give";
   }
   std::string after = "stale";
-  if (file.ReadLine(after).TakeResult() != 0 || !after.empty()) {
+  if (file.ReadLine(after).TakeResult() != IoError::kNone || !after.empty()) {
     return "a read at the end gave " + Shown(after) + " or an error";
   }
-  if (file.Close().TakeResult() != 0) return "the close failed";
+  if (file.Close().TakeResult() != IoError::kNone) return "the close failed";
   return "";
 }
 
@@ -85,7 +85,8 @@ std::string CheckReading(std::string_view input) {
 
   TextFile file(disk, "in");
   LineList list;
-  if (file.Reset().ReadLines(list).TakeResult() != 0) return "reading into a line list failed";
+  if (file.Reset().ReadLines(list).TakeResult() != IoError::kNone)
+    return "reading into a line list failed";
   Lines listed;
   for (size_t i = 0; i < list.Count(); ++i) listed.emplace_back(list[i]);
   if (std::string wrong = Compare(listed, expected, "into a line list"); !wrong.empty()) {
@@ -95,8 +96,9 @@ std::string CheckReading(std::string_view input) {
   // Copied to another file, the lines come out as writing them one by one would write them.
   TextFile in(disk, "in");
   TextFile out(disk, "copy");
-  if (out.Rewrite().TakeResult() != 0 || in.Reset().CopyLinesTo(out).TakeResult() != 0 ||
-      out.Close().TakeResult() != 0) {
+  if (out.Rewrite().TakeResult() != IoError::kNone ||
+      in.Reset().CopyLinesTo(out).TakeResult() != IoError::kNone ||
+      out.Close().TakeResult() != IoError::kNone) {
     return "copying the lines failed";
   }
   std::string written;
@@ -129,9 +131,10 @@ std::string CheckRoundTrip(std::string_view input) {
     expected_bytes += line + "\r\n";
     list.Add(line);
   }
-  if (out.Close().TakeResult() != 0) return "writing failed";
+  if (out.Close().TakeResult() != IoError::kNone) return "writing failed";
   TextFile whole(disk, "whole");
-  if (whole.Rewrite().WriteLines(list).Close().TakeResult() != 0) return "writing a list failed";
+  if (whole.Rewrite().WriteLines(list).Close().TakeResult() != IoError::kNone)
+    return "writing a list failed";
   for (const char* path : {"out", "whole"}) {
     if (disk.files[path] != expected_bytes) {
       return std::string("the bytes written to ") + path + " are " + Shown(disk.files[path]) +

@@ -5,30 +5,12 @@
 #include "build.h"
 #include "display_text.h"
 #include "folders.h"
-#include "io_failure.h"
+#include "texts.h"
 #include "version.h"
 
 namespace sheaf {
 
 namespace {
-
-constexpr std::string_view kProgram = "sheafwright-cli: ";
-constexpr std::string_view kUsage =
-    "Usage: sheafwright-cli [--] [FOLDER]\n"
-    "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
-    "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
-    "One build at a time runs in the program's folder; another one waits for it.\n"
-    "\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
-    "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
-    "\n"
-    "Names and paths are printed in UTF-8, one per line: a control character in them is\n"
-    "written as \\n, \\r, \\t or \\xHH, and a backslash as \\\\.\n"
-    "\n"
-    "Exit status: 0 merged, 1 no patches found, 2 failure, 64 usage error.\n";
-constexpr std::string_view kWaiting = "waiting for another build in this program folder to end";
-constexpr std::string_view kReportFailed = "cannot write the report to standard output";
 
 // Bytes as one line of readable UTF-8: control characters and the escape character itself
 // are escaped, so a script reads one name per line whatever the name holds.
@@ -58,38 +40,18 @@ std::string Shown(std::string_view bytes) {
   return shown;
 }
 
-class CliReport : public BuildReport {
- public:
-  explicit CliReport(std::ostream& err) : err_(err) {}
-
-  LineList& StagedNames() override { return names_; }
-  // The merged file is all the command line wants of the merged lines.
-  LineList* MergedLines() override { return nullptr; }
-  void SetFoundCaption(std::string_view text) override { found_ = text; }
-  void SetCountCaption(std::string_view text) override { count_ = text; }
-  void ShowMessage(MessageKind kind, std::string_view text) override {
-    // The success message closes the report on standard output; all else is a complaint.
-    if (kind == MessageKind::kInformation) {
-      success_ = text;
-    } else {
-      err_ << kProgram << Shown(text) << '\n';
-    }
+// The report of a merge: the count, the names merged, the success message and the merged file.
+void PrintMerged(std::ostream& out, const BuildResult& result) {
+  out << texts::kFound << ' ' << *result.count << '\n';
+  for (size_t i = 0; i < result.staged_names.Count(); ++i) {
+    out << Shown(result.staged_names[i]) << '\n';
   }
-  void WaitingForAnotherBuild() override { err_ << kProgram << kWaiting << '\n' << std::flush; }
+  out << texts::kMerged << '\n' << Shown(result.merged_path) << '\n';
+}
 
-  void PrintMerged(std::ostream& out, const std::string& path) const {
-    out << found_ << ' ' << count_ << '\n';
-    for (size_t i = 0; i < names_.Count(); ++i) out << Shown(names_[i]) << '\n';
-    out << success_ << '\n' << Shown(path) << '\n';
-  }
-
- private:
-  std::ostream& err_;
-  LineList names_;
-  std::string found_;
-  std::string count_;
-  std::string success_;
-};
+void Complain(std::ostream& err, std::string_view text) {
+  err << texts::kCliProgram << Shown(text) << '\n';
+}
 
 }  // namespace
 
@@ -97,14 +59,14 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
   // Whatever the build did, a report that could not be written is a failure to a script.
   const auto reported = [&out, &err](int status) {
     if (out.flush()) return status;
-    err << kProgram << kReportFailed << '\n';
+    err << texts::kCliProgram << texts::kCliReportFailed << '\n';
     return kExitFailure;
   };
   std::optional<std::string> folder;
   bool options_done = false;
   for (const std::string& arg : args) {
     if (!options_done && arg == "--help") {
-      out << kUsage;
+      out << texts::kCliUsage;
       return reported(kExitMerged);
     }
     if (!options_done && arg == "--version") {
@@ -114,10 +76,11 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      err << kProgram << "unknown option " << Shown(arg) << "\n" << kUsage;
+      err << texts::kCliProgram << texts::kCliUnknownOption << Shown(arg) << "\n"
+          << texts::kCliUsage;
       return kExitUsage;
     } else if (folder) {
-      err << kProgram << "only one folder can be merged at a time\n" << kUsage;
+      err << texts::kCliProgram << texts::kCliOneFolder << "\n" << texts::kCliUsage;
       return kExitUsage;
     } else {
       folder = arg;
@@ -126,24 +89,31 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
 
   // As the window does when it opens.
   disk.MakeDirs(DefaultPatchFolder(disk.ProgramFolder()));
-  CliReport report(err);
-  try {
-    const BuildResult result =
-        folder ? BuildFromFolder(disk, report, *folder) : BuildFromProgramFolder(disk, report);
-    switch (result.outcome) {
-      case BuildOutcome::kMerged:
-        report.PrintMerged(out, result.merged_path);
-        return reported(kExitMerged);
-      case BuildOutcome::kNothingFound:
-        return kExitNothingFound;
-      case BuildOutcome::kReadError:
-        return kExitFailure;
-    }
-  } catch (const IoFailure& failure) {
-    err << kProgram;
-    if (!failure.path().empty()) err << Shown(failure.path()) << ": ";
-    err << failure.what() << '\n';
+  BuildOptions options;
+  options.keep_merged_lines = false;
+  options.waiting = [&err] {
+    err << texts::kCliProgram << texts::kCliWaiting << '\n' << std::flush;
+  };
+  const BuildResult result =
+      folder ? BuildFromFolder(disk, *folder, options) : BuildFromProgramFolder(disk, options);
+  switch (result.outcome) {
+    case BuildOutcome::kMerged:
+      PrintMerged(out, result);
+      return reported(kExitMerged);
+    case BuildOutcome::kNothingFound:
+      Complain(err, texts::NothingFound(folder ? BuildSource::kChosenFolder
+                                               : BuildSource::kPatchFolder));
+      return kExitNothingFound;
+    case BuildOutcome::kUnreadableCopy:
+      // The path is shown in readable form, as the window shows it.
+      Complain(err, std::string(texts::kUnreadableCopy) + DisplayUtf8(result.unreadable_path));
+      return kExitFailure;
+    case BuildOutcome::kFailed:
+      break;
   }
+  err << texts::kCliProgram;
+  if (!result.failure->path().empty()) err << Shown(result.failure->path()) << ": ";
+  err << texts::FailureMessage(result.failure->code()) << '\n';
   return kExitFailure;
 }
 

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "collect_patches.h"
-#include "display_text.h"
 #include "folders.h"
-#include "io_failure.h"
 #include "merged_file.h"
 #include "staging.h"
 #include "text_file.h"
@@ -16,9 +14,6 @@ namespace sheaf {
 
 namespace {
 
-constexpr std::string_view kFoundCaption = "Найдено патчей:";
-constexpr std::string_view kSuccess = "Патчи были успешно собраны";
-constexpr std::string_view kReadFailure = "Ошибка доступа к файлу ";
 // The marker each staged copy gains: CR LF "+0" CR LF.
 constexpr size_t kMarkerSize = 6;
 
@@ -34,7 +29,7 @@ void ReadStagedCopies(Staging& staging, const LineList& names, Read&& read) {
   for (size_t i = 0; i < names.Count(); ++i) {
     const std::string name(names[i]);
     std::unique_ptr<File> file;
-    if (staging.folder().Open(name, OpenMode::kRead, file) != 0) {
+    if (staging.folder().Open(name, OpenMode::kRead, file) != IoError::kNone) {
       throw UnreadableCopy{staging.PathOf(name)};
     }
     TextFile copy(std::move(file), staging.PathOf(name));
@@ -45,12 +40,12 @@ void ReadStagedCopies(Staging& staging, const LineList& names, Read&& read) {
 
 // Takes the program folder's build lock, waiting while another build holds it.
 std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
-                                 BuildReport& report) {
+                                 const BuildOptions& options) {
   const std::string path = BuildLockFile(program_folder);
   std::unique_ptr<Lock> lock;
-  int code = disk.LockFile(path, false, lock);
-  if (code == err::kLockViolation) {
-    report.WaitingForAnotherBuild();
+  IoError code = disk.LockFile(path, false, lock);
+  if (code == IoError::kLockViolation) {
+    if (options.waiting) options.waiting();
     code = disk.LockFile(path, true, lock);
   }
   Check(code, path);
@@ -58,18 +53,18 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
 }
 
 // The build once the source folder is current and the staging folder open.
-BuildResult Merge(Disk& disk, BuildReport& report, ScanState& scan, Staging& staging,
-                  const std::string& program_folder, std::string_view nothing_found) {
+void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& staging,
+           const std::string& program_folder, BuildResult& result) {
   RemoveStaleMergedFiles(disk, program_folder);
   // Nothing an earlier build left behind may be merged or keep a patch out.
   staging.Empty();
   CollectPatches(disk, scan, staging);
   if (scan.PatchCount == 0) {
-    report.ShowMessage(MessageKind::kPlain, nothing_found);
-    return {BuildOutcome::kNothingFound, {}};
+    result.outcome = BuildOutcome::kNothingFound;
+    return;
   }
 
-  LineList& names = report.StagedNames();
+  LineList& names = result.staged_names;
   std::vector<DirEntry> staged;
   Check(staging.folder().List(scan.PatchMask, attr::kAnyFile, staged),
         StagingFolder(program_folder));
@@ -78,26 +73,24 @@ BuildResult Merge(Disk& disk, BuildReport& report, ScanState& scan, Staging& sta
     names.Add(entry.name);
     bytes += entry.size + kMarkerSize;
   }
-  // The count of copies actually merged: two patches of one name merge as one.
   const auto count = static_cast<int32_t>(names.Count());
   const std::string count_text = std::to_string(count);
-  report.SetFoundCaption(kFoundCaption);
-  report.SetCountCaption(count_text);
+  result.count = count;
 
   for (size_t i = 0; i < names.Count(); ++i) staging.Mark(std::string(names[i]));
 
-  BuildResult result{BuildOutcome::kMerged, program_folder + MergedFileName(count_text)};
-  std::string failed;
+  const std::string merged_path = program_folder + MergedFileName(count_text);
   try {
-    if (LineList* lines = report.MergedLines()) {
+    if (options.keep_merged_lines) {
+      LineList& lines = result.merged_lines;
       // Room for a line per eight bytes: room never touched costs no memory, and patch lines
       // are longer than that.
-      lines->Reserve(bytes, bytes / 8);
-      ReadStagedCopies(staging, names, [lines](TextFile& copy) { copy.ReadLines(*lines).Check(); });
-      WriteMergedFile(disk, result.merged_path, count_text, count, *lines);
+      lines.Reserve(bytes, bytes / 8);
+      ReadStagedCopies(staging, names, [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
+      WriteMergedFile(disk, merged_path, count_text, count, lines);
     } else {
       // Straight from the copies into the merged file.
-      WriteMergedFile(disk, result.merged_path, count_text, count, [&](TextFile& out) {
+      WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
         ReadStagedCopies(staging, names, [&out](TextFile& copy) {
           copy.CopyLinesTo(out).Check();
           out.Check();
@@ -105,26 +98,18 @@ BuildResult Merge(Disk& disk, BuildReport& report, ScanState& scan, Staging& sta
       });
     }
   } catch (const UnreadableCopy& unreadable) {
-    failed = unreadable.path;
+    result.outcome = BuildOutcome::kUnreadableCopy;
+    result.unreadable_path = unreadable.path;
+    return;
   }
-  staging.EmptyQuietly();
-  if (!failed.empty()) {
-    // The path is shown in readable form, so the message stays one text in one encoding.
-    report.ShowMessage(MessageKind::kError, std::string(kReadFailure) + DisplayUtf8(failed));
-    return {BuildOutcome::kReadError, {}};
-  }
-  report.ShowMessage(MessageKind::kInformation, kSuccess);
-  return result;
+  result.outcome = BuildOutcome::kMerged;
+  result.merged_path = merged_path;
 }
 
-BuildResult RunBuild(Disk& disk, BuildReport& report, std::string source,
-                     std::string_view nothing_found) {
+BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
+  BuildResult result;
   const std::string program_folder = disk.ProgramFolder();
   disk.MakeDirs(StagingFolder(program_folder));
-  report.StagedNames().Clear();
-  if (LineList* lines = report.MergedLines()) lines->Clear();
-  report.SetCountCaption("");
-  report.SetFoundCaption("");
 
   ScanState scan;
   scan.PatchMask = "*.vkp";
@@ -132,39 +117,44 @@ BuildResult RunBuild(Disk& disk, BuildReport& report, std::string source,
   scan.PatchCount = 0;
 
   try {
-    const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, report);
+    const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
     Check(disk.ChangeDir(scan.ScanDir), scan.ScanDir);
     Staging staging(disk, program_folder);
     // The staging folder is emptied before the scan: a source inside it would lose its files.
     std::string source_folder;
     Check(disk.CurrentDir(source_folder), scan.ScanDir);
-    if (staging.Holds(source_folder)) throw IoFailure(err::kAccessDenied, scan.ScanDir);
+    if (staging.Holds(source_folder)) throw IoFailure(IoError::kAccessDenied, scan.ScanDir);
     try {
-      return Merge(disk, report, scan, staging, program_folder, nothing_found);
-    } catch (const IoFailure&) {
+      Merge(disk, options, scan, staging, program_folder, result);
+    } catch (const std::bad_alloc&) {
+      // What the lists hold is of no use now, and emptying the staging folder wants memory.
+      result.staged_names.Clear();
+      result.merged_lines.Clear();
       staging.EmptyQuietly();
       throw;
-    } catch (const std::bad_alloc&) {
-      // What the lists hold is of no use now, and the memory is wanted back.
-      report.StagedNames().Clear();
-      if (LineList* lines = report.MergedLines()) lines->Clear();
+    } catch (...) {
       staging.EmptyQuietly();
-      throw IoFailure(err::kNotEnoughMemory);
+      throw;
     }
+    staging.EmptyQuietly();
+  } catch (IoFailure& failure) {
+    result.outcome = BuildOutcome::kFailed;
+    result.failure = std::move(failure);
   } catch (const std::bad_alloc&) {
-    throw IoFailure(err::kNotEnoughMemory);
+    result.outcome = BuildOutcome::kFailed;
+    result.failure = IoFailure(IoError::kNotEnoughMemory);
   }
+  return result;
 }
 
 }  // namespace
 
-BuildResult BuildFromFolder(Disk& disk, BuildReport& report, const std::string& path_box) {
-  return RunBuild(disk, report, path_box, "В выбранной директории нет vkp патчей");
+BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options) {
+  return RunBuild(disk, folder, options);
 }
 
-BuildResult BuildFromProgramFolder(Disk& disk, BuildReport& report) {
-  return RunBuild(disk, report, DefaultPatchFolder(disk.ProgramFolder()),
-                  "В папке Patches нет vkp патчей");
+BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options) {
+  return RunBuild(disk, DefaultPatchFolder(disk.ProgramFolder()), options);
 }
 
 }  // namespace sheaf

@@ -1,55 +1,57 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "disk.h"
+#include "io_failure.h"
 #include "line_list.h"
 
 namespace sheaf {
 
-enum class MessageKind {
-  kPlain,        // titled with the application title, no icon
-  kInformation,  // titled "Information"
-  kError,        // titled "Error"
+// The two builds, which differ in their source folder and in what a front end says when it
+// holds no patch.
+enum class BuildSource {
+  kChosenFolder,  // the folder the user named
+  kPatchFolder,   // the default patch folder beside the program
 };
 
-// What a build shows its work on: the window, or the command line.
-class BuildReport {
- public:
-  virtual ~BuildReport() = default;
-  virtual LineList& StagedNames() = 0;  // the names merged, in merge order
-  // The merged lines, the body of the merged file; null where only the file is wanted, which
-  // then is written straight from the staged copies.
-  virtual LineList* MergedLines() = 0;
-  virtual void SetFoundCaption(std::string_view text) = 0;
-  virtual void SetCountCaption(std::string_view text) = 0;
-  // Returns when the user has seen the message.
-  virtual void ShowMessage(MessageKind kind, std::string_view text) = 0;
-  // Another build holds this program folder; this one waits for it to end. A window under a
-  // wait cursor need not say more.
-  virtual void WaitingForAnotherBuild() {}
+struct BuildOptions {
+  // Whether the result keeps the merged lines; without them the merged file is written straight
+  // from the staged copies, and memory stays small whatever the patches hold.
+  bool keep_merged_lines = true;
+  // Called once when another build holds this program folder, before this one waits for it.
+  std::function<void()> waiting;
 };
 
 enum class BuildOutcome {
   kMerged,
   kNothingFound,
-  kReadError,  // a staged copy could not be opened for reading
+  kUnreadableCopy,  // a staged copy could not be opened for reading: nothing was written
+  kFailed,          // a checked step failed, or memory ran out
 };
 
+// What a build did, as far as it went.
 struct BuildResult {
-  BuildOutcome outcome;
-  std::string merged_path;  // set when merged
+  BuildOutcome outcome = BuildOutcome::kFailed;
+  // The number of copies merged, set once the staged copies are listed: two patches of one
+  // name merge as one.
+  std::optional<int32_t> count;
+  LineList staged_names;             // in merge order
+  LineList merged_lines;             // the merged file's body, when kept
+  std::string merged_path;           // kMerged
+  std::string unreadable_path;       // kUnreadableCopy
+  std::optional<IoFailure> failure;  // kFailed
 };
 
-// The build of "Собрать из указанной директории": the patches below `path_box`, taken as typed.
-// I/O failures are raised as IoFailure, and so is running out of memory (err::kNotEnoughMemory);
-// either way the staging folder is emptied and no merged file is left half-written. One build
-// at a time uses a program folder: a second one waits. Leaves the current directory at the
-// source folder.
-BuildResult BuildFromFolder(Disk& disk, BuildReport& report, const std::string& path_box);
+// Merges the patches below `folder`, taken as typed. However the build ends, what it staged is
+// deleted and no merged file is left half-written. One build at a time uses a program
+// folder: a second one waits. Leaves the current directory at the source folder.
+BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options);
 
-// The build of "Собрать из папки программы": the patches below the default patch folder.
-BuildResult BuildFromProgramFolder(Disk& disk, BuildReport& report);
+// Merges the patches below the default patch folder.
+BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options);
 
 }  // namespace sheaf

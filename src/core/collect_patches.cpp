@@ -60,10 +60,10 @@ class Scan {
  private:
   void StageCopy(const DirEntry& file) {
     const std::string source = state_.ScanDir + file.name;
-    const int code = staging_.folder().CopyIn(source, file.name);
-    if (code == err::kFileExists && staged_.count(Folded(file.name)) != 0) return;
+    const IoError code = staging_.folder().CopyIn(source, file.name);
+    if (code == IoError::kFileExists && staged_.count(Folded(file.name)) != 0) return;
     // Anything else already of that name in the staging folder is not a copy of this build.
-    Check(code, code == err::kFileExists ? staging_.PathOf(file.name) : source);
+    Check(code, code == IoError::kFileExists ? staging_.PathOf(file.name) : source);
     staged_.insert(Folded(file.name));
     // A read-only patch must still take its marker.
     if (file.attributes & attr::kReadOnly) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io_error.h"
+
 namespace sheaf {
 
 // The separator the program spells its own paths with.
@@ -37,45 +39,29 @@ inline constexpr uint32_t ListedOut(uint32_t allowed) {
 }
 }  // namespace attr
 
-// Error codes shared by every implementation (the operating system's codes on Windows).
-namespace err {
-inline constexpr int kOk = 0;
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kNotEnoughMemory = 8;
-inline constexpr int kLockViolation = 33;
-inline constexpr int kFileExists = 80;
-inline constexpr int kReadBeyondEnd = 100;
-inline constexpr int kDiskFull = 101;
-inline constexpr int kFileNotOpen = 103;
-inline constexpr int kIoError = 1117;
-}  // namespace err
-
 struct DirEntry {
   std::string name;
   uint32_t attributes = 0;
   uint64_t size = 0;
 };
 
-// An open file. Every call returns an error code, 0 on success.
+// An open file. Every call returns its error, IoError::kNone on success.
 class File {
  public:
   virtual ~File() = default;
-  virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
-  virtual int Write(const char* data, size_t size) = 0;
+  virtual IoError Read(char* buffer, size_t capacity, size_t& got) = 0;
+  virtual IoError Write(const char* data, size_t size) = 0;
   // Cuts the file to `size` bytes; the file is open for writing.
-  virtual int Truncate(uint64_t size) = 0;
+  virtual IoError Truncate(uint64_t size) = 0;
   // Returns once what was written is on stable storage.
-  virtual int Sync() = 0;
-  virtual int Close() = 0;
+  virtual IoError Sync() = 0;
+  virtual IoError Close() = 0;
 };
 
 enum class OpenMode {
   kRead,    // existing file, from its start
   kAppend,  // existing file, writing at its end
-  kCreate,  // a new file: fails with err::kFileExists when the name is taken by anything
+  kCreate,  // a new file: fails with IoError::kFileExists when the name is taken by anything
   kUpdate,  // existing file, reading from its start and writing at its end
 };
 
@@ -85,17 +71,17 @@ class Folder {
  public:
   virtual ~Folder() = default;
   // As Disk::List, for this folder.
-  virtual int List(const std::string& pattern, uint32_t allowed,
-                   std::vector<DirEntry>& entries) = 0;
-  // Copies the file at path `from` in as `name`: fails with err::kFileExists when the name is
+  virtual IoError List(const std::string& pattern, uint32_t allowed,
+                       std::vector<DirEntry>& entries) = 0;
+  // Copies the file at path `from` in as `name`: fails with IoError::kFileExists when the name is
   // taken; the copy keeps the source's attributes.
-  virtual int CopyIn(const std::string& from, const std::string& name) = 0;
-  virtual int ClearReadOnly(const std::string& name) = 0;
-  virtual int DeleteFile(const std::string& name) = 0;
+  virtual IoError CopyIn(const std::string& from, const std::string& name) = 0;
+  virtual IoError ClearReadOnly(const std::string& name) = 0;
+  virtual IoError DeleteFile(const std::string& name) = 0;
   // Opens a regular file of this folder; a link, folder or device is refused.
-  virtual int Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  virtual IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // The folder's absolute path as the system resolves it, spelled as CurrentDir spells it.
-  virtual int RealPath(std::string& path) = 0;
+  virtual IoError RealPath(std::string& path) = 0;
 };
 
 // An exclusive lock, held until destroyed; the system drops it when its process dies.
@@ -105,34 +91,35 @@ class Lock {
 };
 
 // The program's whole view of files and folders; the engine calls nothing else.
-// Paths are byte strings; every operation returns an error code, 0 on success.
+// Paths are byte strings; every operation returns its error, IoError::kNone on
+// success.
 class Disk {
  public:
   virtual ~Disk() = default;
 
-  virtual int MakeDirs(const std::string& path) = 0;
-  virtual int ChangeDir(const std::string& path) = 0;
+  virtual IoError MakeDirs(const std::string& path) = 0;
+  virtual IoError ChangeDir(const std::string& path) = 0;
   // The current directory as the system resolves it.
-  virtual int CurrentDir(std::string& path) = 0;
+  virtual IoError CurrentDir(std::string& path) = 0;
   // Entries of `folder` whose names match `pattern`, leaving out those that carry a hidden,
   // system, volume-label or directory bit missing from `allowed`; in a stable order.
-  virtual int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                   std::vector<DirEntry>& entries) = 0;
-  virtual int DeleteFile(const std::string& path) = 0;
+  virtual IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                       std::vector<DirEntry>& entries) = 0;
+  virtual IoError DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual IoError Rename(const std::string& from, const std::string& to) = 0;
   // Regular files only: a folder or a device is refused. Reading follows a link at the last
   // name as the system does (a file served through a link or a file-system filter reads as
   // itself); the writing modes refuse a link as the last name.
-  virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  virtual IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
-  // fails with err::kAccessDenied.
-  virtual int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
+  // fails with IoError::kAccessDenied.
+  virtual IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
   // Takes the exclusive lock of the file `path`, creating it empty when missing (never through
-  // a link). Without `wait`, fails at once with err::kLockViolation while another holds it.
-  virtual int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
+  // a link). Without `wait`, fails at once with IoError::kLockViolation while another holds it.
+  virtual IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
   // Returns once the folder's entries (a rename in it) are on stable storage.
-  virtual int SyncFolder(const std::string& path) = 0;
+  virtual IoError SyncFolder(const std::string& path) = 0;
   // The folder of the running program, ending with a separator.
   virtual std::string ProgramFolder() = 0;
 };

@@ -1,32 +1,32 @@
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+
+#include "io_error.h"
 
 namespace sheaf {
 
-// The message for an error code, without the closing full stop.
-std::string ErrorMessage(int code);
-
-// Raised by a checked step that fails; what() is the message followed by ".". The path of
-// what failed, when there is one, is kept beside it for front ends that name it.
-class IoFailure : public std::runtime_error {
+// Raised by a checked step that fails, with the path of what failed when there is one. Front
+// ends word it; what() only names the kind.
+class IoFailure : public std::exception {
  public:
-  explicit IoFailure(int code, std::string path = {});
-  int code() const { return code_; }
+  explicit IoFailure(IoError code, std::string path = {}) : code_(code), path_(std::move(path)) {}
+  IoError code() const { return code_; }
   const std::string& path() const { return path_; }
+  const char* what() const noexcept override { return "I/O failure"; }
 
  private:
-  int code_;
+  IoError code_;
   std::string path_;
 };
 
-// A checked step: raises the I/O failure for a non-zero code.
-inline void Check(int code) {
-  if (code != 0) throw IoFailure(code);
+// A checked step: raises the I/O failure for an error.
+inline void Check(IoError code) {
+  if (code != IoError::kNone) throw IoFailure(code);
 }
-inline void Check(int code, const std::string& path) {
-  if (code != 0) throw IoFailure(code, path);
+inline void Check(IoError code, const std::string& path) {
+  if (code != IoError::kNone) throw IoFailure(code, path);
 }
 
 }  // namespace sheaf

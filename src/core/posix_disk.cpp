@@ -16,7 +16,7 @@ namespace sheaf {
 
 namespace {
 
-int LastError() { return ErrorFromErrno(errno); }
+IoError LastError() { return ErrorFromErrno(errno); }
 
 #ifdef O_PATH
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -82,10 +82,10 @@ int OpenAt(const std::string& path, int flags, mode_t mode) {
 
 // The error code of call(dir, name), an *at call on any path that returns 0 on success.
 template <class Call>
-int AtPath(const std::string& path, Call&& call) {
+IoError AtPath(const std::string& path, Call&& call) {
   PathAt at(path);
   if (at.error() != 0) return ErrorFromErrno(at.error());
-  return call(at.dir(), at.name()) == 0 ? 0 : LastError();
+  return call(at.dir(), at.name()) == 0 ? IoError::kNone : LastError();
 }
 
 // chdir() for any path.
@@ -119,21 +119,21 @@ uint32_t AttributesOf(const std::string& name, const struct stat& st) {
 // device named like a patch or like "root.sf" is never read or written. O_NONBLOCK means
 // nothing to a regular file, so it is left set rather than cost two more calls per open.
 // `dir` is AT_FDCWD or an open folder that `name` is relative to.
-int OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd, struct stat& st) {
+IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd, struct stat& st) {
   fd = ::openat(dir, name, flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) {
     // With O_NOFOLLOW a link as the last name gives ELOOP: it is refused, not missing.
-    return errno == ELOOP && (flags & O_NOFOLLOW) ? err::kAccessDenied : LastError();
+    return errno == ELOOP && (flags & O_NOFOLLOW) ? IoError::kAccessDenied : LastError();
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
-    return err::kAccessDenied;
+    return IoError::kAccessDenied;
   }
-  return 0;
+  return IoError::kNone;
 }
 
-int OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
+IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
   PathAt at(path);
   if (at.error() != 0) return ErrorFromErrno(at.error());
   return OpenRegularAt(at.dir(), at.name(), flags, mode, fd, st);
@@ -165,7 +165,7 @@ mode_t CreationMask() {
   return mask;
 }
 
-int WriteAll(int fd, const char* data, size_t size) {
+IoError WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -175,7 +175,7 @@ int WriteAll(int fd, const char* data, size_t size) {
     data += n;
     size -= static_cast<size_t>(n);
   }
-  return 0;
+  return IoError::kNone;
 }
 
 class PosixFile : public File {
@@ -185,39 +185,39 @@ class PosixFile : public File {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  int Read(char* buffer, size_t capacity, size_t& got) override {
+  IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (fd_ < 0) return err::kFileNotOpen;
+    if (fd_ < 0) return IoError::kFileNotOpen;
     for (;;) {
       ssize_t n = ::read(fd_, buffer, capacity);
       if (n >= 0) {
         got = static_cast<size_t>(n);
-        return 0;
+        return IoError::kNone;
       }
       if (errno != EINTR) return LastError();
     }
   }
 
-  int Write(const char* data, size_t size) override {
-    if (fd_ < 0) return err::kFileNotOpen;
+  IoError Write(const char* data, size_t size) override {
+    if (fd_ < 0) return IoError::kFileNotOpen;
     return WriteAll(fd_, data, size);
   }
 
-  int Truncate(uint64_t size) override {
-    if (fd_ < 0) return err::kFileNotOpen;
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : LastError();
+  IoError Truncate(uint64_t size) override {
+    if (fd_ < 0) return IoError::kFileNotOpen;
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? IoError::kNone : LastError();
   }
 
-  int Sync() override {
-    if (fd_ < 0) return err::kFileNotOpen;
-    return ::fsync(fd_) == 0 ? 0 : LastError();
+  IoError Sync() override {
+    if (fd_ < 0) return IoError::kFileNotOpen;
+    return ::fsync(fd_) == 0 ? IoError::kNone : LastError();
   }
 
-  int Close() override {
-    if (fd_ < 0) return err::kFileNotOpen;
+  IoError Close() override {
+    if (fd_ < 0) return IoError::kFileNotOpen;
     int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0 ? 0 : LastError();
+    return ::close(fd) == 0 ? IoError::kNone : LastError();
   }
 
  private:
@@ -226,20 +226,21 @@ class PosixFile : public File {
 
 // Copies the regular file at `from` in as `name` of the folder `dir`, never over an existing
 // name; the copy is made with the source's mode.
-int CopyInto(const std::string& from, int dir, const char* name) {
+IoError CopyInto(const std::string& from, int dir, const char* name) {
   int in = -1;
   struct stat st;
-  if (int code = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0, in, st)) return code;
+  if (IoError code = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0, in, st); code != IoError::kNone)
+    return code;
   // Only what the creation mask takes away is put back afterwards, which most copies do not
   // need.
   const mode_t mode = st.st_mode & 07777;
   int out = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
   if (out < 0) {
-    int code = LastError();
+    IoError code = LastError();
     ::close(in);
     return code;
   }
-  int code = 0;
+  IoError code = IoError::kNone;
   // The copy ends at the size the source had when opened, which spares a last call that
   // would find nothing more; a file that reports no size is copied to its end.
   const uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -264,19 +265,20 @@ int CopyInto(const std::string& from, int dir, const char* name) {
       ssize_t r = ::read(in, buffer, sizeof buffer);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) {
-        code = r < 0 ? LastError() : 0;
+        code = r < 0 ? LastError() : IoError::kNone;
         break;
       }
-      if ((code = WriteAll(out, buffer, static_cast<size_t>(r)))) break;
+      code = WriteAll(out, buffer, static_cast<size_t>(r));
+      if (code != IoError::kNone) break;
     }
     break;
   }
-  if (code == 0 && (mode & ~CreationMask()) != mode && ::fchmod(out, mode) != 0) {
+  if (code == IoError::kNone && (mode & ~CreationMask()) != mode && ::fchmod(out, mode) != 0) {
     code = LastError();
   }
-  if (::close(out) != 0 && code == 0) code = LastError();
+  if (::close(out) != 0 && code == IoError::kNone) code = LastError();
   ::close(in);
-  if (code != 0) ::unlinkat(dir, name, 0);
+  if (code != IoError::kNone) ::unlinkat(dir, name, 0);
   return code;
 }
 
@@ -286,20 +288,20 @@ bool IsEntryName(const std::string& name) {
 }
 
 // Reads the entries of the open folder `fd` (left open) that match and are allowed.
-int ListFolder(int fd, const std::string& pattern, uint32_t allowed,
-               std::vector<DirEntry>& entries) {
+IoError ListFolder(int fd, const std::string& pattern, uint32_t allowed,
+                   std::vector<DirEntry>& entries) {
   entries.clear();
   // A fresh open of the folder: a duplicate would share its reading position.
   const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (own < 0) return LastError();
   DIR* dir = ::fdopendir(own);
   if (dir == nullptr) {
-    const int code = LastError();
+    const IoError code = LastError();
     ::close(own);
     return code;
   }
   const uint32_t excluded = attr::ListedOut(allowed);
-  int code = 0;
+  IoError code = IoError::kNone;
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(dir);
@@ -328,54 +330,57 @@ class PosixFolder : public Folder {
   PosixFolder(const PosixFolder&) = delete;
   PosixFolder& operator=(const PosixFolder&) = delete;
 
-  int List(const std::string& pattern, uint32_t allowed, std::vector<DirEntry>& entries) override {
+  IoError List(const std::string& pattern, uint32_t allowed,
+               std::vector<DirEntry>& entries) override {
     return ListFolder(fd_, pattern, allowed, entries);
   }
 
-  int CopyIn(const std::string& from, const std::string& name) override {
-    if (!IsEntryName(name)) return err::kPathNotFound;
+  IoError CopyIn(const std::string& from, const std::string& name) override {
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
     return CopyInto(from, fd_, name.c_str());
   }
 
-  int ClearReadOnly(const std::string& name) override {
-    if (!IsEntryName(name)) return err::kPathNotFound;
+  IoError ClearReadOnly(const std::string& name) override {
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
     // Through an open of the file itself: fchmodat would follow a link.
     int fd = -1;
     struct stat st;
-    if (int code = OpenRegularAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW, 0, fd, st)) {
+    if (IoError code = OpenRegularAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW, 0, fd, st);
+        code != IoError::kNone) {
       return code;
     }
-    int code = ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : LastError();
+    IoError code = ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? IoError::kNone : LastError();
     ::close(fd);
     return code;
   }
 
-  int DeleteFile(const std::string& name) override {
-    if (!IsEntryName(name)) return err::kPathNotFound;
-    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : LastError();
+  IoError DeleteFile(const std::string& name) override {
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? IoError::kNone : LastError();
   }
 
-  int Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
-    if (!IsEntryName(name)) return err::kPathNotFound;
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
     int fd = -1;
     struct stat st;
-    if (int code = OpenRegularAt(fd_, name.c_str(), OpenFlags(mode) | O_NOFOLLOW, 0666, fd, st)) {
+    if (IoError code = OpenRegularAt(fd_, name.c_str(), OpenFlags(mode) | O_NOFOLLOW, 0666, fd, st);
+        code != IoError::kNone) {
       return code;
     }
     file = std::make_unique<PosixFile>(fd);
-    return 0;
+    return IoError::kNone;
   }
 
-  int RealPath(std::string& path) override {
+  IoError RealPath(std::string& path) override {
     std::string link = "/proc/self/fd/" + std::to_string(fd_);
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
     if (n < 0) return LastError();
-    if (static_cast<size_t>(n) >= target.size()) return err::kPathNotFound;
+    if (static_cast<size_t>(n) >= target.size()) return IoError::kPathNotFound;
     target.resize(static_cast<size_t>(n));
     path = std::move(target);
-    return 0;
+    return IoError::kNone;
   }
 
  private:
@@ -396,36 +401,36 @@ class PosixLock : public Lock {
 
 }  // namespace
 
-int ErrorFromErrno(int error) {
+IoError ErrorFromErrno(int error) {
   switch (error) {
     case 0:
-      return 0;
+      return IoError::kNone;
     case ENOENT:
-      return err::kFileNotFound;
+      return IoError::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return err::kPathNotFound;
+      return IoError::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return err::kTooManyOpenFiles;
+      return IoError::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case EBUSY:
     case ETXTBSY:
-      return err::kAccessDenied;
+      return IoError::kAccessDenied;
     case EEXIST:
-      return err::kFileExists;
+      return IoError::kFileExists;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return err::kDiskFull;
+      return IoError::kDiskFull;
     case EIO:
-      return err::kIoError;
+      return IoError::kIoError;
     default:
-      return error;
+      return static_cast<IoError>(error);
   }
 }
 
@@ -438,27 +443,26 @@ PosixDisk PosixDisk::ForRunningProgram() {
   return PosixDisk(exe.substr(0, exe.rfind('/') + 1));
 }
 
-int PosixDisk::MakeDirs(const std::string& path) {
+IoError PosixDisk::MakeDirs(const std::string& path) {
   // Create each missing ancestor in turn, like mkdir -p.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     std::string part = path.substr(0, end);
     if (!part.empty()) {
-      const int code =
+      const IoError code =
           AtPath(part, [](int dir, const char* name) { return ::mkdirat(dir, name, 0777); });
-      if (code != 0 && code != err::kFileExists) return code;
+      if (code != IoError::kNone && code != IoError::kFileExists) return code;
     }
     if (end == std::string::npos) break;
   }
   struct stat st;
-  if (int code =
-          AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); })) {
-    return code;
-  }
-  return S_ISDIR(st.st_mode) ? 0 : err::kFileExists;
+  const IoError code =
+      AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); });
+  if (code != IoError::kNone) return code;
+  return S_ISDIR(st.st_mode) ? IoError::kNone : IoError::kFileExists;
 }
 
-int PosixDisk::ChangeDir(const std::string& path) {
-  if (path.empty()) return err::kPathNotFound;
+IoError PosixDisk::ChangeDir(const std::string& path) {
+  if (path.empty()) return IoError::kPathNotFound;
   // A step up, or down into a real folder, keeps the current directory's path known.
   std::string next;
   struct stat entry {};
@@ -475,16 +479,16 @@ int PosixDisk::ChangeDir(const std::string& path) {
   known = known && ::stat(".", &st) == 0 &&
           (path == ".." || (st.st_dev == entry.st_dev && st.st_ino == entry.st_ino));
   cwd_ = {known, known ? st.st_dev : 0, known ? st.st_ino : 0, known ? std::move(next) : ""};
-  return 0;
+  return IoError::kNone;
 }
 
-int PosixDisk::CurrentDir(std::string& path) {
+IoError PosixDisk::CurrentDir(std::string& path) {
   // getcwd() is exact, but past PATH_MAX it walks every folder up to the root at each call.
   struct stat st;
   if (cwd_.known && cwd_.path.size() >= PATH_MAX && ::stat(".", &st) == 0 &&
       st.st_dev == cwd_.device && st.st_ino == cwd_.inode) {
     path = cwd_.path;
-    return 0;
+    return IoError::kNone;
   }
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return LastError();
@@ -492,24 +496,24 @@ int PosixDisk::CurrentDir(std::string& path) {
   ::free(cwd);
   const bool known = ::stat(".", &st) == 0;
   cwd_ = {known, known ? st.st_dev : 0, known ? st.st_ino : 0, known ? path : ""};
-  return 0;
+  return IoError::kNone;
 }
 
-int PosixDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                    std::vector<DirEntry>& entries) {
+IoError PosixDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                        std::vector<DirEntry>& entries) {
   entries.clear();
   const int fd = OpenAt(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  const int code = ListFolder(fd, pattern, allowed, entries);
+  const IoError code = ListFolder(fd, pattern, allowed, entries);
   ::close(fd);
   return code;
 }
 
-int PosixDisk::DeleteFile(const std::string& path) {
+IoError PosixDisk::DeleteFile(const std::string& path) {
   return AtPath(path, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); });
 }
 
-int PosixDisk::Rename(const std::string& from, const std::string& to) {
+IoError PosixDisk::Rename(const std::string& from, const std::string& to) {
   PathAt source(from);
   if (source.error() != 0) return ErrorFromErrno(source.error());
   return AtPath(to, [&source](int dir, const char* name) {
@@ -517,46 +521,49 @@ int PosixDisk::Rename(const std::string& from, const std::string& to) {
   });
 }
 
-int PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoError PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   int fd = -1;
   struct stat st;
-  if (int code = OpenRegular(path, OpenFlags(mode), 0666, fd, st)) return code;
+  if (IoError code = OpenRegular(path, OpenFlags(mode), 0666, fd, st); code != IoError::kNone)
+    return code;
   file = std::make_unique<PosixFile>(fd);
-  return 0;
+  return IoError::kNone;
 }
 
-int PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) {
     // A link (ELOOP) or anything but a folder (ENOTDIR) as the last name is refused.
-    return errno == ELOOP || errno == ENOTDIR ? err::kAccessDenied : LastError();
+    return errno == ELOOP || errno == ENOTDIR ? IoError::kAccessDenied : LastError();
   }
   folder = std::make_unique<PosixFolder>(fd);
-  return 0;
+  return IoError::kNone;
 }
 
-int PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
+IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
   lock.reset();
   int fd = -1;
   struct stat st;
   // Read-only is enough for flock, and the file is never written.
-  if (int code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666, fd, st)) return code;
+  if (IoError code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666, fd, st);
+      code != IoError::kNone)
+    return code;
   while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     if (errno == EINTR) continue;
-    const int code = errno == EWOULDBLOCK ? err::kLockViolation : LastError();
+    const IoError code = errno == EWOULDBLOCK ? IoError::kLockViolation : LastError();
     ::close(fd);
     return code;
   }
   lock = std::make_unique<PosixLock>(fd);
-  return 0;
+  return IoError::kNone;
 }
 
-int PosixDisk::SyncFolder(const std::string& path) {
+IoError PosixDisk::SyncFolder(const std::string& path) {
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  int code = ::fsync(fd) == 0 ? 0 : LastError();
+  IoError code = ::fsync(fd) == 0 ? IoError::kNone : LastError();
   ::close(fd);
   return code;
 }

@@ -14,17 +14,17 @@ class PosixDisk : public Disk {
   // The folder of the running executable.
   static PosixDisk ForRunningProgram();
 
-  int MakeDirs(const std::string& path) override;
-  int ChangeDir(const std::string& path) override;
-  int CurrentDir(std::string& path) override;
-  int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-           std::vector<DirEntry>& entries) override;
-  int DeleteFile(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
-  int SyncFolder(const std::string& path) override;
+  IoError MakeDirs(const std::string& path) override;
+  IoError ChangeDir(const std::string& path) override;
+  IoError CurrentDir(std::string& path) override;
+  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+               std::vector<DirEntry>& entries) override;
+  IoError DeleteFile(const std::string& path) override;
+  IoError Rename(const std::string& from, const std::string& to) override;
+  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override;
 
  private:
@@ -42,6 +42,6 @@ class PosixDisk : public Disk {
 };
 
 // Maps an errno value onto the error codes of disk.h.
-int ErrorFromErrno(int error);
+IoError ErrorFromErrno(int error);
 
 }  // namespace sheaf

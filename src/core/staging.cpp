@@ -51,14 +51,15 @@ bool Staging::Holds(const std::string& folder) const {
 }
 
 // Returns the code of the first failure, deleting what it can.
-int Staging::DeleteFiles() {
+IoError Staging::DeleteFiles() {
   std::vector<DirEntry> entries;
-  if (int code = folder_->List("*.*", attr::kAnyFile, entries)) return code;
-  int first = 0;
+  if (IoError code = folder_->List("*.*", attr::kAnyFile, entries); code != IoError::kNone)
+    return code;
+  IoError first = IoError::kNone;
   for (const DirEntry& entry : entries) {
     if (entry.attributes & attr::kDirectory) continue;
-    int code = folder_->DeleteFile(entry.name);
-    if (first == 0) first = code;
+    IoError code = folder_->DeleteFile(entry.name);
+    if (first == IoError::kNone) first = code;
   }
   return first;
 }

@@ -33,7 +33,7 @@ class Staging {
   void Mark(const std::string& name);
 
  private:
-  int DeleteFiles();
+  IoError DeleteFiles();
 
   std::string program_folder_;
   std::unique_ptr<Folder> folder_;

@@ -14,8 +14,6 @@ namespace sheaf {
 namespace {
 constexpr size_t kBufferSize = size_t(1) << 16;
 constexpr char kEndOfText = 0x1A;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
 // True when every CR of `text`, which ends with LF, is followed by LF and every LF follows a
 // CR: lines that the line rules read and write back unchanged. Written to compile to wide
 // compares, without branches.
@@ -38,22 +36,22 @@ TextFile::TextFile(std::unique_ptr<File> opened, std::string path)
 
 TextFile::~TextFile() = default;
 
-void TextFile::Fail(int code) {
-  if (pending_ == 0) pending_ = code;
+void TextFile::Fail(IoError code) {
+  if (pending_ == IoError::kNone) pending_ = code;
 }
 
 TextFile& TextFile::Open(OpenMode mode) {
-  if (pending_ != 0) return *this;
+  if (pending_ != IoError::kNone) return *this;
   file_.reset();
   state_ = State::kClosed;
   begin_ = end_ = 0;
   text_ended_ = false;
   write_buffer_.clear();
   if (disk_ == nullptr) {
-    Fail(err::kFileNotOpen);
+    Fail(IoError::kFileNotOpen);
     return *this;
   }
-  if (int code = disk_->Open(path_, mode, file_)) {
+  if (IoError code = disk_->Open(path_, mode, file_); code != IoError::kNone) {
     Fail(code);
     return *this;
   }
@@ -72,29 +70,29 @@ TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
 TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
 
 TextFile& TextFile::Sync() {
-  if (pending_ != 0) return *this;
+  if (pending_ != IoError::kNone) return *this;
   if (state_ != State::kWriting) {
-    Fail(kNotOpenForOutput);
+    Fail(IoError::kNotOpenForOutput);
     return *this;
   }
   Flush();
-  if (pending_ == 0) {
-    if (int code = file_->Sync()) Fail(code);
+  if (pending_ == IoError::kNone) {
+    if (IoError code = file_->Sync(); code != IoError::kNone) Fail(code);
   }
   return *this;
 }
 
 TextFile& TextFile::Close() {
-  if (pending_ != 0) return *this;
+  if (pending_ != IoError::kNone) return *this;
   if (state_ == State::kClosed) {
-    Fail(err::kFileNotOpen);
+    Fail(IoError::kFileNotOpen);
     return *this;
   }
   if (state_ == State::kWriting) Flush();
   state_ = State::kClosed;
-  int code = file_->Close();
+  IoError code = file_->Close();
   file_.reset();
-  if (code != 0) Fail(code);
+  if (code != IoError::kNone) Fail(code);
   return *this;
 }
 
@@ -102,7 +100,7 @@ bool TextFile::Fill() {
   if (begin_ < end_) return true;
   if (text_ended_) return false;
   size_t got = 0;
-  if (int code = file_->Read(read_buffer_.get(), kBufferSize, got)) {
+  if (IoError code = file_->Read(read_buffer_.get(), kBufferSize, got); code != IoError::kNone) {
     Fail(code);
     text_ended_ = true;
     return false;
@@ -150,9 +148,9 @@ void TextFile::AppendLineTo(Put&& put) {
 
 TextFile& TextFile::ReadLine(std::string& line) {
   line.clear();
-  if (pending_ != 0) return *this;
+  if (pending_ != IoError::kNone) return *this;
   if (state_ != State::kReading) {
-    Fail(kNotOpenForInput);
+    Fail(IoError::kNotOpenForInput);
     return *this;
   }
   AppendLineTo([&line](const char* first, const char* last) { line.append(first, last); });
@@ -160,9 +158,9 @@ TextFile& TextFile::ReadLine(std::string& line) {
 }
 
 TextFile& TextFile::ReadLines(LineList& lines) {
-  if (pending_ != 0) return *this;
+  if (pending_ != IoError::kNone) return *this;
   if (state_ != State::kReading) {
-    Fail(kNotOpenForInput);
+    Fail(IoError::kNotOpenForInput);
     return *this;
   }
   while (Fill()) {
@@ -184,9 +182,9 @@ TextFile& TextFile::ReadLines(LineList& lines) {
 }
 
 bool TextFile::Eof() {
-  if (pending_ != 0) return true;
+  if (pending_ != IoError::kNone) return true;
   if (state_ != State::kReading) {
-    Fail(kNotOpenForInput);
+    Fail(IoError::kNotOpenForInput);
     return true;
   }
   return !Fill();
@@ -194,22 +192,24 @@ bool TextFile::Eof() {
 
 void TextFile::Flush() {
   if (write_buffer_.empty()) return;
-  if (int code = file_->Write(write_buffer_.data(), write_buffer_.size())) Fail(code);
+  if (IoError code = file_->Write(write_buffer_.data(), write_buffer_.size());
+      code != IoError::kNone)
+    Fail(code);
   write_buffer_.clear();
 }
 
 TextFile& TextFile::WriteLine(std::string_view line) {
-  if (pending_ != 0) return *this;
+  if (pending_ != IoError::kNone) return *this;
   if (state_ != State::kWriting) {
-    Fail(kNotOpenForOutput);
+    Fail(IoError::kNotOpenForOutput);
     return *this;
   }
   if (write_buffer_.size() + line.size() + 2 > kBufferSize) {
     Flush();
-    if (pending_ != 0) return *this;
+    if (pending_ != IoError::kNone) return *this;
   }
   if (line.size() + 2 > kBufferSize) {
-    if (int code = file_->Write(line.data(), line.size())) {
+    if (IoError code = file_->Write(line.data(), line.size()); code != IoError::kNone) {
       Fail(code);
       return *this;
     }
@@ -221,30 +221,30 @@ TextFile& TextFile::WriteLine(std::string_view line) {
 }
 
 TextFile& TextFile::WriteLines(const LineList& lines) {
-  for (size_t i = 0; i < lines.Count() && pending_ == 0; ++i) WriteLine(lines[i]);
+  for (size_t i = 0; i < lines.Count() && pending_ == IoError::kNone; ++i) WriteLine(lines[i]);
   return *this;
 }
 
 void TextFile::PutBytes(const char* data, size_t size) {
   if (write_buffer_.size() + size > kBufferSize) {
     Flush();
-    if (pending_ != 0) return;
+    if (pending_ != IoError::kNone) return;
   }
   if (size > kBufferSize) {
-    if (int code = file_->Write(data, size)) Fail(code);
+    if (IoError code = file_->Write(data, size); code != IoError::kNone) Fail(code);
     return;
   }
   write_buffer_.append(data, size);
 }
 
 TextFile& TextFile::CopyLinesTo(TextFile& out) {
-  if (pending_ != 0 || out.pending_ != 0) return *this;
+  if (pending_ != IoError::kNone || out.pending_ != IoError::kNone) return *this;
   if (state_ != State::kReading) {
-    Fail(kNotOpenForInput);
+    Fail(IoError::kNotOpenForInput);
     return *this;
   }
   if (out.state_ != State::kWriting) {
-    out.Fail(kNotOpenForOutput);
+    out.Fail(IoError::kNotOpenForOutput);
     return *this;
   }
   // Whole lines in CR LF already are what they become, and go out as they stand; any other
@@ -252,7 +252,7 @@ TextFile& TextFile::CopyLinesTo(TextFile& out) {
   const auto put = [&out](const char* first, const char* last) {
     out.PutBytes(first, static_cast<size_t>(last - first));
   };
-  while (out.pending_ == 0 && Fill()) {
+  while (out.pending_ == IoError::kNone && Fill()) {
     const char* const start = read_buffer_.get() + begin_;
     const char* const end = read_buffer_.get() + end_;
     const char* const after_lf =
@@ -271,7 +271,7 @@ TextFile& TextFile::CopyLinesTo(TextFile& out) {
   return *this;
 }
 
-int TextFile::TakeResult() { return std::exchange(pending_, 0); }
+IoError TextFile::TakeResult() { return std::exchange(pending_, IoError::kNone); }
 
 void TextFile::Check() { sheaf::Check(TakeResult(), path_); }
 
@@ -305,9 +305,9 @@ void ReplaceTextFile(Disk& disk, const std::string& path,
   for (int draw = 1;; ++draw) {
     partial = PartialName(path);
     out.emplace(disk, partial);
-    const int code = out->Rewrite().TakeResult();
-    if (code == 0) break;
-    if (code != err::kFileExists || draw == kDraws) sheaf::Check(code, partial);
+    const IoError code = out->Rewrite().TakeResult();
+    if (code == IoError::kNone) break;
+    if (code != IoError::kFileExists || draw == kDraws) sheaf::Check(code, partial);
   }
   try {
     write(*out);

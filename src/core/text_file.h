@@ -27,7 +27,7 @@ class TextFile {
 
   TextFile& Reset();    // open for reading
   TextFile& Append();   // open for writing at the end
-  TextFile& Rewrite();  // create a new file: a name that is taken fails with err::kFileExists
+  TextFile& Rewrite();  // create a new file: a name that is taken fails with IoError::kFileExists
   TextFile& Sync();     // write out what is buffered and wait until it is on stable storage
   TextFile& Close();
 
@@ -45,7 +45,7 @@ class TextFile {
   // True when no bytes are left or the next byte is 0x1A.
   bool Eof();
 
-  int TakeResult();
+  IoError TakeResult();
   void Check();
 
   const std::string& path() const { return path_; }
@@ -58,13 +58,13 @@ class TextFile {
   bool Fill();
   void Flush();
   void PutBytes(const char* data, size_t size);
-  void Fail(int code);
+  void Fail(IoError code);
 
   Disk* disk_;
   std::string path_;
   std::unique_ptr<File> file_;
   State state_ = State::kClosed;
-  int pending_ = 0;
+  IoError pending_ = IoError::kNone;
   std::unique_ptr<char[]> read_buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;

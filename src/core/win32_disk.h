@@ -8,7 +8,7 @@ namespace sheaf {
 
 // The real file system on Windows, through the wide-character Win32 calls. Paths are UTF-8;
 // errors are the system's GetLastError() codes as they are, except that a copy or a creation
-// onto a taken name gives err::kFileExists (80) as everywhere else. Its Folders resolve paths
+// onto a taken name gives IoError::kFileExists (80) as everywhere else. Its Folders resolve paths
 // through it and must not outlive it.
 class Win32Disk : public Disk {
  public:
@@ -17,23 +17,23 @@ class Win32Disk : public Disk {
   // The folder of the running executable.
   static Win32Disk ForRunningProgram();
 
-  int MakeDirs(const std::string& path) override;
-  int ChangeDir(const std::string& path) override;
-  int CurrentDir(std::string& path) override;
-  int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-           std::vector<DirEntry>& entries) override;
-  int DeleteFile(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
-  int SyncFolder(const std::string& path) override;
+  IoError MakeDirs(const std::string& path) override;
+  IoError ChangeDir(const std::string& path) override;
+  IoError CurrentDir(std::string& path) override;
+  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+               std::vector<DirEntry>& entries) override;
+  IoError DeleteFile(const std::string& path) override;
+  IoError Rename(const std::string& from, const std::string& to) override;
+  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override;
 
   // The absolute, normalised spelling of `path` (resolved against deep_dir_ when that is set).
-  int FullPath(const std::string& path, std::wstring& full) const;
+  IoError FullPath(const std::string& path, std::wstring& full) const;
   // FullPath as a Win32 call takes it (long paths with the "\\?\" prefix).
-  int SystemPath(const std::string& path, std::wstring& wide) const;
+  IoError SystemPath(const std::string& path, std::wstring& wide) const;
 
  private:
   std::string program_folder_;

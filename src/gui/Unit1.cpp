@@ -4,81 +4,30 @@
 #include <string_view>
 
 #include "build.h"
+#include "display_text.h"
 #include "folders.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
 #include "text_file.h"
+#include "texts.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 constexpr std::string_view kSavedPathFile = "root.sf";
-constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";
 
-// Lines end with a single CR.
-constexpr char kInfo[] = SHEAF_TITLE
-    "\r"
-    "Автор и разработчик: Sheafwright\r"
-    "Генератор идей и главный тестер: Sheafwright\r"
-    "\r"
-    "Программа для собирания нескольких *.vkp патчей в один большой, для удобства патчевания.\r"
-    "\r"
-    "Работа с программой: Вы можете выбрать папку с патчами, нажав кнопку \"…\". "
-    "Чтобы собрать патчи в один, нажмите кнопку \" Собрать из указанной директории \". "
-    " Программа автоматически просканирует все подпапки. "
-    " При этом в папке с программой создастся файл VadaZidid (Х).vkp, где Х - количество патчей, "
-    "содержащихся в большом патче. "
-    "Так же вы можете поместить патчи, которые нужно собрать, в папку \"Patches\", которая "
-    "находится в папке с программой. "
-    "Чтобы их собрать нажмите кнопку \"Собрать из папки программы\".\r"
-    "\r"
-    "Отзывы о программе и предложения по её дальнейшему развитию шлите на " SHEAF_AUTHOR_ADDRESS
-    " или " SHEAF_FEEDBACK_ADDRESS;
-
-// The window as a build's report: the lists in the memos, the captions in the labels.
-class FormReport : public sheaf::BuildReport {
- public:
-  explicit FormReport(TForm1& form) : form_(form) {}
-  // However the build ends, the memos show what it left in them.
-  ~FormReport() override { ShowLists(); }
-
-  sheaf::LineList& StagedNames() override { return form_.Memo1.NextLines(); }
-  sheaf::LineList* MergedLines() override { return &form_.Memo2.NextLines(); }
-  void SetFoundCaption(std::string_view text) override { form_.Label1.SetCaption(text); }
-  void SetCountCaption(std::string_view text) override { form_.Label2.SetCaption(text); }
-  void ShowMessage(sheaf::MessageKind kind, std::string_view text) override {
-    // The box is modal: the window behind it shows the lists as they are.
-    ShowLists();
-    switch (kind) {
-      case sheaf::MessageKind::kPlain:
-        forms::ShowMessage(text);
-        break;
-      case sheaf::MessageKind::kInformation:
-        forms::MessageDlg(text, forms::TMsgDlgType::kInformation);
-        break;
-      case sheaf::MessageKind::kError:
-        forms::MessageDlg(text, forms::TMsgDlgType::kError);
-        break;
-    }
+// The default box's words for a failure that ended a handler.
+std::string FailureWording(const std::exception& failure) {
+  if (const auto* io = dynamic_cast<const sheaf::IoFailure*>(&failure)) {
+    return sheaf::texts::FailureMessage(io->code());
   }
-
- private:
-  // Once: showing hands the lists over to the boxes, which leaves them empty.
-  void ShowLists() {
-    if (shown_) return;
-    shown_ = true;
-    form_.Memo1.ShowNextLines();
-    form_.Memo2.ShowNextLines();
-  }
-
-  TForm1& form_;
-  bool shown_ = false;
-};
+  return failure.what();
+}
 
 std::string SavedPathFile(sheaf::Disk& disk) {
   std::string folder;
-  if (disk.CurrentDir(folder) != 0) return std::string(kSavedPathFile);
+  if (disk.CurrentDir(folder) != sheaf::IoError::kNone) return std::string(kSavedPathFile);
   if (!folder.ends_with(sheaf::kSeparator)) folder += sheaf::kSeparator;
   return folder + std::string(kSavedPathFile);
 }
@@ -91,11 +40,16 @@ void WriteSavedPath(sheaf::Disk& disk, const std::string& path, std::string_view
 
 }  // namespace
 
+void SetUpApplication(forms::TApplication& application) {
+  application.SetExceptionWording(FailureWording);
+}
+
 int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
   if (disk.ProgramFolder().empty()) {
-    forms::MessageDlg(kNoProgramFolder, forms::TMsgDlgType::kError);
+    forms::MessageDlg(sheaf::texts::kNoProgramFolder, forms::TMsgDlgType::kError);
     return EXIT_FAILURE;
   }
+  SetUpApplication(application);
   application.CreateForm(Form1, disk);
   return application.Run();
 }
@@ -121,18 +75,19 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
   struct ButtonDescription {
     forms::TButton TForm1::*button;
     int left, top, width, height;
-    const char* caption;
+    std::string_view caption;
     int tab_order;
     void (TForm1::*click)(forms::TObject*);
   };
   const ButtonDescription buttons[] = {
-      {&TForm1::Button1, 266, 408, 249, 25, "Собрать из папки программы", 2, &TForm1::Button1Click},
-      {&TForm1::Button2, 360, 472, 75, 25, "Инфо", 3, &TForm1::Button2Click},
-      {&TForm1::Button3, 440, 472, 75, 25, "Выход", 4, &TForm1::Button3Click},
-      {&TForm1::Button4, 320, 440, 35, 25, "...", 6, &TForm1::Button4Click},
-      {&TForm1::Button5, 360, 440, 75, 25, "Сохр. путь", 7, &TForm1::Button5Click},
-      {&TForm1::Button7, 440, 440, 75, 25, "Загр. путь", 8, &TForm1::DirCreate},
-      {&TForm1::Button6, 16, 408, 249, 25, "Собрать из указанной директории", 9,
+      {&TForm1::Button1, 266, 408, 249, 25, sheaf::texts::kBuildFromProgramFolder, 2,
+       &TForm1::Button1Click},
+      {&TForm1::Button2, 360, 472, 75, 25, sheaf::texts::kInfoButton, 3, &TForm1::Button2Click},
+      {&TForm1::Button3, 440, 472, 75, 25, sheaf::texts::kExitButton, 4, &TForm1::Button3Click},
+      {&TForm1::Button4, 320, 440, 35, 25, sheaf::texts::kBrowseButton, 6, &TForm1::Button4Click},
+      {&TForm1::Button5, 360, 440, 75, 25, sheaf::texts::kSavePathButton, 7, &TForm1::Button5Click},
+      {&TForm1::Button7, 440, 440, 75, 25, sheaf::texts::kLoadPathButton, 8, &TForm1::DirCreate},
+      {&TForm1::Button6, 16, 408, 249, 25, sheaf::texts::kBuildFromChosenFolder, 9,
        &TForm1::Button6Click},
   };
   for (const ButtonDescription& description : buttons) {
@@ -146,28 +101,50 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
 
 void TForm1::Button1Click(forms::TObject*) {
   forms::TWaitCursor wait;
-  FormReport report(*this);
-  sheaf::BuildFromProgramFolder(disk_, report);
+  ShowBuild(sheaf::BuildSource::kPatchFolder, sheaf::BuildFromProgramFolder(disk_, {}));
 }
 
 void TForm1::Button6Click(forms::TObject*) {
   forms::TWaitCursor wait;
-  FormReport report(*this);
-  sheaf::BuildFromFolder(disk_, report, Edit1.Text());
+  ShowBuild(sheaf::BuildSource::kChosenFolder, sheaf::BuildFromFolder(disk_, Edit1.Text(), {}));
 }
 
-void TForm1::Button2Click(forms::TObject*) { forms::ShowMessage(kInfo); }
+void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
+  // The boxes are modal: the window behind them shows the lists first.
+  Memo1.SetLines(std::move(result.staged_names));
+  Memo2.SetLines(std::move(result.merged_lines));
+  Label1.SetCaption(result.count ? sheaf::texts::kFound : "");
+  Label2.SetCaption(result.count ? std::to_string(*result.count) : "");
+  switch (result.outcome) {
+    case sheaf::BuildOutcome::kMerged:
+      forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);
+      break;
+    case sheaf::BuildOutcome::kNothingFound:
+      forms::ShowMessage(sheaf::texts::NothingFound(source));
+      break;
+    case sheaf::BuildOutcome::kUnreadableCopy:
+      // The path is shown in readable form, so the message stays one text in one encoding.
+      forms::MessageDlg(
+          std::string(sheaf::texts::kUnreadableCopy) + sheaf::DisplayUtf8(result.unreadable_path),
+          forms::TMsgDlgType::kError);
+      break;
+    case sheaf::BuildOutcome::kFailed:
+      throw *result.failure;
+  }
+}
+
+void TForm1::Button2Click(forms::TObject*) { forms::ShowMessage(sheaf::texts::kInfo); }
 
 void TForm1::Button3Click(forms::TObject*) { Close(); }
 
 void TForm1::Button4Click(forms::TObject*) {
-  const std::string folder = PickFolder("Выберите папку");
+  const std::string folder = PickFolder(std::string(sheaf::texts::kChooseFolder));
   if (!folder.empty()) Edit1.SetText(folder);
 }
 
 void TForm1::Button5Click(forms::TObject*) {
   WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
-  forms::MessageDlg("Путь был успешно сохранен", forms::TMsgDlgType::kInformation);
+  forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
 }
 
 void TForm1::DirCreate(forms::TObject*) {
@@ -180,7 +157,7 @@ void TForm1::DirCreate(forms::TObject*) {
     std::string line;
     file.Reset().ReadLine(line);
     Edit1.SetText(line);
-    if (file.TakeResult() == 0) {
+    if (file.TakeResult() == sheaf::IoError::kNone) {
       file.Close().Check();
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "build.h"
 #include "disk.h"
 #include "forms/controls.h"
 #include "version.h"
@@ -9,6 +10,9 @@
 namespace forms {
 class TApplication;
 }
+
+// Gives the application the program's wording of a failure that ends a handler.
+void SetUpApplication(forms::TApplication& application);
 
 // The start-up once the application has its title: the main window on `disk`, then the message
 // loop until it closes. Without a program folder there is nowhere to stage or write: an error
@@ -43,6 +47,10 @@ class TForm1 : public forms::TForm {
   void DirCreate(forms::TObject* sender);
 
  private:
+  // Shows what a build from `source` did: the lists and captions, then its message; a failure
+  // ends the handler as a checked step's does.
+  void ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result);
+
   sheaf::Disk& disk_;
   // Captured at start: every build moves the current directory.
   std::string saved_path_file_;

@@ -9,28 +9,27 @@
 
 #include <filesystem>
 
+#include "build_result.h"
 #include "faulty_disk.h"
-#include "io_failure.h"
 #include "merged_bytes.h"
 #include "merged_file.h"
 #include "real_disk.h"
-#include "recording_report.h"
 #include "temp_tree.h"
+#include "text_file.h"
 
 namespace sheaf {
 namespace {
 
+using testing::FailureOf;
 using testing::FaultyDisk;
 using testing::MergedBytes;
 using testing::Op;
 using testing::RealDisk;
-using testing::RecordingReport;
 using testing::Spelled;
+using testing::Strings;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
-
-const std::string kSuccess = "Патчи были успешно собраны";
-const std::string kFound = "Найдено патчей:";
+using Failure = std::pair<IoError, std::string>;
 
 // A program folder "prog/" and a source tree "src/" in one temporary folder.
 class BuildTest : public ::testing::Test {
@@ -40,18 +39,8 @@ class BuildTest : public ::testing::Test {
     tree_.MakeDir("src");
   }
 
-  BuildResult Build(Disk& disk) { return BuildFromFolder(disk, report_, tree_.Path("src")); }
+  BuildResult Build(Disk& disk) { return BuildFromFolder(disk, tree_.Path("src"), {}); }
   BuildResult Build() { return Build(real_); }
-
-  // Expects the build to raise the I/O failure with `code`.
-  void ExpectFailure(Disk& disk, int code) {
-    try {
-      Build(disk);
-      ADD_FAILURE() << "no I/O failure raised";
-    } catch (const IoFailure& failure) {
-      EXPECT_EQ(failure.code(), code);
-    }
-  }
 
   std::string Merged(int count) {
     return tree_.Read("prog/" + MergedFileName(std::to_string(count)));
@@ -61,7 +50,6 @@ class BuildTest : public ::testing::Test {
 
   TempTree tree_;
   RealDisk real_;
-  RecordingReport report_;
 };
 
 TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
@@ -74,15 +62,13 @@ TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
 
   EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(result.merged_path, tree_.Folder("prog") + "VadaZidid (3).vkp");
-  EXPECT_EQ(report_.Names(), (Lines{"a.vkp", "b.vkp", "C.VKP"}));
+  EXPECT_EQ(result.count, 3);
+  EXPECT_EQ(Strings(result.staged_names), (Lines{"a.vkp", "b.vkp", "C.VKP"}));
   const Lines body = {"0002: 01 02", "+0", "; second", "+100", "0001: 00 11", "", "+0", "", "+0"};
-  EXPECT_EQ(report_.Lines(), body);
+  EXPECT_EQ(Strings(result.merged_lines), body);
   EXPECT_EQ(Merged(3), MergedBytes(3, body));
-  EXPECT_EQ(report_.found, kFound);
-  EXPECT_EQ(report_.count, "3");
-  EXPECT_EQ(
-      report_.messages,
-      (std::vector<std::pair<MessageKind, std::string>>{{MessageKind::kInformation, kSuccess}}));
+  EXPECT_EQ(result.unreadable_path, "");
+  EXPECT_EQ(FailureOf(result), Failure{});
   EXPECT_TRUE(Staged().empty());
   EXPECT_EQ(CurrentDir(), tree_.Path("src"));
   EXPECT_EQ(tree_.Read("src/sub/a.vkp"), "0002: 01 02");  // sources untouched
@@ -108,10 +94,10 @@ TEST_F(BuildTest, SkipsHiddenAndSystemEntriesAndDotFolders) {
   disk.SetAttributes(".dotted.vkp", attr::kArchive);
   disk.SetAttributes(".git", attr::kDirectory);
 
-  Build(disk);
+  const BuildResult result = Build(disk);
 
-  EXPECT_EQ(report_.Names(), (Lines{".dotted.vkp", "inside.vkp", "ok.vkp"}));
-  EXPECT_EQ(report_.count, "3");
+  EXPECT_EQ(Strings(result.staged_names), (Lines{".dotted.vkp", "inside.vkp", "ok.vkp"}));
+  EXPECT_EQ(result.count, 3);
 }
 #else
 TEST_F(BuildTest, SkipsHiddenSystemLinkedAndDotEntries) {
@@ -131,11 +117,11 @@ TEST_F(BuildTest, SkipsHiddenSystemLinkedAndDotEntries) {
   socket_path.copy(address.sun_path, socket_path.size());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  Build();
+  const BuildResult result = Build();
   ::close(sock);
 
-  EXPECT_EQ(report_.Names(), (Lines{"inside.vkp", "ok.vkp"}));
-  EXPECT_EQ(report_.count, "2");
+  EXPECT_EQ(Strings(result.staged_names), (Lines{"inside.vkp", "ok.vkp"}));
+  EXPECT_EQ(result.count, 2);
 }
 #endif
 
@@ -183,17 +169,17 @@ TEST_F(BuildTest, EachAttributeWordIsMergedEnteredOrSkippedAsItSays) {
     SCOPED_TRACE(::testing::Message() << "file 0x" << std::hex << file.word);
     FaultyDisk disk(real_);
     disk.SetAttributes("odd.vkp", file.word);
-    Build(disk);
-    EXPECT_EQ(report_.Names(), file.taken ? (Lines{"inside.vkp", "odd.vkp", "plain.vkp"})
-                                          : (Lines{"inside.vkp", "plain.vkp"}));
+    const Lines merged =
+        file.taken ? Lines{"inside.vkp", "odd.vkp", "plain.vkp"} : Lines{"inside.vkp", "plain.vkp"};
+    EXPECT_EQ(Strings(Build(disk).staged_names), merged);
   }
   for (const auto& folder : folders) {
     SCOPED_TRACE(::testing::Message() << "folder 0x" << std::hex << folder.word);
     FaultyDisk disk(real_);
     disk.SetAttributes("folder", folder.word);
-    Build(disk);
-    EXPECT_EQ(report_.Names(), folder.entered ? (Lines{"inside.vkp", "odd.vkp", "plain.vkp"})
-                                              : (Lines{"odd.vkp", "plain.vkp"}));
+    const Lines merged = folder.entered ? Lines{"inside.vkp", "odd.vkp", "plain.vkp"}
+                                        : Lines{"odd.vkp", "plain.vkp"};
+    EXPECT_EQ(Strings(Build(disk).staged_names), merged);
   }
 }
 
@@ -202,56 +188,50 @@ TEST_F(BuildTest, SameNameInTwoFoldersMergesTheFirstStagedOnceAndSaysSo) {
   tree_.Write("src/a/x.vkp", "nested");
   tree_.Write("src/b/y.vkp", "y");
 
-  Build();
+  const BuildResult result = Build();
 
-  EXPECT_EQ(report_.Names(), (Lines{"x.vkp", "y.vkp"}));
-  EXPECT_EQ(report_.Lines(), (Lines{"top", "+0", "y", "+0"}));
-  EXPECT_EQ(report_.count, "2");
-  EXPECT_EQ(Merged(2), MergedBytes(2, report_.Lines()));
+  EXPECT_EQ(Strings(result.staged_names), (Lines{"x.vkp", "y.vkp"}));
+  EXPECT_EQ(Strings(result.merged_lines), (Lines{"top", "+0", "y", "+0"}));
+  EXPECT_EQ(result.count, 2);
+  EXPECT_EQ(Merged(2), MergedBytes(2, Strings(result.merged_lines)));
   EXPECT_FALSE(tree_.Exists("prog/VadaZidid (3).vkp"));
 }
 
-TEST_F(BuildTest, NothingFoundSaysSoForEachCommand) {
+TEST_F(BuildTest, NothingFoundIsTheOutcomeOfEitherCommand) {
   tree_.Write("src/readme.txt", "x");
-  report_.names.Add("stale");
-  report_.lines.Add("stale");
-  report_.found = report_.count = "stale";
-
-  EXPECT_EQ(Build().outcome, BuildOutcome::kNothingFound);
-  EXPECT_EQ(report_.messages, (std::vector<std::pair<MessageKind, std::string>>{
-                                  {MessageKind::kPlain, "В выбранной директории нет vkp патчей"}}));
-  EXPECT_TRUE(report_.names.Empty());
-  EXPECT_TRUE(report_.lines.Empty());
-  EXPECT_EQ(report_.found + report_.count, "");
-
-  report_.messages.clear();
+  const BuildResult chosen = Build();
   tree_.MakeDir("prog//Patches");
-  EXPECT_EQ(BuildFromProgramFolder(real_, report_).outcome, BuildOutcome::kNothingFound);
-  EXPECT_EQ(report_.messages, (std::vector<std::pair<MessageKind, std::string>>{
-                                  {MessageKind::kPlain, "В папке Patches нет vkp патчей"}}));
+  const BuildResult patches = BuildFromProgramFolder(real_, {});
+
+  for (const BuildResult* result : {&chosen, &patches}) {
+    EXPECT_EQ(result->outcome, BuildOutcome::kNothingFound);
+    EXPECT_EQ(result->count, std::nullopt);
+    EXPECT_TRUE(result->staged_names.Empty());
+    EXPECT_TRUE(result->merged_lines.Empty());
+    EXPECT_EQ(result->merged_path, "");
+    EXPECT_EQ(FailureOf(*result), Failure{});
+  }
   EXPECT_EQ(tree_.Names("prog"), (Lines{"Patches", "Temp", "Temp.lock"}));
 }
 
 TEST_F(BuildTest, AMissingOrEmptySourceFolderFailsBeforeStaging) {
-  report_.names.Add("stale");
-  for (const auto& [path, code] :
-       std::vector<std::pair<std::string, int>>{{tree_.Path("none"), 2}, {"", 3}}) {
-    try {
-      BuildFromFolder(real_, report_, path);
-      ADD_FAILURE() << "no failure for '" << path << "'";
-    } catch (const IoFailure& failure) {
-      EXPECT_EQ(failure.code(), code);
-    }
-    EXPECT_TRUE(report_.names.Empty());
-    EXPECT_TRUE(report_.messages.empty());
+  for (const auto& [path, code] : std::vector<std::pair<std::string, IoError>>{
+           {tree_.Path("none"), IoError::kFileNotFound}, {"", IoError::kPathNotFound}}) {
+    SCOPED_TRACE("'" + path + "'");
+    const BuildResult result = BuildFromFolder(real_, path, {});
+    EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+    EXPECT_EQ(FailureOf(result), Failure(code, path));
+    EXPECT_EQ(result.count, std::nullopt);
+    EXPECT_TRUE(result.staged_names.Empty());
   }
-  EXPECT_EQ(IoFailure(2).what(), std::string("File not found."));
+  EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock"}));
 }
 
 TEST_F(BuildTest, APathWithATrailingSeparatorNamesTheSameFolder) {
   tree_.Write("src/sub/p.vkp", "p");
-  BuildFromFolder(real_, report_, tree_.Path("src") + std::string(kSeparator));
-  EXPECT_EQ(report_.Names(), Lines{"p.vkp"});
+  const BuildResult result =
+      BuildFromFolder(real_, tree_.Path("src") + std::string(kSeparator), {});
+  EXPECT_EQ(Strings(result.staged_names), Lines{"p.vkp"});
   EXPECT_EQ(CurrentDir(), tree_.Path("src"));
 }
 
@@ -267,9 +247,10 @@ TEST_F(BuildTest, ADriveRootAsSourceKeepsItsOneSeparator) {
   FaultyDisk disk(real_);
   disk.ShowAs("R:\\", tree_.Path("src"));
 
-  EXPECT_EQ(BuildFromFolder(disk, report_, "R:\\").outcome, BuildOutcome::kMerged);
+  const BuildResult result = BuildFromFolder(disk, "R:\\", {});
 
-  EXPECT_EQ(report_.Names(), (Lines{"a.vkp", "b.vkp"}));
+  EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(Strings(result.staged_names), (Lines{"a.vkp", "b.vkp"}));
   Lines copies;
   for (const std::string& entry : disk.log()) {
     if (entry.starts_with("CopyFile ")) copies.push_back(entry.substr(9));
@@ -287,20 +268,17 @@ TEST_F(BuildTest, NamesThatOnlyBeginLikeAPatchAreNoPatches) {
   tree_.Write("src/long name.vkp.bak", "backup");
   tree_.Write("src/real.VKP", "real");
 
-  Build();
-
-  EXPECT_EQ(report_.Names(), Lines{"real.VKP"});
+  EXPECT_EQ(Strings(Build().staged_names), Lines{"real.VKP"});
 }
 
 TEST_F(BuildTest, TheProgramFolderAsSourceMergesEarlierOutputToo) {
   tree_.Write("prog/Patches/p.vkp", "p");
   tree_.Write("prog/VadaZidid (1).vkp", "earlier");
-  BuildFromProgramFolder(real_, report_);
-  EXPECT_EQ(report_.Names(), Lines{"p.vkp"});
+  EXPECT_EQ(Strings(BuildFromProgramFolder(real_, {}).staged_names), Lines{"p.vkp"});
   EXPECT_EQ(CurrentDir(), tree_.Path("prog/Patches"));
 
-  BuildFromFolder(real_, report_, tree_.Path("prog"));
-  EXPECT_EQ(report_.Names(), (Lines{"p.vkp", "VadaZidid (1).vkp"}));
+  EXPECT_EQ(Strings(BuildFromFolder(real_, tree_.Path("prog"), {}).staged_names),
+            (Lines{"p.vkp", "VadaZidid (1).vkp"}));
   EXPECT_TRUE(tree_.Exists("prog/VadaZidid (2).vkp"));
 }
 
@@ -311,10 +289,10 @@ TEST_F(BuildTest, StagingLeftoversAreNeitherMergedNorInTheWay) {
   tree_.MakeDir("prog/Temp/keep");
   tree_.Write("src/p.vkp", "fresh");
 
-  Build();
+  const BuildResult result = Build();
 
-  EXPECT_EQ(report_.Names(), Lines{"p.vkp"});
-  EXPECT_EQ(report_.Lines(), (Lines{"fresh", "+0"}));
+  EXPECT_EQ(Strings(result.staged_names), Lines{"p.vkp"});
+  EXPECT_EQ(Strings(result.merged_lines), (Lines{"fresh", "+0"}));
   EXPECT_EQ(Staged(), Lines{"keep"});
 }
 
@@ -324,9 +302,7 @@ TEST_F(BuildTest, AReadOnlyPatchMergesAndStaysReadOnly) {
   // Refuses to write a read-only file, as Windows does; as root, Linux and Wine write it.
   FaultyDisk disk(real_);
 
-  Build(disk);
-
-  EXPECT_EQ(report_.Lines(), (Lines{"ro", "", "+0"}));
+  EXPECT_EQ(Strings(Build(disk).merged_lines), (Lines{"ro", "", "+0"}));
   EXPECT_TRUE(tree_.IsReadOnly("src/ro.vkp"));
   EXPECT_EQ(tree_.Read("src/ro.vkp"), "ro\r\n");
 }
@@ -335,10 +311,12 @@ TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
   tree_.Write("src/a.vkp", "a");
   tree_.Write("src/b.vkp", "b");
   FaultyDisk disk(real_);
-  disk.FailWhen(Op::kCopyFile, "b.vkp", err::kAccessDenied);
+  disk.FailWhen(Op::kCopyFile, "b.vkp", IoError::kAccessDenied);
 
-  ExpectFailure(disk, err::kAccessDenied);
+  const BuildResult result = Build(disk);
 
+  EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+  EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/b.vkp")));
   EXPECT_TRUE(Staged().empty());
   EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock"}));
 }
@@ -347,9 +325,7 @@ TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
   tree_.Write("src/a.vkp", "a1\r\na2\x1A trailing garbage\r\n");
   tree_.Write("src/b.vkp", "b1\x1A");
 
-  Build();
-
-  EXPECT_EQ(report_.Lines(), (Lines{"a1", "a2", "+0", "b1", "+0"}));
+  EXPECT_EQ(Strings(Build().merged_lines), (Lines{"a1", "a2", "+0", "b1", "+0"}));
 }
 
 TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
@@ -363,14 +339,15 @@ TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   tree_.Write("src/" + name, "b");
   tree_.Write("prog/VadaZidid (2).vkp", "earlier");
   FaultyDisk disk(real_);
-  disk.FailWhen(Op::kOpenRead, Spelled("Temp/" + name), err::kAccessDenied);
+  disk.FailWhen(Op::kOpenRead, Spelled("Temp/" + name), IoError::kAccessDenied);
 
-  EXPECT_EQ(Build(disk).outcome, BuildOutcome::kReadError);
+  const BuildResult result = Build(disk);
 
-  EXPECT_EQ(report_.messages,
-            (std::vector<std::pair<MessageKind, std::string>>{
-                {MessageKind::kError,
-                 "Ошибка доступа к файлу " + tree_.Folder("prog") + Spelled("/Temp/П.vkp")}}));
+  EXPECT_EQ(result.outcome, BuildOutcome::kUnreadableCopy);
+  EXPECT_EQ(result.unreadable_path, tree_.Folder("prog") + Spelled("/Temp/" + name));
+  EXPECT_EQ(result.count, 2);
+  EXPECT_EQ(result.merged_path, "");
+  EXPECT_EQ(FailureOf(result), Failure{});
   EXPECT_EQ(Merged(2), "earlier");
   EXPECT_TRUE(Staged().empty());
 }
@@ -380,12 +357,17 @@ TEST_F(BuildTest, AFailedMergedFileWriteShowsOnlyItsFailureAndKeepsTheEarlierFil
   tree_.Write("prog/VadaZidid (1).vkp", "earlier");
   for (Op op : {Op::kOpenCreate, Op::kWrite, Op::kClose, Op::kRename}) {
     FaultyDisk disk(real_);
-    disk.FailWhen(op, "VadaZidid", err::kDiskFull);
-    report_.messages.clear();
+    disk.FailWhen(op, "VadaZidid", IoError::kDiskFull);
 
-    ExpectFailure(disk, err::kDiskFull);
+    const BuildResult result = Build(disk);
 
-    EXPECT_TRUE(report_.messages.empty());
+    EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+    EXPECT_EQ(result.merged_path, "");
+    auto [code, path] = FailureOf(result);
+    EXPECT_EQ(code, IoError::kDiskFull);
+    // The new file's own name, but for the rename, which names the merged file.
+    const std::string merged = tree_.Folder("prog") + "VadaZidid (1).vkp";
+    EXPECT_EQ(op == Op::kRename ? std::string_view(path) : ReplacedName(path), merged) << path;
     EXPECT_EQ(Merged(1), "earlier");
     EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock", "VadaZidid (1).vkp"}));
     EXPECT_TRUE(Staged().empty());
@@ -396,10 +378,12 @@ TEST_F(BuildTest, AFailedChangeOfDirectoryInTheWalkEndsTheBuild) {
   tree_.Write("src/a.vkp", "a");
   tree_.Write("src/sub/b.vkp", "b");
   FaultyDisk disk(real_);
-  disk.FailWhen(Op::kChangeDir, "..", err::kAccessDenied);
+  disk.FailWhen(Op::kChangeDir, "..", IoError::kAccessDenied);
 
-  ExpectFailure(disk, err::kAccessDenied);
+  const BuildResult result = Build(disk);
 
+  EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+  EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/sub/..")));
   EXPECT_EQ(CurrentDir(), tree_.Path("src/sub"));
   EXPECT_TRUE(Staged().empty());
 }

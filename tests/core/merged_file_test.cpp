@@ -59,14 +59,14 @@ TEST(MergedFileTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
     RealDisk real(tree.Folder(""));
     tree.Write("VadaZidid (1).vkp", "earlier");
     FaultyDisk disk(real);
-    disk.FailWhen(op, "VadaZidid", err::kDiskFull);
+    disk.FailWhen(op, "VadaZidid", IoError::kDiskFull);
     LineList body;
     body.Add("line");
     try {
       WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body);
       ADD_FAILURE() << "no failure raised";
     } catch (const IoFailure& failure) {
-      EXPECT_EQ(failure.code(), err::kDiskFull);
+      EXPECT_EQ(failure.code(), IoError::kDiskFull);
     }
     EXPECT_EQ(tree.Read("VadaZidid (1).vkp"), "earlier");
     EXPECT_EQ(tree.Names(""), std::vector<std::string>{"VadaZidid (1).vkp"});

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "io_error_printer.h"
 #include "temp_tree.h"
 
 namespace sheaf {
@@ -37,7 +38,7 @@ TEST(PosixDiskTest, ComputesAttributeWords) {
   std::filesystem::create_symlink(tree.Path("plain.vkp"), tree.Path("link.vkp"));
 
   std::vector<DirEntry> all;
-  ASSERT_EQ(disk.List(tree.Path(""), "*", attr::kAnyFile, all), 0);
+  ASSERT_EQ(disk.List(tree.Path(""), "*", attr::kAnyFile, all), IoError::kNone);
   EXPECT_EQ(AttributesOf(all, "plain.vkp"), attr::kArchive);
   EXPECT_EQ(AttributesOf(all, "locked.vkp"), attr::kArchive | attr::kReadOnly);
   EXPECT_EQ(AttributesOf(all, ".hidden.vkp"), attr::kArchive | attr::kHidden);
@@ -49,7 +50,8 @@ TEST(PosixDiskTest, ComputesAttributeWords) {
 
   // Asking for plain files leaves out hidden, system and directory entries.
   std::vector<DirEntry> files;
-  ASSERT_EQ(disk.List(tree.Path(""), "*.VKP", attr::kReadOnly | attr::kArchive, files), 0);
+  ASSERT_EQ(disk.List(tree.Path(""), "*.VKP", attr::kReadOnly | attr::kArchive, files),
+            IoError::kNone);
   std::vector<std::string> names;
   for (const DirEntry& e : files) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"link.vkp", "locked.vkp", "plain.vkp"}));
@@ -57,30 +59,32 @@ TEST(PosixDiskTest, ComputesAttributeWords) {
 }
 
 TEST(PosixDiskTest, MapsErrnoOntoTheProgramsCodes) {
-  const std::vector<std::pair<int, int>> table = {{ENOENT, 2},
-                                                  {ENOTDIR, 3},
-                                                  {ENAMETOOLONG, 3},
-                                                  {ELOOP, 3},
-                                                  {EMFILE, 4},
-                                                  {ENFILE, 4},
-                                                  {EACCES, 5},
-                                                  {EPERM, 5},
-                                                  {EROFS, 5},
-                                                  {EISDIR, 5},
-                                                  {EBUSY, 5},
-                                                  {ETXTBSY, 5},
-                                                  {ENOSPC, 101},
-                                                  {EDQUOT, 101},
-                                                  {EFBIG, 101},
-                                                  {EIO, 1117},
-                                                  {EEXIST, err::kFileExists},
-                                                  {EXDEV, EXDEV}};
+  // Any other errno value comes through as it is.
+  const std::vector<std::pair<int, IoError>> table = {{0, IoError::kNone},
+                                                      {ENOENT, IoError::kFileNotFound},
+                                                      {ENOTDIR, IoError::kPathNotFound},
+                                                      {ENAMETOOLONG, IoError::kPathNotFound},
+                                                      {ELOOP, IoError::kPathNotFound},
+                                                      {EMFILE, IoError::kTooManyOpenFiles},
+                                                      {ENFILE, IoError::kTooManyOpenFiles},
+                                                      {EACCES, IoError::kAccessDenied},
+                                                      {EPERM, IoError::kAccessDenied},
+                                                      {EROFS, IoError::kAccessDenied},
+                                                      {EISDIR, IoError::kAccessDenied},
+                                                      {EBUSY, IoError::kAccessDenied},
+                                                      {ETXTBSY, IoError::kAccessDenied},
+                                                      {ENOSPC, IoError::kDiskFull},
+                                                      {EDQUOT, IoError::kDiskFull},
+                                                      {EFBIG, IoError::kDiskFull},
+                                                      {EIO, IoError::kIoError},
+                                                      {EEXIST, IoError::kFileExists},
+                                                      {EXDEV, static_cast<IoError>(EXDEV)}};
   for (const auto& [error, code] : table) EXPECT_EQ(ErrorFromErrno(error), code) << error;
 }
 
 std::unique_ptr<Folder> OpenedFolder(Disk& disk, const std::string& path) {
   std::unique_ptr<Folder> folder;
-  EXPECT_EQ(disk.OpenFolder(path, folder), 0) << path;
+  EXPECT_EQ(disk.OpenFolder(path, folder), IoError::kNone) << path;
   return folder;
 }
 
@@ -91,20 +95,20 @@ TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
   ::chmod(tree.Path("a.vkp").c_str(), 0444);
   tree.MakeDir("in");
   const auto in = OpenedFolder(disk, tree.Path("in"));
-  ASSERT_EQ(in->CopyIn(tree.Path("a.vkp"), "b.vkp"), 0);
+  ASSERT_EQ(in->CopyIn(tree.Path("a.vkp"), "b.vkp"), IoError::kNone);
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
   struct stat st;
   ::stat(tree.Path("in/b.vkp").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 
   tree.Write("c.vkp", "other");
-  EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), "b.vkp"), err::kFileExists);
+  EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), "b.vkp"), IoError::kFileExists);
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
-  EXPECT_EQ(in->CopyIn(tree.Path("none.vkp"), "d.vkp"), err::kFileNotFound);
+  EXPECT_EQ(in->CopyIn(tree.Path("none.vkp"), "d.vkp"), IoError::kFileNotFound);
   EXPECT_FALSE(tree.Exists("in/d.vkp"));
   // A name is one entry of the folder, never a way out of it.
   for (const char* name : {"../e.vkp", "..", ".", ""}) {
-    EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), name), err::kPathNotFound) << name;
+    EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), name), IoError::kPathNotFound) << name;
   }
   EXPECT_FALSE(tree.Exists("e.vkp"));
 }
@@ -115,15 +119,15 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
   std::unique_ptr<File> file;
   // Without a writer on the other end, a blocking open would hang here.
-  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file), err::kAccessDenied);
-  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), 6);  // ENXIO
-  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), err::kFileExists);
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file), IoError::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), static_cast<IoError>(ENXIO));
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   const auto here = OpenedFolder(disk, tree.Path(""));
-  EXPECT_EQ(here->CopyIn(tree.Path("pipe.vkp"), "copy.vkp"), err::kAccessDenied);
+  EXPECT_EQ(here->CopyIn(tree.Path("pipe.vkp"), "copy.vkp"), IoError::kAccessDenied);
   EXPECT_FALSE(tree.Exists("copy.vkp"));
-  EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), err::kAccessDenied);
+  EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
   std::unique_ptr<Lock> lock;
-  EXPECT_EQ(disk.LockFile(tree.Path("pipe.vkp"), false, lock), err::kAccessDenied);
+  EXPECT_EQ(disk.LockFile(tree.Path("pipe.vkp"), false, lock), IoError::kAccessDenied);
 }
 
 // Links planted in an open folder, and as the folder itself: each is refused, or removed as a
@@ -144,22 +148,22 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
 
   std::unique_ptr<File> file;
   for (const OpenMode mode : {OpenMode::kRead, OpenMode::kAppend, OpenMode::kUpdate}) {
-    EXPECT_EQ(in->Open("link.vkp", mode, file), err::kAccessDenied) << int(mode);
+    EXPECT_EQ(in->Open("link.vkp", mode, file), IoError::kAccessDenied) << int(mode);
   }
-  EXPECT_EQ(in->Open("dangling.vkp", OpenMode::kCreate, file), err::kFileExists);
-  EXPECT_EQ(in->CopyIn(tree.Path("source.vkp"), "dangling.vkp"), err::kFileExists);
-  EXPECT_EQ(in->ClearReadOnly("link.vkp"), err::kAccessDenied);
-  EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kAppend, file), err::kAccessDenied);
-  EXPECT_EQ(disk.Open(tree.Path("in/dangling.vkp"), OpenMode::kCreate, file), err::kFileExists);
+  EXPECT_EQ(in->Open("dangling.vkp", OpenMode::kCreate, file), IoError::kFileExists);
+  EXPECT_EQ(in->CopyIn(tree.Path("source.vkp"), "dangling.vkp"), IoError::kFileExists);
+  EXPECT_EQ(in->ClearReadOnly("link.vkp"), IoError::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kAppend, file), IoError::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("in/dangling.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   EXPECT_FALSE(tree.Exists("gone"));
 
   std::vector<DirEntry> entries;
-  ASSERT_EQ(in->List("*.*", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(in->List("*.*", attr::kAnyFile, entries), IoError::kNone);
   std::erase_if(entries, [](const DirEntry& e) { return e.name == "." || e.name == ".."; });
   ASSERT_EQ(entries.size(), 3u);
   for (const DirEntry& entry : entries) EXPECT_EQ(entry.attributes, attr::kReparsePoint);
   for (const char* name : {"link.vkp", "folder", "dangling.vkp"}) {
-    EXPECT_EQ(in->DeleteFile(name), 0) << name;
+    EXPECT_EQ(in->DeleteFile(name), IoError::kNone) << name;
   }
   EXPECT_EQ(tree.Names("in"), std::vector<std::string>{});
   EXPECT_EQ(tree.Read("victim.txt"), "keep me");
@@ -173,17 +177,18 @@ TEST(PosixDiskTest, OpensOnlyARealFolder) {
   tree.Write("file", "x");
   ASSERT_EQ(::symlink(tree.Path("real").c_str(), tree.Path("link").c_str()), 0);
   std::unique_ptr<Folder> folder;
-  EXPECT_EQ(disk.OpenFolder(tree.Path("link"), folder), err::kAccessDenied);
-  EXPECT_EQ(disk.OpenFolder(tree.Path("file"), folder), err::kAccessDenied);
-  EXPECT_EQ(disk.OpenFolder(tree.Path("none"), folder), err::kFileNotFound);
+  EXPECT_EQ(disk.OpenFolder(tree.Path("link"), folder), IoError::kAccessDenied);
+  EXPECT_EQ(disk.OpenFolder(tree.Path("file"), folder), IoError::kAccessDenied);
+  EXPECT_EQ(disk.OpenFolder(tree.Path("none"), folder), IoError::kFileNotFound);
   EXPECT_EQ(folder, nullptr);
-  ASSERT_EQ(disk.OpenFolder(tree.Path("link/"), folder), 0) << "a link on the way is followed";
+  ASSERT_EQ(disk.OpenFolder(tree.Path("link/"), folder), IoError::kNone)
+      << "a link on the way is followed";
   // The real path is the one the current directory reports there.
   std::string real;
-  ASSERT_EQ(folder->RealPath(real), 0);
-  ASSERT_EQ(disk.ChangeDir(tree.Path("link")), 0);
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
+  ASSERT_EQ(disk.ChangeDir(tree.Path("link")), IoError::kNone);
   std::string cwd;
-  ASSERT_EQ(disk.CurrentDir(cwd), 0);
+  ASSERT_EQ(disk.CurrentDir(cwd), IoError::kNone);
   EXPECT_EQ(real, cwd);
   EXPECT_EQ(real, std::filesystem::canonical(tree.Path("real")).string());
 }
@@ -195,18 +200,18 @@ TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
   PosixDisk disk(tree.Folder(""));
   std::unique_ptr<Lock> first;
   std::unique_ptr<Lock> second;
-  ASSERT_EQ(disk.LockFile(tree.Path("x.lock"), false, first), 0);
-  EXPECT_EQ(disk.LockFile(tree.Path("x.lock"), false, second), err::kLockViolation);
+  ASSERT_EQ(disk.LockFile(tree.Path("x.lock"), false, first), IoError::kNone);
+  EXPECT_EQ(disk.LockFile(tree.Path("x.lock"), false, second), IoError::kLockViolation);
   EXPECT_EQ(second, nullptr);
   first.reset();
-  EXPECT_EQ(disk.LockFile(tree.Path("x.lock"), false, second), 0);
+  EXPECT_EQ(disk.LockFile(tree.Path("x.lock"), false, second), IoError::kNone);
   EXPECT_EQ(tree.Read("x.lock"), "");
 
   tree.Write("victim.txt", "keep me");
   ASSERT_EQ(::symlink(tree.Path("victim.txt").c_str(), tree.Path("l.lock").c_str()), 0);
   ASSERT_EQ(::symlink(tree.Path("gone").c_str(), tree.Path("d.lock").c_str()), 0);
-  EXPECT_EQ(disk.LockFile(tree.Path("l.lock"), false, first), err::kAccessDenied);
-  EXPECT_EQ(disk.LockFile(tree.Path("d.lock"), false, first), err::kAccessDenied);
+  EXPECT_EQ(disk.LockFile(tree.Path("l.lock"), false, first), IoError::kAccessDenied);
+  EXPECT_EQ(disk.LockFile(tree.Path("d.lock"), false, first), IoError::kAccessDenied);
   EXPECT_FALSE(tree.Exists("gone"));
   EXPECT_EQ(tree.Read("victim.txt"), "keep me");
 }
@@ -214,10 +219,10 @@ TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
 TEST(PosixDiskTest, MakesFoldersWithTheirParents) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
-  EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), 0);
-  EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), 0);
+  EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), IoError::kNone);
+  EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), IoError::kNone);
   tree.Write("file", "x");
-  EXPECT_NE(disk.MakeDirs(tree.Path("file/sub")), 0);
+  EXPECT_EQ(disk.MakeDirs(tree.Path("file/sub")), IoError::kPathNotFound);
 }
 
 }  // namespace

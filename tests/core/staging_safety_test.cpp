@@ -7,28 +7,27 @@
 #include <functional>
 
 #include "build.h"
+#include "build_result.h"
 #include "faulty_disk.h"
-#include "io_failure.h"
 #include "merged_bytes.h"
 #include "real_disk.h"
-#include "recording_report.h"
 #include "temp_tree.h"
 
 namespace sheaf {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FailureOf;
 using testing::FaultyDisk;
 using testing::MergedBytes;
 using testing::Op;
 using testing::RealDisk;
-using testing::RecordingReport;
 using testing::Spelled;
+using testing::Strings;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 using Snapshot = std::map<std::string, std::string>;
-
-const std::string kSuccess = "Патчи были успешно собраны";
+using Failure = std::pair<IoError, std::string>;
 
 // A program folder "prog/" with the program in it, a source tree "src/" and, beside them, a
 // folder of the user's own that nothing may touch.
@@ -41,28 +40,17 @@ void Lay(const TempTree& tree) {
   tree.Write("mine/keep.vkp", "a patch of my own");
 }
 
-// The build's I/O failure as (code, path), or (0, "") when it raised none.
-std::pair<int, std::string> Failure(const std::function<void()>& build) {
-  try {
-    build();
-  } catch (const IoFailure& failure) {
-    return {failure.code(), failure.path()};
-  }
-  return {0, ""};
-}
-
 class StagingSafetyTest : public ::testing::Test {
  protected:
   StagingSafetyTest() : real_(tree_.Folder("prog")) { Lay(tree_); }
 
-  std::pair<int, std::string> Build(Disk& disk, const std::string& source) {
-    return Failure([&] { BuildFromFolder(disk, report_, source); });
+  BuildResult Build(Disk& disk, const std::string& source) {
+    return BuildFromFolder(disk, source, {});
   }
-  std::pair<int, std::string> Build(const std::string& source) { return Build(real_, source); }
+  BuildResult Build(const std::string& source) { return Build(real_, source); }
 
   TempTree tree_;
   RealDisk real_;
-  RecordingReport report_;
 };
 
 // "Temp" that is not a real folder of the program folder is refused before anything is listed,
@@ -79,7 +67,7 @@ TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
       // symbolic link named Temp is a folder of the user's that OpenFolder refuses with 5.
       {"junction or link to a folder of the user's",
        [](const TempTree& t) { t.Write("prog/Temp/letter.txt", "dear user"); },
-       [](FaultyDisk& d) { d.FailWhen(Op::kOpenFolder, "Temp", err::kAccessDenied); }},
+       [](FaultyDisk& d) { d.FailWhen(Op::kOpenFolder, "Temp", IoError::kAccessDenied); }},
 #else
       {"link to a folder of the user's",
        [](const TempTree& t) { fs::create_directory_symlink(t.Path("mine"), t.Path("prog/Temp")); },
@@ -107,20 +95,21 @@ TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
     RealDisk real(tree.Folder("prog"));
     FaultyDisk disk(real);
     c.faults(disk);
-    RecordingReport report;
 
-    EXPECT_EQ(Failure([&] { BuildFromFolder(disk, report, tree.Path("src")); }),
-              std::make_pair(err::kAccessDenied, tree.Folder("prog") + Spelled("/Temp")));
-    EXPECT_EQ(Failure([&] { BuildFromProgramFolder(disk, report); }).first, err::kAccessDenied);
+    const BuildResult chosen = BuildFromFolder(disk, tree.Path("src"), {});
+    EXPECT_EQ(chosen.outcome, BuildOutcome::kFailed);
+    EXPECT_EQ(FailureOf(chosen),
+              Failure(IoError::kAccessDenied, tree.Folder("prog") + Spelled("/Temp")));
+    const BuildResult patches = BuildFromProgramFolder(disk, {});
+    EXPECT_EQ(patches.outcome, BuildOutcome::kFailed);
+    EXPECT_EQ(FailureOf(patches).first, IoError::kAccessDenied);
 
     // Only the lock file is new; every file, the program's among them, is as it was.
     Snapshot after = tree.Snapshot("");
     EXPECT_EQ(after.erase("prog/Temp.lock"), 1u);
     EXPECT_EQ(after, before);
     EXPECT_FALSE(tree.Exists("gone"));
-    EXPECT_TRUE(report.messages.empty());
   }
-  EXPECT_EQ(IoFailure(err::kAccessDenied).what(), std::string("File access denied."));
 }
 
 // Links planted in the staging folder, before the build or during it, are removed as names and
@@ -136,33 +125,30 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
   struct Case {
     const char* name;
     Op before;  // the planting happens just before this operation on the staged copy
-    int code;   // the I/O failure the build then ends with, 0 for none
     BuildOutcome outcome;
+    IoError code;  // the I/O failure the build then ends with, IoError::kNone for none
   };
   const Case cases[] = {
-      {"before marking", Op::kOpenUpdate, err::kAccessDenied, BuildOutcome::kMerged},
-      {"before reading", Op::kOpenRead, 0, BuildOutcome::kReadError},
+      {"before marking", Op::kOpenUpdate, BuildOutcome::kFailed, IoError::kAccessDenied},
+      {"before reading", Op::kOpenRead, BuildOutcome::kUnreadableCopy, IoError::kNone},
   };
   for (const bool keep_lines : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (keep_lines ? ", keeping lines" : ", streaming"));
-      RecordingReport report(keep_lines);
+      BuildOptions options;
+      options.keep_merged_lines = keep_lines;
       FaultyDisk disk(real_);
 #ifdef _WIN32
       // Wine's Linux links are no Windows links (DeleteFile would delete the target): a link
       // planted meanwhile is refused by the open, which never follows one, with 5.
-      disk.FailWhen(c.before, Spelled("Temp/a.vkp"), err::kAccessDenied);
+      disk.FailWhen(c.before, Spelled("Temp/a.vkp"), IoError::kAccessDenied);
 #else
       disk.Before(c.before, "Temp/a.vkp", [&] { plant("a.vkp"); });
 #endif
-      BuildOutcome outcome = BuildOutcome::kMerged;
-      const auto failure =
-          Failure([&] { outcome = BuildFromFolder(disk, report, tree_.Path("src")).outcome; });
+      const BuildResult result = BuildFromFolder(disk, tree_.Path("src"), options);
 
-      EXPECT_EQ(failure.first, c.code);
-      if (c.code == 0) {
-        EXPECT_EQ(outcome, c.outcome);
-      }
+      EXPECT_EQ(result.outcome, c.outcome);
+      EXPECT_EQ(FailureOf(result).first, c.code);
       EXPECT_EQ(tree_.Read("mine/letter.txt"), "dear user");
       EXPECT_EQ(tree_.Names("prog/Temp"), Lines{});
       EXPECT_FALSE(tree_.Exists("prog/VadaZidid (2).vkp"));
@@ -174,8 +160,9 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
   tree_.MakeDir("prog/Temp");
   plant("a.vkp");
   plant("z.vkp");
-  EXPECT_EQ(Build(tree_.Path("src")).first, 0);
-  EXPECT_EQ(report_.Names(), (Lines{"a.vkp", "b.vkp"}));
+  const BuildResult result = Build(tree_.Path("src"));
+  EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(Strings(result.staged_names), (Lines{"a.vkp", "b.vkp"}));
   EXPECT_EQ(tree_.Read("prog/VadaZidid (2).vkp"), MergedBytes(2, {"a", "+0", "b", "+0"}));
   EXPECT_EQ(tree_.Read("mine/letter.txt"), "dear user");
   EXPECT_EQ(tree_.Names("prog/Temp"), Lines{});
@@ -187,8 +174,11 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
 TEST_F(StagingSafetyTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   tree_.Write("prog/Temp/a.vkp/inside.txt", "the user's");
 
-  EXPECT_EQ(Build(tree_.Path("src")),
-            std::make_pair(err::kFileExists, tree_.Folder("prog") + Spelled("/Temp/a.vkp")));
+  const BuildResult result = Build(tree_.Path("src"));
+
+  EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+  EXPECT_EQ(FailureOf(result),
+            Failure(IoError::kFileExists, tree_.Folder("prog") + Spelled("/Temp/a.vkp")));
 
   EXPECT_EQ(tree_.Names("prog/Temp"), Lines{"a.vkp"});
   EXPECT_EQ(tree_.Read("prog/Temp/a.vkp/inside.txt"), "the user's");
@@ -208,15 +198,18 @@ TEST_F(StagingSafetyTest, TheStagingFolderIsNeverASource) {
 
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
-    EXPECT_EQ(Build(source), std::make_pair(err::kAccessDenied, source));
+    const BuildResult result = Build(source);
+    EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+    EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, source));
     EXPECT_EQ(tree_.Read("prog/Temp/user.vkp"), "the user's");
     EXPECT_EQ(tree_.Read("prog/Temp/deeper/inner.vkp"), "the user's too");
   }
 
   tree_.Write("prog/Patches/p.vkp", "p");
-  EXPECT_EQ(Build(tree_.Path("prog")).first, 0);
+  const BuildResult holding = Build(tree_.Path("prog"));
+  EXPECT_EQ(holding.outcome, BuildOutcome::kMerged);
   // The leftover is emptied as ever; the folder inside is neither merged nor emptied.
-  EXPECT_EQ(report_.Names(), (Lines{"default.vkp", "p.vkp"}));
+  EXPECT_EQ(Strings(holding.staged_names), (Lines{"default.vkp", "p.vkp"}));
   EXPECT_EQ(tree_.Names("prog/Temp"), Lines{"deeper"});
   EXPECT_EQ(tree_.Read("prog/Temp/deeper/inner.vkp"), "the user's too");
 }
@@ -244,7 +237,7 @@ TEST_F(StagingSafetyTest, TheMergedFileIsWrittenThroughANameOfItsOwn) {
   tree_.Write("prog/root.sf.0123456789abcdef.part", "not a merged file's");
   tree_.MakeDir("prog/VadaZidid (4).vkp.part");
 
-  EXPECT_EQ(Build(disk, tree_.Path("src")).first, 0);
+  EXPECT_EQ(Build(disk, tree_.Path("src")).outcome, BuildOutcome::kMerged);
 
   EXPECT_EQ(tree_.Read("mine/letter.txt"), "dear user");
   EXPECT_EQ(tree_.Read("prog/VadaZidid (2).vkp"), MergedBytes(2, {"a", "+0", "b", "+0"}));
@@ -266,7 +259,7 @@ TEST_F(StagingSafetyTest, TheMergedFileIsWrittenThroughANameOfItsOwn) {
 // The merged file reaches stable storage before it takes the name, and the name after.
 TEST_F(StagingSafetyTest, TheMergedFileIsOnDiskBeforeAndAfterItsRename) {
   FaultyDisk disk(real_);
-  EXPECT_EQ(Build(disk, tree_.Path("src")).first, 0);
+  EXPECT_EQ(Build(disk, tree_.Path("src")).outcome, BuildOutcome::kMerged);
 
   const Lines& log = disk.log();
   const auto find = [&log](const std::string& start, size_t from) {
@@ -290,22 +283,22 @@ TEST_F(StagingSafetyTest, TheMergedFileIsOnDiskBeforeAndAfterItsRename) {
 // A second build on one program folder waits for the first. The lock is held here by another
 // open of it, as another process would hold it, and let go while the build says it waits.
 TEST_F(StagingSafetyTest, ASecondBuildWaitsForTheLock) {
-  struct LettingGo : RecordingReport {
-    std::unique_ptr<Lock> held;
-    void WaitingForAnotherBuild() override {
-      RecordingReport::WaitingForAnotherBuild();
-      held.reset();
-    }
-  } report;
-  ASSERT_EQ(real_.LockFile(tree_.Folder("prog") + "Temp.lock", false, report.held), 0);
+  std::unique_ptr<Lock> held;
+  int waits = 0;
+  BuildOptions options;
+  options.waiting = [&] {
+    ++waits;
+    held.reset();
+  };
+  ASSERT_EQ(real_.LockFile(tree_.Folder("prog") + "Temp.lock", false, held), IoError::kNone);
 
-  EXPECT_EQ(BuildFromFolder(real_, report, tree_.Path("src")).outcome, BuildOutcome::kMerged);
-  EXPECT_EQ(report.waits, 1);
-  EXPECT_EQ(report.held, nullptr);
+  EXPECT_EQ(BuildFromFolder(real_, tree_.Path("src"), options).outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(held, nullptr);
 
   // The lock file stays, and blocks no one.
-  EXPECT_EQ(BuildFromFolder(real_, report, tree_.Path("src")).outcome, BuildOutcome::kMerged);
-  EXPECT_EQ(report.waits, 1);
+  EXPECT_EQ(BuildFromFolder(real_, tree_.Path("src"), options).outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(waits, 1);
   EXPECT_TRUE(tree_.Exists("prog/Temp.lock"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "faulty_disk.h"
+#include "io_error_printer.h"
 #include "io_failure.h"
 #include "real_disk.h"
 #include "temp_tree.h"
@@ -139,7 +140,7 @@ TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
   std::string line;
   file.Reset().ReadLine(line).ReadLine(line);
   EXPECT_EQ(line, "");
-  EXPECT_EQ(file.TakeResult(), 0);
+  EXPECT_EQ(file.TakeResult(), IoError::kNone);
 }
 
 TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
@@ -149,16 +150,16 @@ TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
   std::string line = "stale";
   file.Reset().ReadLine(line).ReadLine(line);
   EXPECT_EQ(line, "");
-  EXPECT_EQ(file.TakeResult(), err::kFileNotFound);
-  EXPECT_EQ(file.TakeResult(), 0);  // taking the result clears it
+  EXPECT_EQ(file.TakeResult(), IoError::kFileNotFound);
+  EXPECT_EQ(file.TakeResult(), IoError::kNone);  // taking the result clears it
 
   file.Reset();
   try {
     file.Check();
     FAIL() << "a failed open must raise when checked";
   } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), err::kFileNotFound);
-    EXPECT_STREQ(failure.what(), "File not found.");
+    EXPECT_EQ(failure.code(), IoError::kFileNotFound);
+    EXPECT_EQ(failure.path(), tree.Path("missing.txt"));
   }
 }
 
@@ -168,44 +169,31 @@ TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
   tree.Write("in.txt", "a\r\nb\r\n");
 
   FaultyDisk reads(real);
-  reads.FailWhen(Op::kRead, "in.txt", 1117);
+  reads.FailWhen(Op::kRead, "in.txt", IoError::kIoError);
   TextFile in(reads, tree.Path("in.txt"));
   in.Reset().Check();
   EXPECT_TRUE(in.Eof());
-  EXPECT_EQ(in.TakeResult(), 1117);
+  EXPECT_EQ(in.TakeResult(), IoError::kIoError);
 
   // A failed read in the middle of a file keeps the lines before it and stops there.
   tree.Write("long.txt", std::string(70000, 'x') + "\r\n" + std::string(70000, 'y') + "\r\n");
   FaultyDisk later_reads(real);
-  later_reads.FailWhen(Op::kRead, "long.txt", 1117, 2);
+  later_reads.FailWhen(Op::kRead, "long.txt", IoError::kIoError, 2);
   TextFile long_in(later_reads, tree.Path("long.txt"));
   long_in.Reset().Check();
   LineList list;
-  EXPECT_EQ(long_in.ReadLines(list).TakeResult(), 1117);
+  EXPECT_EQ(long_in.ReadLines(list).TakeResult(), IoError::kIoError);
   ASSERT_EQ(list.Count(), 2u);
   EXPECT_EQ(list[0], std::string(70000, 'x'));
   EXPECT_EQ(list[1], std::string(65536 * 2 - 70002, 'y'));
 
   // A write failure shows at the latest when the file is closed, never as success.
   FaultyDisk writes(real);
-  writes.FailWhen(Op::kWrite, "out.txt", err::kDiskFull);
+  writes.FailWhen(Op::kWrite, "out.txt", IoError::kDiskFull);
   TextFile out(writes, tree.Path("out.txt"));
   out.Rewrite().Check();
   out.WriteLine("line");
-  EXPECT_EQ(out.Close().TakeResult(), err::kDiskFull);
-}
-
-TEST(IoFailureTest, MessagesFollowTheErrorTable) {
-  const std::vector<std::pair<int, std::string>> table = {{2, "File not found."},
-                                                          {3, "Invalid filename."},
-                                                          {4, "Too many open files."},
-                                                          {5, "File access denied."},
-                                                          {100, "Read beyond end of file."},
-                                                          {101, "Disk full."},
-                                                          {106, "Invalid numeric input."},
-                                                          {13, "I/O error 13."},
-                                                          {1117, "I/O error 1117."}};
-  for (const auto& [code, text] : table) EXPECT_EQ(IoFailure(code).what(), text) << code;
+  EXPECT_EQ(out.Close().TakeResult(), IoError::kDiskFull);
 }
 
 }  // namespace

@@ -6,34 +6,34 @@
 #include <iostream>
 
 #include "build.h"
+#include "build_result.h"
 #include "fault_codes.h"
 #include "faulty_disk.h"
-#include "io_failure.h"
 #include "merged_bytes.h"
 #include "real_disk.h"
-#include "recording_report.h"
 #include "temp_tree.h"
 
 namespace sheaf {
 namespace {
 
+using testing::FailureOf;
 using testing::FaultyDisk;
 using testing::kFaultCodes;
 using testing::MergedBytes;
 using testing::RealDisk;
-using testing::RecordingReport;
 using testing::Spelled;
+using testing::Strings;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
-using Messages = std::vector<std::pair<MessageKind, std::string>>;
+using Failure = std::pair<IoError, std::string>;
 
 const std::string kEarlierName = "VadaZidid (3).vkp";
 const std::string kEarlier = ";VadaZidid from an earlier build\r\n;\r\n;\r\n;\r\nold\r\n+0\r\n";
 const std::string kLeftover = "left by a build that ended early\r\n";
 
-std::string ExpectedMerged() {
-  return MergedBytes(3, {"; a", "0001: 01 02", "", "+0", "b1", "b2", "+0", "c1", "+0"});
-}
+const Lines kMergedLines = {"; a", "0001: 01 02", "", "+0", "b1", "b2", "+0", "c1", "+0"};
+
+std::string ExpectedMerged() { return MergedBytes(3, kMergedLines); }
 
 // Three patches in two folders, an earlier merged file of the same count and, optionally, a
 // copy left in the staging folder by a build that ended early.
@@ -46,24 +46,14 @@ void Lay(const TempTree& tree, bool leftover) {
   if (leftover) tree.Write("prog/Temp/old.vkp", kLeftover);
 }
 
-struct Outcome {
-  explicit Outcome(bool keep_lines = true) : report(keep_lines) {}
-  int raised = 0;  // the I/O failure's code, 0 when none was raised
-  std::string raised_text;
-  RecordingReport report;
-};
-
-void RunBuild(Disk& disk, const TempTree& tree, Outcome& outcome) {
-  try {
-    BuildFromFolder(disk, outcome.report, tree.Path("src"));
-  } catch (const IoFailure& failure) {
-    outcome.raised = failure.code();
-    outcome.raised_text = failure.what();
-  }
+BuildResult RunBuild(Disk& disk, const TempTree& tree, bool keep_lines = true) {
+  BuildOptions options;
+  options.keep_merged_lines = keep_lines;
+  return BuildFromFolder(disk, tree.Path("src"), options);
 }
 
 // What a failure of one operation of the clean build's log must lead to.
-enum class Expect { kFailure, kReadErrorBox, kMerged, kFailureOnceInPlace };
+enum class Expect { kFailure, kUnreadableCopy, kMerged, kFailureOnceInPlace };
 
 struct Step {
   std::string op;
@@ -103,7 +93,7 @@ Expect ExpectedFor(const Lines& log, size_t index) {
   if (index > copy && step.op == "DeleteFile") return Expect::kMerged;
   // Only reading a staged copy opens it for reading; marking opens it for update.
   if (step.op == "OpenRead" && step.path.find(Spelled("/Temp/")) != std::string::npos) {
-    return Expect::kReadErrorBox;
+    return Expect::kUnreadableCopy;
   }
   return Expect::kFailure;
 }
@@ -136,9 +126,10 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
     Lay(tree, leftover);
     RealDisk real(tree.Folder("prog"));
     FaultyDisk counting(real);
-    Outcome clean(keep_lines);
-    RunBuild(counting, tree, clean);
-    ASSERT_EQ(clean.raised, 0) << clean.raised_text;
+    const BuildResult clean = RunBuild(counting, tree, keep_lines);
+    ASSERT_EQ(clean.outcome, BuildOutcome::kMerged) << ::testing::PrintToString(FailureOf(clean));
+    // Only a build that keeps the merged lines hands them back.
+    ASSERT_EQ(Strings(clean.merged_lines), keep_lines ? kMergedLines : Lines{});
     ASSERT_EQ(tree.Read("prog/" + kEarlierName), ExpectedMerged());
     log = counting.log();
   }
@@ -154,42 +145,39 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   int held = 0;
   for (size_t k = 1; k <= log.size(); ++k) {
     const Expect expect = ExpectedFor(log, k - 1);
-    for (const auto& [code, text] : kFaultCodes) {
+    for (const auto& fault : kFaultCodes) {
+      const IoError code = fault.first;
       TempTree tree;
       Lay(tree, leftover);
       const auto source = tree.Snapshot("src");
       RealDisk real(tree.Folder("prog"));
       FaultyDisk disk(real);
       disk.FailNth(static_cast<int>(k), code);
-      Outcome run(keep_lines);
-      RunBuild(disk, tree, run);
+      const BuildResult run = RunBuild(disk, tree, keep_lines);
 
       Findings found;
       switch (expect) {
         case Expect::kFailure:
-          found.Equal(run.raised, code, "failure code");
-          found.Equal(run.raised_text, text, "failure text");
-          found.Equal(run.report.messages, Messages{}, "boxes");
+          found.Equal(run.outcome, BuildOutcome::kFailed, "outcome");
+          found.Equal(FailureOf(run).first, code, "failure code");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
-        case Expect::kReadErrorBox:
-          found.Equal(run.raised_text, "", "failure");
-          found.Equal(
-              run.report.messages,
-              Messages{{MessageKind::kError, "Ошибка доступа к файлу " + tree.Folder("prog") +
-                                                 Spelled("/Temp/") + StagedName(log[k - 1])}},
-              "boxes");
+        case Expect::kUnreadableCopy:
+          found.Equal(run.outcome, BuildOutcome::kUnreadableCopy, "outcome");
+          found.Equal(FailureOf(run), Failure{}, "failure");
+          found.Equal(run.unreadable_path,
+                      tree.Folder("prog") + Spelled("/Temp/") + StagedName(log[k - 1]),
+                      "unreadable copy");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
         case Expect::kFailureOnceInPlace:
-          found.Equal(run.raised, code, "failure code");
-          found.Equal(run.report.messages, Messages{}, "boxes");
+          found.Equal(run.outcome, BuildOutcome::kFailed, "outcome");
+          found.Equal(FailureOf(run).first, code, "failure code");
           found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "merged file");
           break;
         case Expect::kMerged:
-          found.Equal(run.raised_text, "", "failure");
-          found.Equal(run.report.messages,
-                      Messages{{MessageKind::kInformation, "Патчи были успешно собраны"}}, "boxes");
+          found.Equal(run.outcome, BuildOutcome::kMerged, "outcome");
+          found.Equal(FailureOf(run), Failure{}, "failure");
           found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "merged file");
           break;
       }
@@ -207,10 +195,11 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
                     "staging folder");
       }
 
-      Outcome next;
-      RunBuild(real, tree, next);
-      found.Equal(next.raised_text, "", "next build's failure");
-      found.Equal(next.report.Names(), Lines{"a.vkp", "b.vkp", "c.vkp"}, "next build's patches");
+      const BuildResult next = RunBuild(real, tree);
+      found.Equal(next.outcome, BuildOutcome::kMerged, "next build's outcome");
+      found.Equal(FailureOf(next), Failure{}, "next build's failure");
+      found.Equal(Strings(next.staged_names), Lines{"a.vkp", "b.vkp", "c.vkp"},
+                  "next build's patches");
       found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "next merged file");
       found.Equal(tree.Names("prog/Temp"), Lines{}, "staging folder after the next build");
       found.Equal(tree.Snapshot("src"), source, "source tree after the next build");
@@ -219,8 +208,8 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       if (found.empty()) {
         ++held;
       } else {
-        ADD_FAILURE() << "operation " << k << " (" << log[k - 1] << ") failing with " << code
-                      << ":\n"
+        ADD_FAILURE() << "operation " << k << " (" << log[k - 1] << ") failing with "
+                      << static_cast<int>(code) << ":\n"
                       << found.Text();
       }
     }
@@ -247,13 +236,13 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   const auto source = tree.Snapshot("src");
   RealDisk real(tree.Folder("prog"));
   FaultyDisk disk(real);
-  disk.FailWhen(testing::Op::kMakeDirs, "Temp", 5);
-  Outcome run;
+  disk.FailWhen(testing::Op::kMakeDirs, "Temp", IoError::kAccessDenied);
 
-  RunBuild(disk, tree, run);
+  const BuildResult run = RunBuild(disk, tree);
 
-  EXPECT_EQ(run.raised_text, "File not found.");
-  EXPECT_EQ(run.report.messages, Messages{});
+  EXPECT_EQ(run.outcome, BuildOutcome::kFailed);
+  EXPECT_EQ(FailureOf(run),
+            Failure(IoError::kFileNotFound, tree.Folder("prog") + Spelled("/Temp")));
   EXPECT_EQ(tree.Names("prog"), (Lines{"Temp.lock", kEarlierName}));
   EXPECT_EQ(tree.Read("prog/" + kEarlierName), kEarlier);
   EXPECT_EQ(tree.Snapshot("src"), source);

@@ -4,12 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "io_error.h"
+
 namespace sheaf::testing {
 
 // The codes each operation is made to fail with, and the text the failure must show.
-inline const std::vector<std::pair<int, std::string>> kFaultCodes = {
-    {2, "File not found."}, {3, "Invalid filename."}, {5, "File access denied."},
-    {101, "Disk full."},    {87, "I/O error 87."},
+inline const std::vector<std::pair<IoError, std::string>> kFaultCodes = {
+    {IoError::kFileNotFound, "File not found."},     {IoError::kPathNotFound, "Invalid filename."},
+    {IoError::kAccessDenied, "File access denied."}, {IoError::kDiskFull, "Disk full."},
+    {static_cast<IoError>(87), "I/O error 87."},  // one the program has no name for
 };
 
 }  // namespace sheaf::testing

@@ -9,15 +9,12 @@
 #include <fstream>
 
 #include "build.h"
-#include "io_failure.h"
 #include "posix_disk.h"
-#include "recording_report.h"
 #include "temp_tree.h"
 
 namespace sheaf {
 namespace {
 
-using testing::RecordingReport;
 using testing::TempTree;
 
 // The address space the process has mapped now, in bytes.
@@ -52,18 +49,21 @@ TEST(MemoryTest, RunningOutOfMemoryEndsTheBuildLikeAnIoFailure) {
     const rlimit limit{MappedNow() + (rlim_t(64) << 20), RLIM_INFINITY};
     ::setrlimit(RLIMIT_AS, &limit);
     PosixDisk disk(tree.Folder("prog"));
-    RecordingReport report;
-    int finding = kNoFailure;
+    int finding = kOtherFailure;
+    BuildResult result;
     try {
-      BuildFromFolder(disk, report, tree.Path("src"));
-    } catch (const IoFailure& failure) {
-      finding = failure.code() == err::kNotEnoughMemory ? kHeld : kOtherFailure;
+      result = BuildFromFolder(disk, tree.Path("src"), {});
+      if (result.outcome != BuildOutcome::kFailed) {
+        finding = kNoFailure;
+      } else if (result.failure && result.failure->code() == IoError::kNotEnoughMemory) {
+        finding = kHeld;
+      }
     } catch (...) {
-      finding = kOtherFailure;
+      // Nothing may escape the build.
     }
     if (finding == kHeld && !tree.Names("prog/Temp").empty()) finding = kStagingLeft;
     if (finding == kHeld && tree.Names("prog").size() != 2) finding = kOutputLeft;
-    if (finding == kHeld && (!report.names.Empty() || !report.lines.Empty())) {
+    if (finding == kHeld && (!result.staged_names.Empty() || !result.merged_lines.Empty())) {
       finding = kListsKept;
     }
     ::_exit(finding);
@@ -72,7 +72,6 @@ TEST(MemoryTest, RunningOutOfMemoryEndsTheBuildLikeAnIoFailure) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), kHeld);
-  EXPECT_EQ(IoFailure(err::kNotEnoughMemory).what(), std::string("I/O error 8."));
 }
 
 }  // namespace

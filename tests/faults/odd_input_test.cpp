@@ -16,12 +16,11 @@
 #include <memory>
 
 #include "build.h"
+#include "build_result.h"
 #include "faulty_disk.h"
-#include "io_failure.h"
 #include "merged_bytes.h"
 #include "merged_file.h"
 #include "real_disk.h"
-#include "recording_report.h"
 #include "temp_tree.h"
 
 namespace sheaf {
@@ -32,8 +31,8 @@ using testing::FaultyDisk;
 using testing::MergedBytes;
 using testing::Op;
 using testing::RealDisk;
-using testing::RecordingReport;
 using testing::Spelled;
+using testing::Strings;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
@@ -44,7 +43,8 @@ struct OddCase {
   Lines patches;                             // the names merged, in order
   Lines body;                                // the merged file's lines after its header
   std::function<void(FaultyDisk&)> faults = [](FaultyDisk&) {};
-  int failure = 0;         // the I/O failure the build must end with; 0 when it merges
+  // The I/O failure the build must end with; IoError::kNone when it merges.
+  IoError failure = IoError::kNone;
   Lines never_named = {};  // names no operation of the build may touch
 };
 
@@ -183,7 +183,7 @@ std::vector<OddCase> Cases() {
        {"ok.vkp"},
        {"ok", "+0"},
        [](FaultyDisk&) {},
-       0,
+       IoError::kNone,
        {"pipe.vkp", "deeper.vkp", "sock.vkp"}},
       {"LoopsOfSymbolicLinks",
        [](const TempTree& t) {
@@ -197,7 +197,7 @@ std::vector<OddCase> Cases() {
        {"real.vkp"},
        {"real", "+0"},
        [](FaultyDisk&) {},
-       0,
+       IoError::kNone,
        {"a.vkp", "b.vkp", "self.vkp", "here", "up"}},
 #endif
       {"AFolderTreeFarPastThePathLimit",
@@ -208,15 +208,15 @@ std::vector<OddCase> Cases() {
        lay_locked,
        {},
        {},
-       [](FaultyDisk& d) { d.FailWhen(Op::kChangeDir, "locked", err::kAccessDenied); },
-       err::kAccessDenied},
+       [](FaultyDisk& d) { d.FailWhen(Op::kChangeDir, "locked", IoError::kAccessDenied); },
+       IoError::kAccessDenied},
       {"AFolderThatCannotBeListed",
        lay_locked,
        {},
        {},
        // The walk's second listing is the locked folder's.
-       [](FaultyDisk& d) { d.FailWhen(Op::kList, ".", err::kAccessDenied, 1); },
-       err::kAccessDenied},
+       [](FaultyDisk& d) { d.FailWhen(Op::kList, ".", IoError::kAccessDenied, 1); },
+       IoError::kAccessDenied},
       {"APatchThatCannotBeRead",
        [](const TempTree& t) {
          t.Write("src/a.vkp", "a");
@@ -224,8 +224,8 @@ std::vector<OddCase> Cases() {
        },
        {},
        {},
-       [](FaultyDisk& d) { d.FailWhen(Op::kCopyFile, "secret.vkp", err::kAccessDenied); },
-       err::kAccessDenied},
+       [](FaultyDisk& d) { d.FailWhen(Op::kCopyFile, "secret.vkp", IoError::kAccessDenied); },
+       IoError::kAccessDenied},
   };
 }
 
@@ -239,20 +239,16 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
     RealDisk real(tree.Folder("prog"));
     FaultyDisk disk(real);
     c.faults(disk);
-    RecordingReport report;
 
-    int failure = 0;
-    try {
-      BuildFromFolder(disk, report, tree.Path("src"));
-    } catch (const IoFailure& raised) {
-      failure = raised.code();
-    }
+    const BuildResult result = BuildFromFolder(disk, tree.Path("src"), {});
 
-    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(result.outcome,
+              c.failure == IoError::kNone ? BuildOutcome::kMerged : BuildOutcome::kFailed);
+    EXPECT_EQ(testing::FailureOf(result).first, c.failure);
     EXPECT_EQ(tree.Names("prog/Temp"), Lines{});
-    if (c.failure == 0) {
+    if (c.failure == IoError::kNone) {
       const std::string name = MergedFileName(std::to_string(c.patches.size()));
-      EXPECT_EQ(report.Names(), c.patches);
+      EXPECT_EQ(Strings(result.staged_names), c.patches);
       EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", "Temp.lock", name}));
       EXPECT_EQ(TempTree::CurrentDir(), tree.Path("src")) << "the build left the source folder";
       const std::string merged = tree.Read("prog/" + name);
@@ -283,16 +279,16 @@ TEST(OddInputTest, ASourceFolderPathLongerThanTheKernelTakesMerges) {
   for (int level = 0; level < kDeepSourceLevels; ++level) source += Spelled("/d");
   ASSERT_GT(source.size(), kSystemPathLimit);
   RealDisk disk(tree.Folder("prog"));
-  RecordingReport report;
 
-  BuildFromFolder(disk, report, source + std::string(kSeparator));
+  const BuildResult result = BuildFromFolder(disk, source + std::string(kSeparator), {});
 
-  EXPECT_EQ(report.Names(), Lines{"bottom.vkp"});
+  EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(Strings(result.staged_names), Lines{"bottom.vkp"});
   EXPECT_EQ(tree.Read("prog/" + MergedFileName("1")), MergedBytes(1, {"bottom", "", "+0"}));
 #ifdef _WIN32
   // The system keeps no current directory this long: the disk layer does.
   std::string cwd;
-  EXPECT_EQ(disk.CurrentDir(cwd), 0);
+  EXPECT_EQ(disk.CurrentDir(cwd), IoError::kNone);
   EXPECT_TRUE(cwd == source) << "the build left the source folder";
 #else
   struct stat here;
@@ -312,37 +308,37 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   ASSERT_GT(deep.size(), kSystemPathLimit);
   RealDisk disk(tree.Folder(""));
 
-  ASSERT_EQ(disk.MakeDirs(deep), 0);
+  ASSERT_EQ(disk.MakeDirs(deep), IoError::kNone);
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk.Open(deep + Spelled("/a.vkp"), OpenMode::kCreate, file), 0);
-  ASSERT_EQ(file->Write("a\x1A", 2), 0);
-  ASSERT_EQ(file->Truncate(1), 0);
-  ASSERT_EQ(file->Sync(), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(disk.Open(deep + Spelled("/a.vkp"), OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("a\x1A", 2), IoError::kNone);
+  ASSERT_EQ(file->Truncate(1), IoError::kNone);
+  ASSERT_EQ(file->Sync(), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk.OpenFolder(deep, folder), 0);
-  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), 0);
-  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), err::kFileExists);
-  EXPECT_EQ(disk.Rename(deep + Spelled("/b.vkp"), deep + Spelled("/c.vkp")), 0);
-  EXPECT_EQ(folder->ClearReadOnly("c.vkp"), 0);
-  EXPECT_EQ(disk.SyncFolder(deep), 0);
+  ASSERT_EQ(disk.OpenFolder(deep, folder), IoError::kNone);
+  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), IoError::kNone);
+  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), IoError::kFileExists);
+  EXPECT_EQ(disk.Rename(deep + Spelled("/b.vkp"), deep + Spelled("/c.vkp")), IoError::kNone);
+  EXPECT_EQ(folder->ClearReadOnly("c.vkp"), IoError::kNone);
+  EXPECT_EQ(disk.SyncFolder(deep), IoError::kNone);
   std::unique_ptr<Lock> lock;
-  EXPECT_EQ(disk.LockFile(deep + Spelled("/x.lock"), false, lock), 0);
-  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/x.lock")), 0);
+  EXPECT_EQ(disk.LockFile(deep + Spelled("/x.lock"), false, lock), IoError::kNone);
+  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/x.lock")), IoError::kNone);
   std::vector<DirEntry> entries;
-  EXPECT_EQ(disk.List(deep + Spelled("/"), "*.vkp", attr::kAnyFile, entries), 0);
+  EXPECT_EQ(disk.List(deep + Spelled("/"), "*.vkp", attr::kAnyFile, entries), IoError::kNone);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name + entries[1].name, "a.vkpc.vkp");
   EXPECT_EQ(entries[1].size, 1u);
-  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), 0);
-  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), err::kFileNotFound);
+  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), IoError::kNone);
+  EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), IoError::kFileNotFound);
 
-  ASSERT_EQ(disk.ChangeDir(deep), 0);
+  ASSERT_EQ(disk.ChangeDir(deep), IoError::kNone);
   std::string cwd;
-  EXPECT_EQ(disk.CurrentDir(cwd), 0);
+  EXPECT_EQ(disk.CurrentDir(cwd), IoError::kNone);
   EXPECT_TRUE(cwd == deep) << "the current directory is spelled otherwise";
-  ASSERT_EQ(disk.ChangeDir(".."), 0);
-  EXPECT_EQ(disk.CurrentDir(cwd), 0);
+  ASSERT_EQ(disk.ChangeDir(".."), IoError::kNone);
+  EXPECT_EQ(disk.CurrentDir(cwd), IoError::kNone);
   EXPECT_TRUE(cwd == deep.substr(0, deep.size() - 2)) << "the parent is spelled otherwise";
 }
 

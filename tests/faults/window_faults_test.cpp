@@ -37,7 +37,7 @@ TEST_F(WindowTest, AFailedSaveAtAnyStepKeepsTheEarlierFile) {
     // outlive a power cut, and the user is told.
     const bool in_place = OpOf(ops[k - 1]) == "SyncFolder";
     for (const auto& [code, text] : kFaultCodes) {
-      SCOPED_TRACE(ops[k - 1] + " failing with " + std::to_string(code));
+      SCOPED_TRACE(ops[k - 1] + " failing with " + std::to_string(static_cast<int>(code)));
       boxes_.clear();
       faulty.FailNth(k, code);
       Click(form.Button5);
@@ -75,7 +75,7 @@ TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
   for (size_t k = 1; k <= log.size(); ++k) {
     const std::string op = OpOf(log[k - 1]);
     for (const auto& [code, text] : kFaultCodes) {
-      SCOPED_TRACE(log[k - 1] + " failing with " + std::to_string(code));
+      SCOPED_TRACE(log[k - 1] + " failing with " + std::to_string(static_cast<int>(code)));
       lay();
       boxes_.clear();
       FaultyDisk faulty(disk_);

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
+  // As the start-up sets it up; the tests create their windows themselves.
+  SetUpApplication(application);
   // Tests drive Qt's own dialogs, which every platform has.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   return RUN_ALL_TESTS();

@@ -29,8 +29,9 @@ const Lines kThree = {"alpha", "beta", "gamma"};
 MemoBox* Box(const forms::TMemo& memo) { return static_cast<MemoBox*>(forms::WidgetOf(memo)); }
 
 void Fill(forms::TMemo& memo, const Lines& lines) {
-  for (const std::string& line : lines) memo.NextLines().Add(line);
-  memo.ShowNextLines();
+  sheaf::LineList list;
+  for (const std::string& line : lines) list.Add(line);
+  memo.SetLines(std::move(list));
 }
 
 std::string Clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
@@ -379,7 +380,6 @@ TEST_F(MemoTest, FillsInOneGoWithBothScrollBarsAndNoWrapping) {
   box->show();
   QApplication::processEvents();
 
-  EXPECT_TRUE(form.Memo2.NextLines().Empty());
   ASSERT_EQ(form.Memo2.LineCount(), 5001u);
   EXPECT_EQ(form.Memo2.Line(0), "; патч");
   EXPECT_EQ(form.Memo2.Line(2501), std::string(400, 'W'));

@@ -2,7 +2,6 @@
 #include <optional>
 
 #include "faulty_disk.h"
-#include "io_failure.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
@@ -13,8 +12,8 @@ using sheaf::testing::PrintTo;
 const forms::BoxRequest kSaved = {forms::BoxIcon::kInformation, "Information",
                                   "Путь был успешно сохранен"};
 
-forms::BoxRequest DefaultBox(int code) {
-  return {forms::BoxIcon::kError, "Sheafwright v2.0", ErrorMessage(code) + "."};
+forms::BoxRequest DefaultBox(const std::string& text) {
+  return {forms::BoxIcon::kError, "Sheafwright v2.0", text};
 }
 
 // Opening the window with a given "root.sf", then saving a typed path and loading it back.
@@ -98,12 +97,12 @@ TEST_P(FailedSaveTest, KeepsTheEarlierFile) {
   tree_.Write("start/root.sf", "/earlier\r\n");
   FaultyDisk faulty(disk_);
   TForm1& form = Open(faulty);
-  faulty.FailWhen(GetParam(), "root.sf", err::kDiskFull);
+  faulty.FailWhen(GetParam(), "root.sf", IoError::kDiskFull);
   form.Edit1.SetText("/later");
 
   Click(form.Button5);
 
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(err::kDiskFull)});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox("Disk full.")});
   EXPECT_EQ(tree_.Read("start/root.sf"), "/earlier\r\n");
   EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
   Click(form.Button7);
@@ -115,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Window, FailedSaveTest,
 
 TEST_F(WindowTest, FailureWhileOpeningShowsTheErrorAndTheWindowStillOpens) {
   FaultyDisk faulty(disk_);
-  faulty.FailWhen(Op::kOpenCreate, "root.sf", err::kAccessDenied);
+  faulty.FailWhen(Op::kOpenCreate, "root.sf", IoError::kAccessDenied);
 
   TForm1& form = Open(faulty);
 
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(err::kAccessDenied)});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox("File access denied.")});
   EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
   EXPECT_EQ(form.Edit1.Text(), DefaultPath());
   EXPECT_FALSE(tree_.Exists("start/root.sf"));

@@ -233,18 +233,23 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
   for (const auto& [path, bytes] : c.files) tree_.Write(path, bytes);
   FaultyDisk faulty(disk_);
   // The first read-open of the copy is the marking's; the second, the reading's.
-  if (c.fail_reading) faulty.FailWhen(Op::kOpenRead, "/Temp/", err::kAccessDenied);
+  if (c.fail_reading) faulty.FailWhen(Op::kOpenRead, "/Temp/", IoError::kAccessDenied);
   TForm1& form = Open(faulty);
   boxes_.clear();
   if (c.path_box) form.Edit1.SetText(tree_.Path(c.path_box));
+  // What an earlier build left, which this one replaces.
+  for (forms::TMemo* memo : {&form.Memo1, &form.Memo2}) {
+    LineList stale;
+    stale.Add("stale");
+    memo->SetLines(std::move(stale));
+  }
+  form.Label1.SetCaption("stale");
+  form.Label2.SetCaption("9");
 
   Click(c.path_box ? form.Button6 : form.Button1);
 
   EXPECT_EQ(Shown(form.Memo1), c.names);
   EXPECT_EQ(Shown(form.Memo2), c.lines);
-  // The boxes hold the lists now; the window keeps no second copy.
-  EXPECT_TRUE(form.Memo1.NextLines().Empty());
-  EXPECT_TRUE(form.Memo2.NextLines().Empty());
   EXPECT_EQ(Text(form.Label1), c.count.empty() ? "" : kFound);
   EXPECT_EQ(Text(form.Label2), c.count);
   forms::BoxRequest box = c.box;
@@ -330,7 +335,7 @@ TEST_F(WindowTest, FailureInAHandlerShowsTheDefaultBoxAndTheWindowGoesOn) {
   TForm1& form = Open(faulty);
   boxes_.clear();
   form.Edit1.SetText(tree_.Path("src"));
-  faulty.FailWhen(Op::kChangeDir, "", err::kAccessDenied);
+  faulty.FailWhen(Op::kChangeDir, "", IoError::kAccessDenied);
 
   Click(form.Button6);
 

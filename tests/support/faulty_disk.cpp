@@ -69,7 +69,7 @@ constexpr uint32_t kEveryEntry =
 bool WriteProtected(const std::string& path) {
 #ifdef _WIN32
   std::wstring wide;
-  if (Win32Disk("").SystemPath(path, wide) != 0) return false;
+  if (Win32Disk("").SystemPath(path, wide) != IoError::kNone) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          (attributes & FILE_ATTRIBUTE_READONLY);
@@ -84,29 +84,29 @@ class FaultyFile : public File {
   FaultyFile(FaultyDisk& disk, std::string path, std::unique_ptr<File> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  int Read(char* buffer, size_t capacity, size_t& got) override {
+  IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (int code = disk_.Fault(Op::kRead, path_)) return code;
+    if (IoError code = disk_.Fault(Op::kRead, path_); code != IoError::kNone) return code;
     return inner_->Read(buffer, capacity, got);
   }
-  int Write(const char* data, size_t size) override {
-    if (int code = disk_.Fault(Op::kWrite, path_)) return code;
+  IoError Write(const char* data, size_t size) override {
+    if (IoError code = disk_.Fault(Op::kWrite, path_); code != IoError::kNone) return code;
     return inner_->Write(data, size);
   }
-  int Truncate(uint64_t size) override {
-    if (int code = disk_.Fault(Op::kTruncate, path_)) return code;
-    if (WriteProtected(path_)) return err::kAccessDenied;
+  IoError Truncate(uint64_t size) override {
+    if (IoError code = disk_.Fault(Op::kTruncate, path_); code != IoError::kNone) return code;
+    if (WriteProtected(path_)) return IoError::kAccessDenied;
     return inner_->Truncate(size);
   }
-  int Sync() override {
-    if (int code = disk_.Fault(Op::kSync, path_)) return code;
+  IoError Sync() override {
+    if (IoError code = disk_.Fault(Op::kSync, path_); code != IoError::kNone) return code;
     return inner_->Sync();
   }
-  int Close() override {
+  IoError Close() override {
     // The handle is released even when the close is made to fail, as a real close does.
-    int code = disk_.Fault(Op::kClose, path_);
-    int real = inner_->Close();
-    return code ? code : real;
+    const IoError code = disk_.Fault(Op::kClose, path_);
+    const IoError real = inner_->Close();
+    return code != IoError::kNone ? code : real;
   }
 
  private:
@@ -134,33 +134,36 @@ class FaultyFolder : public Folder {
   FaultyFolder(FaultyDisk& disk, std::string path, std::unique_ptr<Folder> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  int List(const std::string& pattern, uint32_t allowed, std::vector<DirEntry>& entries) override {
+  IoError List(const std::string& pattern, uint32_t allowed,
+               std::vector<DirEntry>& entries) override {
     entries.clear();
-    if (int code = disk_.Fault(Op::kList, path_)) return code;
-    const int code = inner_->List(pattern, kEveryEntry, entries);
+    if (IoError code = disk_.Fault(Op::kList, path_); code != IoError::kNone) return code;
+    const IoError code = inner_->List(pattern, kEveryEntry, entries);
     disk_.Rewrite(allowed, entries);
     return code;
   }
-  int CopyIn(const std::string& from, const std::string& name) override {
-    if (int code = disk_.Fault(Op::kCopyFile, from)) return code;
+  IoError CopyIn(const std::string& from, const std::string& name) override {
+    if (IoError code = disk_.Fault(Op::kCopyFile, from); code != IoError::kNone) return code;
     return inner_->CopyIn(disk_.ToInner(from), name);
   }
-  int ClearReadOnly(const std::string& name) override {
-    if (int code = disk_.Fault(Op::kClearReadOnly, Entry(name))) return code;
+  IoError ClearReadOnly(const std::string& name) override {
+    if (IoError code = disk_.Fault(Op::kClearReadOnly, Entry(name)); code != IoError::kNone)
+      return code;
     return inner_->ClearReadOnly(name);
   }
-  int DeleteFile(const std::string& name) override {
-    if (int code = disk_.Fault(Op::kDeleteFile, Entry(name))) return code;
+  IoError DeleteFile(const std::string& name) override {
+    if (IoError code = disk_.Fault(Op::kDeleteFile, Entry(name)); code != IoError::kNone)
+      return code;
     return inner_->DeleteFile(name);
   }
-  int Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
     return disk_.OpenWith(
         Entry(name), mode,
         [&](std::unique_ptr<File>& inner) { return inner_->Open(name, mode, inner); }, file);
   }
-  int RealPath(std::string& path) override {
-    if (int code = disk_.Fault(Op::kRealPath, path_)) return code;
-    const int code = inner_->RealPath(path);
+  IoError RealPath(std::string& path) override {
+    if (IoError code = disk_.Fault(Op::kRealPath, path_); code != IoError::kNone) return code;
+    const IoError code = inner_->RealPath(path);
     path = disk_.FromInner(path);
     return code;
   }
@@ -213,16 +216,16 @@ std::string FaultyDisk::FromInner(const std::string& path) const {
   return rest.starts_with(kSeparator) ? shown_ + rest.substr(1) : path;
 }
 
-void FaultyDisk::FailNth(int n, int code) {
+void FaultyDisk::FailNth(int n, IoError code) {
   fail_at_ = operations_ + n;
   fail_code_ = code;
 }
 
-void FaultyDisk::FailWhen(Op op, std::string path_part, int code, int skip) {
+void FaultyDisk::FailWhen(Op op, std::string path_part, IoError code, int skip) {
   rules_.push_back({op, std::move(path_part), code, skip});
 }
 
-int FaultyDisk::Fault(Op op, const std::string& path) {
+IoError FaultyDisk::Fault(Op op, const std::string& path) {
   ++operations_;
   log_.push_back(std::string(OpName(op)) + " " + path);
   for (Action& action : actions_) {
@@ -239,82 +242,82 @@ int FaultyDisk::Fault(Op op, const std::string& path) {
     }
     return rule.code;
   }
-  return 0;
+  return IoError::kNone;
 }
 
-int FaultyDisk::MakeDirs(const std::string& path) {
-  if (int code = Fault(Op::kMakeDirs, path)) return code;
+IoError FaultyDisk::MakeDirs(const std::string& path) {
+  if (IoError code = Fault(Op::kMakeDirs, path); code != IoError::kNone) return code;
   return inner_.MakeDirs(ToInner(path));
 }
 
-int FaultyDisk::ChangeDir(const std::string& path) {
-  if (int code = Fault(Op::kChangeDir, path)) return code;
+IoError FaultyDisk::ChangeDir(const std::string& path) {
+  if (IoError code = Fault(Op::kChangeDir, path); code != IoError::kNone) return code;
   return inner_.ChangeDir(ToInner(path));
 }
 
-int FaultyDisk::CurrentDir(std::string& path) {
-  if (int code = Fault(Op::kCurrentDir, "")) return code;
-  const int code = inner_.CurrentDir(path);
+IoError FaultyDisk::CurrentDir(std::string& path) {
+  if (IoError code = Fault(Op::kCurrentDir, ""); code != IoError::kNone) return code;
+  const IoError code = inner_.CurrentDir(path);
   path = FromInner(path);
   return code;
 }
 
-int FaultyDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                     std::vector<DirEntry>& entries) {
+IoError FaultyDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                         std::vector<DirEntry>& entries) {
   entries.clear();
-  if (int code = Fault(Op::kList, folder)) return code;
-  const int code = inner_.List(ToInner(folder), pattern, kEveryEntry, entries);
+  if (IoError code = Fault(Op::kList, folder); code != IoError::kNone) return code;
+  const IoError code = inner_.List(ToInner(folder), pattern, kEveryEntry, entries);
   Rewrite(allowed, entries);
   return code;
 }
 
-int FaultyDisk::DeleteFile(const std::string& path) {
-  if (int code = Fault(Op::kDeleteFile, path)) return code;
+IoError FaultyDisk::DeleteFile(const std::string& path) {
+  if (IoError code = Fault(Op::kDeleteFile, path); code != IoError::kNone) return code;
   return inner_.DeleteFile(ToInner(path));
 }
 
-int FaultyDisk::Rename(const std::string& from, const std::string& to) {
-  if (int code = Fault(Op::kRename, to)) return code;
+IoError FaultyDisk::Rename(const std::string& from, const std::string& to) {
+  if (IoError code = Fault(Op::kRename, to); code != IoError::kNone) return code;
   return inner_.Rename(ToInner(from), ToInner(to));
 }
 
-int FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
-                         const std::function<int(std::unique_ptr<File>&)>& open,
-                         std::unique_ptr<File>& file) {
+IoError FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
+                             const std::function<IoError(std::unique_ptr<File>&)>& open,
+                             std::unique_ptr<File>& file) {
   file.reset();
-  if (int code = Fault(OpenOp(mode), path)) return code;
+  if (IoError code = Fault(OpenOp(mode), path); code != IoError::kNone) return code;
   if ((mode == OpenMode::kAppend || mode == OpenMode::kUpdate) && WriteProtected(ToInner(path))) {
-    return err::kAccessDenied;
+    return IoError::kAccessDenied;
   }
   std::unique_ptr<File> inner;
-  if (int code = open(inner)) return code;
+  if (IoError code = open(inner); code != IoError::kNone) return code;
   file = std::make_unique<FaultyFile>(*this, path, std::move(inner));
-  return 0;
+  return IoError::kNone;
 }
 
-int FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoError FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   return OpenWith(
       path, mode,
       [&](std::unique_ptr<File>& inner) { return inner_.Open(ToInner(path), mode, inner); }, file);
 }
 
-int FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoError FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
-  if (int code = Fault(Op::kOpenFolder, path)) return code;
+  if (IoError code = Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
   std::unique_ptr<Folder> inner;
-  if (int code = inner_.OpenFolder(ToInner(path), inner)) return code;
+  if (IoError code = inner_.OpenFolder(ToInner(path), inner); code != IoError::kNone) return code;
   folder = std::make_unique<FaultyFolder>(*this, path, std::move(inner));
-  return 0;
+  return IoError::kNone;
 }
 
-int FaultyDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
+IoError FaultyDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
   lock.reset();
-  if (int code = Fault(Op::kLockFile, path)) return code;
+  if (IoError code = Fault(Op::kLockFile, path); code != IoError::kNone) return code;
   return inner_.LockFile(ToInner(path), wait, lock);
 }
 
-int FaultyDisk::SyncFolder(const std::string& path) {
-  if (int code = Fault(Op::kSyncFolder, path)) return code;
+IoError FaultyDisk::SyncFolder(const std::string& path) {
+  if (IoError code = Fault(Op::kSyncFolder, path); code != IoError::kNone) return code;
   return inner_.SyncFolder(ToInner(path));
 }
 

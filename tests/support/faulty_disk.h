@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "io_error_printer.h"
 
 namespace sheaf::testing {
 
@@ -44,10 +45,10 @@ class FaultyDisk : public Disk {
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
 
   // Fails the n-th operation from now on (1 for the next one) with `code`.
-  void FailNth(int n, int code);
+  void FailNth(int n, IoError code);
   // Fails every `op` on a path that contains `path_part` ("" for any path) with `code`,
   // once the first `skip` such operations have passed.
-  void FailWhen(Op op, std::string path_part, int code, int skip = 0);
+  void FailWhen(Op op, std::string path_part, IoError code, int skip = 0);
   // Runs `action` once, just before the first `op` on a path that contains `path_part`: what
   // another program might do meanwhile.
   void Before(Op op, std::string path_part, std::function<void()> action);
@@ -65,36 +66,37 @@ class FaultyDisk : public Disk {
   // The operations performed, one line each: "Open /path", "Read /path", ...
   const std::vector<std::string>& log() const { return log_; }
 
-  int MakeDirs(const std::string& path) override;
-  int ChangeDir(const std::string& path) override;
-  int CurrentDir(std::string& path) override;
-  int List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-           std::vector<DirEntry>& entries) override;
-  int DeleteFile(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  int OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  int LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
-  int SyncFolder(const std::string& path) override;
+  IoError MakeDirs(const std::string& path) override;
+  IoError ChangeDir(const std::string& path) override;
+  IoError CurrentDir(std::string& path) override;
+  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+               std::vector<DirEntry>& entries) override;
+  IoError DeleteFile(const std::string& path) override;
+  IoError Rename(const std::string& from, const std::string& to) override;
+  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
 
-  // The injected failure for `op` on `path`, or 0; counts the operation. Used by open files
-  // and folders.
-  int Fault(Op op, const std::string& path);
+  // The injected failure for `op` on `path`, or IoError::kNone; counts the operation. Used by
+  // open files and folders.
+  IoError Fault(Op op, const std::string& path);
   // A path as given, for the inner disk; a path from it, as shown.
   std::string ToInner(const std::string& path) const;
   std::string FromInner(const std::string& path) const;
   // Rewrites `entries` as SetAttributes asked.
   void Rewrite(uint32_t allowed, std::vector<DirEntry>& entries) const;
   // Opens `path`, already opened by `open` on the inner disk or folder, as a faulty file.
-  int OpenWith(const std::string& path, OpenMode mode,
-               const std::function<int(std::unique_ptr<File>&)>& open, std::unique_ptr<File>& file);
+  IoError OpenWith(const std::string& path, OpenMode mode,
+                   const std::function<IoError(std::unique_ptr<File>&)>& open,
+                   std::unique_ptr<File>& file);
 
  private:
   struct Rule {
     Op op;
     std::string path_part;
-    int code;
+    IoError code;
     int skip;
   };
 
@@ -112,7 +114,7 @@ class FaultyDisk : public Disk {
   std::string real_;
   int operations_ = 0;
   int fail_at_ = 0;
-  int fail_code_ = 0;
+  IoError fail_code_ = IoError::kNone;
   std::vector<std::string> log_;
 };
 

@@ -65,7 +65,8 @@ TempTree::TempTree() {
   // built from the root compare equal to those the disk layer reports.
   Win32Disk disk("");
   std::unique_ptr<sheaf::Folder> opened;
-  if (disk.OpenFolder(Narrow(folder), opened) != 0 || opened->RealPath(root_) != 0) {
+  if (disk.OpenFolder(Narrow(folder), opened) != sheaf::IoError::kNone ||
+      opened->RealPath(root_) != sheaf::IoError::kNone) {
     throw std::runtime_error("cannot resolve the temporary folder");
   }
   start_dir_ = CurrentDir();
@@ -86,7 +87,7 @@ void TempTree::Write(std::string_view relative, std::string_view bytes) const {
 
 void TempTree::MakeDir(std::string_view relative) const {
   Win32Disk disk("");
-  if (disk.MakeDirs(Path(relative)) != 0) {
+  if (disk.MakeDirs(Path(relative)) != sheaf::IoError::kNone) {
     throw std::runtime_error("cannot make " + Path(relative));
   }
 }

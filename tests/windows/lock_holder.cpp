@@ -11,8 +11,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
   sheaf::Win32Disk disk = sheaf::Win32Disk::ForRunningProgram();
   std::unique_ptr<sheaf::Lock> lock;
-  if (int code = disk.LockFile(sheaf::Narrow(argv[1]), false, lock)) {
-    std::printf("error %d\n", code);
+  const sheaf::IoError code = disk.LockFile(sheaf::Narrow(argv[1]), false, lock);
+  if (code != sheaf::IoError::kNone) {
+    std::printf("error %d\n", static_cast<int>(code));
     return 1;
   }
   std::printf("locked\n");

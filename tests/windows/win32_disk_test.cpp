@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "io_error_printer.h"
 #include "names.h"
 #include "temp_folder.h"
 #include "wide_path.h"
@@ -24,7 +25,7 @@ class Win32DiskTest : public ::testing::Test {
   std::vector<std::string> Names(const std::string& folder, const std::string& pattern,
                                  uint32_t allowed) {
     std::vector<DirEntry> entries;
-    EXPECT_EQ(disk_.List(folder, pattern, allowed, entries), 0);
+    EXPECT_EQ(disk_.List(folder, pattern, allowed, entries), IoError::kNone);
     std::vector<std::string> names;
     for (const DirEntry& entry : entries) names.push_back(entry.name);
     return names;
@@ -34,7 +35,7 @@ class Win32DiskTest : public ::testing::Test {
     std::string bytes;
     char buffer[7];
     for (size_t got = 1; got > 0;) {
-      EXPECT_EQ(file.Read(buffer, sizeof buffer, got), 0);
+      EXPECT_EQ(file.Read(buffer, sizeof buffer, got), IoError::kNone);
       bytes.append(buffer, got);
     }
     return bytes;
@@ -66,7 +67,7 @@ class ListTest : public Win32DiskTest {
 
 TEST_F(ListTest, ReportsTheSystemsAttributesAndSizes) {
   std::vector<DirEntry> entries;
-  ASSERT_EQ(disk_.List(temp_.path(), "*", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(disk_.List(temp_.path(), "*", attr::kAnyFile, entries), IoError::kNone);
   ASSERT_EQ(entries.size(), 5u);
   for (const DirEntry& entry : entries) {
     std::wstring name;
@@ -123,7 +124,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
   ASSERT_TRUE(SetFileAttributesW(WideAt(L"readonly.vkp").c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(CreateDirectoryW(WideAt(L"folder").c_str(), nullptr));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), 0);
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), IoError::kNone);
   std::unique_ptr<File> file;
   std::unique_ptr<Folder> other;
   std::unique_ptr<Lock> lock;
@@ -131,50 +132,52 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
 
   const struct {
     const char* what;
-    int code;
-    std::function<int()> call;
+    IoError code;
+    std::function<IoError()> call;
   } cases[] = {
-      {"create onto a file", err::kFileExists,
+      {"create onto a file", IoError::kFileExists,
        [&] { return disk_.Open(At("taken.vkp"), OpenMode::kCreate, file); }},
-      {"create onto a folder", err::kFileExists,
+      {"create onto a folder", IoError::kFileExists,
        [&] { return disk_.Open(At("folder"), OpenMode::kCreate, file); }},
-      {"folder: create onto a file", err::kFileExists,
+      {"folder: create onto a file", IoError::kFileExists,
        [&] { return folder->Open("taken.vkp", OpenMode::kCreate, file); }},
-      {"copy onto a file", err::kFileExists,
+      {"copy onto a file", IoError::kFileExists,
        [&] { return folder->CopyIn(At("file.vkp"), "taken.vkp"); }},
-      {"open a missing file", err::kFileNotFound,
+      {"open a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kRead, file); }},
-      {"append to a missing file", err::kFileNotFound,
+      {"append to a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kAppend, file); }},
-      {"copy a missing file", err::kFileNotFound,
+      {"copy a missing file", IoError::kFileNotFound,
        [&] { return folder->CopyIn(At("missing.vkp"), "new.vkp"); }},
-      {"delete a missing file", err::kFileNotFound,
+      {"delete a missing file", IoError::kFileNotFound,
        [&] { return disk_.DeleteFile(At("missing.vkp")); }},
-      {"folder: delete a missing file", err::kFileNotFound,
+      {"folder: delete a missing file", IoError::kFileNotFound,
        [&] { return folder->DeleteFile("missing.vkp"); }},
-      {"rename a missing file", err::kFileNotFound,
+      {"rename a missing file", IoError::kFileNotFound,
        [&] { return disk_.Rename(At("missing.vkp"), At("new.vkp")); }},
-      {"open in a missing folder", err::kPathNotFound,
+      {"open in a missing folder", IoError::kPathNotFound,
        [&] { return disk_.Open(At("missing\\file.vkp"), OpenMode::kRead, file); }},
-      {"list a missing folder", err::kPathNotFound,
+      {"list a missing folder", IoError::kPathNotFound,
        [&] { return disk_.List(At("missing"), "*", attr::kAnyFile, entries); }},
-      {"make folders through a file", err::kPathNotFound,
+      {"make folders through a file", IoError::kPathNotFound,
        [&] { return disk_.MakeDirs(At("file.vkp\\sub")); }},
-      {"open a folder as a file", err::kAccessDenied,
+      {"open a folder as a file", IoError::kAccessDenied,
        [&] { return disk_.Open(At("folder"), OpenMode::kRead, file); }},
-      {"open a device", err::kAccessDenied,
+      {"open a device", IoError::kAccessDenied,
        [&] { return disk_.Open("NUL", OpenMode::kRead, file); }},
-      {"open a file as a folder", err::kAccessDenied,
+      {"open a file as a folder", IoError::kAccessDenied,
        [&] { return disk_.OpenFolder(At("file.vkp"), other); }},
-      {"copy a folder", err::kAccessDenied, [&] { return folder->CopyIn(At("folder"), "new"); }},
-      {"delete a read-only file", err::kAccessDenied,
+      {"copy a folder", IoError::kAccessDenied,
+       [&] { return folder->CopyIn(At("folder"), "new"); }},
+      {"delete a read-only file", IoError::kAccessDenied,
        [&] { return disk_.DeleteFile(At("readonly.vkp")); }},
-      {"folder: delete a read-only file", err::kAccessDenied,
+      {"folder: delete a read-only file", IoError::kAccessDenied,
        [&] { return folder->DeleteFile("readonly.vkp"); }},
-      {"folder: delete a folder", err::kAccessDenied, [&] { return folder->DeleteFile("folder"); }},
-      {"lock a folder", err::kAccessDenied,
+      {"folder: delete a folder", IoError::kAccessDenied,
+       [&] { return folder->DeleteFile("folder"); }},
+      {"lock a folder", IoError::kAccessDenied,
        [&] { return disk_.LockFile(At("folder"), false, lock); }},
-      {"name that is not UTF-8", ERROR_NO_UNICODE_TRANSLATION,
+      {"name that is not UTF-8", static_cast<IoError>(ERROR_NO_UNICODE_TRANSLATION),
        [&] { return disk_.Open(At("\xFF.vkp"), OpenMode::kCreate, file); }},
   };
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
@@ -188,33 +191,34 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
 }
 
 TEST_F(Win32DiskTest, EmptyPathIsNoFolderToEnter) {
-  const int code = disk_.ChangeDir("");
+  const IoError code = disk_.ChangeDir("");
   // The system says 123 or 3 depending on the call.
-  EXPECT_TRUE(code == ERROR_INVALID_NAME || code == err::kPathNotFound) << code;
+  EXPECT_TRUE(code == static_cast<IoError>(ERROR_INVALID_NAME) || code == IoError::kPathNotFound)
+      << static_cast<int>(code);
 }
 
 TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
   // Under Wine here the ANSI code page is 1251: Greek has no spelling in it at all.
-  ASSERT_EQ(disk_.MakeDirs(At("Папка")), 0);
+  ASSERT_EQ(disk_.MakeDirs(At("Папка")), IoError::kNone);
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk_.Open(At("Папка\\Патч.vkp"), OpenMode::kCreate, file), 0);
-  ASSERT_EQ(file->Write("данные", 12), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(disk_.Open(At("Папка\\Патч.vkp"), OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("данные", 12), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"Папка\\Патч.vkp")), "данные");
 
   EXPECT_EQ(Names(At("Папка"), "*.vkp", attr::kAnyFile), (std::vector<std::string>{"Патч.vkp"}));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(At("Папка"), folder), 0);
-  ASSERT_EQ(folder->CopyIn(At("Папка\\Патч.vkp"), "αρχείο.vkp"), 0);
+  ASSERT_EQ(disk_.OpenFolder(At("Папка"), folder), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(At("Папка\\Патч.vkp"), "αρχείο.vkp"), IoError::kNone);
   EXPECT_NE(GetFileAttributesW(WideAt(L"Папка\\αρχείο.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
-  ASSERT_EQ(folder->Open("αρχείο.vkp", OpenMode::kRead, file), 0);
+  ASSERT_EQ(folder->Open("αρχείο.vkp", OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "данные");
 
-  ASSERT_EQ(disk_.ChangeDir(At("Папка")), 0);
+  ASSERT_EQ(disk_.ChangeDir(At("Папка")), IoError::kNone);
   std::string cwd, real;
-  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
   EXPECT_TRUE(cwd.ends_with("\\Папка")) << cwd;
-  ASSERT_EQ(folder->RealPath(real), 0);
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
   EXPECT_EQ(real, cwd);
 }
 
@@ -222,28 +226,28 @@ TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
   std::string deep = temp_.path();
   for (int level = 0; level < 16; ++level) deep += "\\" + std::string(40, char('a' + level));
   ASSERT_GT(deep.size(), size_t(2 * MAX_PATH));
-  ASSERT_EQ(disk_.MakeDirs(deep), 0);
-  ASSERT_EQ(disk_.MakeDirs(deep), 0) << "existing folders";
+  ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone);
+  ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone) << "existing folders";
 
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk_.Open(deep + "\\deep.vkp", OpenMode::kCreate, file), 0);
-  ASSERT_EQ(file->Write("bottom", 6), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(disk_.Open(deep + "\\deep.vkp", OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("bottom", 6), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   std::vector<DirEntry> entries;
-  ASSERT_EQ(disk_.List(deep, "*.vkp", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(disk_.List(deep, "*.vkp", attr::kAnyFile, entries), IoError::kNone);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].size, 6u);
 
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(deep, folder), 0);
-  ASSERT_EQ(folder->CopyIn(deep + "\\deep.vkp", "copy.vkp"), 0);
-  ASSERT_EQ(folder->Open("copy.vkp", OpenMode::kRead, file), 0);
+  ASSERT_EQ(disk_.OpenFolder(deep, folder), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(deep + "\\deep.vkp", "copy.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->Open("copy.vkp", OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "bottom");
   file.reset();
-  ASSERT_EQ(disk_.Rename(deep + "\\copy.vkp", deep + "\\moved.vkp"), 0);
-  ASSERT_EQ(folder->DeleteFile("moved.vkp"), 0);
-  ASSERT_EQ(disk_.DeleteFile(deep + "\\deep.vkp"), 0);
-  ASSERT_EQ(folder->List("*", attr::kAnyFile, entries), 0);
+  ASSERT_EQ(disk_.Rename(deep + "\\copy.vkp", deep + "\\moved.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->DeleteFile("moved.vkp"), IoError::kNone);
+  ASSERT_EQ(disk_.DeleteFile(deep + "\\deep.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->List("*", attr::kAnyFile, entries), IoError::kNone);
   EXPECT_TRUE(entries.empty());
 }
 
@@ -253,41 +257,41 @@ TEST_F(Win32DiskTest, WalksBeyondTheCurrentDirectoryLimit) {
   const std::string name(60, 'w');
   std::string deep = temp_.path();
   for (int level = 0; level < 8; ++level) deep += "\\" + name;
-  ASSERT_EQ(disk_.MakeDirs(deep), 0);
+  ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone);
   PutFile(JoinName(temp_.wide(), std::wstring(name.begin(), name.end())) + L"\\top.vkp", "top");
-  ASSERT_EQ(disk_.ChangeDir(temp_.path()), 0);
+  ASSERT_EQ(disk_.ChangeDir(temp_.path()), IoError::kNone);
   std::string start;
-  ASSERT_EQ(disk_.CurrentDir(start), 0);
-  for (int level = 0; level < 8; ++level) ASSERT_EQ(disk_.ChangeDir(name), 0) << level;
+  ASSERT_EQ(disk_.CurrentDir(start), IoError::kNone);
+  for (int level = 0; level < 8; ++level) ASSERT_EQ(disk_.ChangeDir(name), IoError::kNone) << level;
 
   std::string cwd;
-  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
   EXPECT_EQ(cwd, start + (deep.substr(temp_.path().size())));
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk_.Open("bottom.vkp", OpenMode::kCreate, file), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(disk_.Open("bottom.vkp", OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(Names(".", "*", attr::kAnyFile), (std::vector<std::string>{"bottom.vkp"}));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(".", folder), 0);
+  ASSERT_EQ(disk_.OpenFolder(".", folder), IoError::kNone);
   std::string real;
-  ASSERT_EQ(folder->RealPath(real), 0);
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
   EXPECT_EQ(real, cwd);
 
-  for (int level = 0; level < 7; ++level) ASSERT_EQ(disk_.ChangeDir(".."), 0) << level;
-  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  for (int level = 0; level < 7; ++level) ASSERT_EQ(disk_.ChangeDir(".."), IoError::kNone) << level;
+  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
   EXPECT_EQ(cwd, start + "\\" + name);
   EXPECT_EQ(Names(".", "*.vkp", attr::kAnyFile), (std::vector<std::string>{"top.vkp"}));
-  EXPECT_EQ(disk_.ChangeDir(deep + "\\missing"), err::kFileNotFound);
+  EXPECT_EQ(disk_.ChangeDir(deep + "\\missing"), IoError::kFileNotFound);
 }
 
 TEST_F(Win32DiskTest, RealPathAndCurrentDirSpellTheFolderAsStored) {
   ASSERT_TRUE(CreateDirectoryW(WideAt(L"Sub").c_str(), nullptr));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(At("SUB\\.\\"), folder), 0);
-  ASSERT_EQ(disk_.ChangeDir(At("sub")), 0);
+  ASSERT_EQ(disk_.OpenFolder(At("SUB\\.\\"), folder), IoError::kNone);
+  ASSERT_EQ(disk_.ChangeDir(At("sub")), IoError::kNone);
   std::string real, cwd;
-  ASSERT_EQ(folder->RealPath(real), 0);
-  ASSERT_EQ(disk_.CurrentDir(cwd), 0);
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
+  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
   EXPECT_EQ(real, cwd);
   EXPECT_TRUE(cwd.ends_with("\\Sub")) << cwd;
   EXPECT_EQ(cwd.rfind("\\\\?\\", 0), std::string::npos) << cwd;
@@ -296,7 +300,7 @@ TEST_F(Win32DiskTest, RealPathAndCurrentDirSpellTheFolderAsStored) {
 TEST_F(Win32DiskTest, OpenFolderCannotBeRenamedOrRemoved) {
   ASSERT_TRUE(CreateDirectoryW(WideAt(L"held").c_str(), nullptr));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(At("held"), folder), 0);
+  ASSERT_EQ(disk_.OpenFolder(At("held"), folder), IoError::kNone);
   // Renaming or removing opens the folder for DELETE, which its share mode denies.
   HANDLE deleter = CreateFileW(WideAt(L"held").c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -314,12 +318,12 @@ TEST_F(Win32DiskTest, FolderClearsReadOnlyAndKeepsTheOtherBits) {
   ASSERT_TRUE(SetFileAttributesW(WideAt(L"patch.vkp").c_str(),
                                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), 0);
-  ASSERT_EQ(folder->ClearReadOnly("patch.vkp"), 0);
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), IoError::kNone);
+  ASSERT_EQ(folder->ClearReadOnly("patch.vkp"), IoError::kNone);
   EXPECT_EQ(GetFileAttributesW(WideAt(L"patch.vkp").c_str()) &
                 (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
             DWORD(FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_EQ(folder->DeleteFile("patch.vkp"), 0);
+  ASSERT_EQ(folder->DeleteFile("patch.vkp"), IoError::kNone);
   EXPECT_EQ(GetFileAttributesW(WideAt(L"patch.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -329,76 +333,76 @@ TEST_F(Win32DiskTest, CopyKeepsTheSourcesAttributes) {
                                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   ASSERT_TRUE(CreateDirectoryW(WideAt(L"staging").c_str(), nullptr));
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(At("staging"), folder), 0);
-  ASSERT_EQ(folder->CopyIn(At("patch.vkp"), "patch.vkp"), 0);
+  ASSERT_EQ(disk_.OpenFolder(At("staging"), folder), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(At("patch.vkp"), "patch.vkp"), IoError::kNone);
   EXPECT_TRUE(GetFileAttributesW(WideAt(L"staging\\patch.vkp").c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(FileBytes(WideAt(L"staging\\patch.vkp")), "x");
 }
 
 TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kCreate, file), 0);
-  ASSERT_EQ(file->Write("abcdef", 6), 0);
-  ASSERT_EQ(file->Truncate(2), 0);
-  ASSERT_EQ(file->Write("Q", 1), 0) << "written at the new end";
-  ASSERT_EQ(file->Sync(), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("abcdef", 6), IoError::kNone);
+  ASSERT_EQ(file->Truncate(2), IoError::kNone);
+  ASSERT_EQ(file->Write("Q", 1), IoError::kNone) << "written at the new end";
+  ASSERT_EQ(file->Sync(), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQ");
 
-  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kUpdate, file), 0);
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kUpdate, file), IoError::kNone);
   char two[2];
   size_t got = 0;
-  ASSERT_EQ(file->Read(two, 2, got), 0);
+  ASSERT_EQ(file->Read(two, 2, got), IoError::kNone);
   EXPECT_EQ(std::string(two, got), "ab");
-  ASSERT_EQ(file->Write("XY", 2), 0);
-  ASSERT_EQ(file->Truncate(4), 0);
-  ASSERT_EQ(file->Write("!", 1), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(file->Write("XY", 2), IoError::kNone);
+  ASSERT_EQ(file->Truncate(4), IoError::kNone);
+  ASSERT_EQ(file->Write("!", 1), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!");
 
-  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kAppend, file), 0);
-  ASSERT_EQ(file->Write("+", 1), 0);
-  ASSERT_EQ(file->Close(), 0);
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kAppend, file), IoError::kNone);
+  ASSERT_EQ(file->Write("+", 1), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!+");
 
-  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kRead, file), 0);
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "abQX!+");
-  EXPECT_NE(file->Write("-", 1), 0) << "opened for reading";
-  ASSERT_EQ(file->Close(), 0);
+  EXPECT_NE(file->Write("-", 1), IoError::kNone) << "opened for reading";
+  ASSERT_EQ(file->Close(), IoError::kNone);
   size_t none = 0;
-  EXPECT_EQ(file->Close(), err::kFileNotOpen);
-  EXPECT_EQ(file->Read(two, 2, none), err::kFileNotOpen);
-  EXPECT_EQ(file->Write("-", 1), err::kFileNotOpen);
+  EXPECT_EQ(file->Close(), IoError::kFileNotOpen);
+  EXPECT_EQ(file->Read(two, 2, none), IoError::kFileNotOpen);
+  EXPECT_EQ(file->Write("-", 1), IoError::kFileNotOpen);
 }
 
 TEST_F(Win32DiskTest, OpenFileCanBeRenamedAndDeleted) {
   PutFile(WideAt(L"old"), "old");
   std::unique_ptr<File> reader;
-  ASSERT_EQ(disk_.Open(At("old"), OpenMode::kRead, reader), 0);
-  ASSERT_EQ(disk_.Rename(At("old"), At("moved")), 0);
+  ASSERT_EQ(disk_.Open(At("old"), OpenMode::kRead, reader), IoError::kNone);
+  ASSERT_EQ(disk_.Rename(At("old"), At("moved")), IoError::kNone);
   EXPECT_EQ(ReadAll(*reader), "old");
-  EXPECT_EQ(disk_.DeleteFile(At("moved")), 0);
+  EXPECT_EQ(disk_.DeleteFile(At("moved")), IoError::kNone);
 }
 
 TEST_F(Win32DiskTest, RenameReplacesTheTarget) {
   PutFile(WideAt(L"old"), "old");
   PutFile(WideAt(L"new"), "new");
-  ASSERT_EQ(disk_.Rename(At("new"), At("old")), 0);
+  ASSERT_EQ(disk_.Rename(At("new"), At("old")), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"old")), "new");
   EXPECT_EQ(GetFileAttributesW(WideAt(L"new").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Win32DiskTest, MakeDirsCreatesEachMissingFolder) {
-  ASSERT_EQ(disk_.MakeDirs(At("a\\b\\c")), 0);
+  ASSERT_EQ(disk_.MakeDirs(At("a\\b\\c")), IoError::kNone);
   EXPECT_TRUE(GetFileAttributesW(WideAt(L"a\\b\\c").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_EQ(disk_.MakeDirs(At("a\\b")), 0);
+  EXPECT_EQ(disk_.MakeDirs(At("a\\b")), IoError::kNone);
   PutFile(WideAt(L"a\\file"), "");
-  EXPECT_EQ(disk_.MakeDirs(At("a\\file")), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(disk_.MakeDirs(At("a\\file")), static_cast<IoError>(ERROR_ALREADY_EXISTS));
 }
 
 TEST_F(Win32DiskTest, SyncFolderChecksTheFolder) {
-  EXPECT_EQ(disk_.SyncFolder(temp_.path()), 0);
-  EXPECT_EQ(disk_.SyncFolder(At("missing")), err::kFileNotFound);
+  EXPECT_EQ(disk_.SyncFolder(temp_.path()), IoError::kNone);
+  EXPECT_EQ(disk_.SyncFolder(At("missing")), IoError::kFileNotFound);
 }
 
 TEST_F(Win32DiskTest, ProgramFolderIsTheFolderOfTheExe) {
@@ -412,12 +416,12 @@ TEST_F(Win32DiskTest, ProgramFolderIsTheFolderOfTheExe) {
 TEST_F(Win32DiskTest, SecondLockInTheSameProcessWaitsForTheFirst) {
   // Windows locks belong to a handle, so two handles of one process conflict.
   std::unique_ptr<Lock> first, second;
-  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, first), 0);
+  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, first), IoError::kNone);
   EXPECT_NE(GetFileAttributesW(WideAt(L"root.lock").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), err::kLockViolation);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), IoError::kLockViolation);
   EXPECT_EQ(second, nullptr);
   first.reset();
-  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), 0);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), IoError::kNone);
 }
 
 // The lock_holder program beside this one, holding the lock of `path` until its input ends.
@@ -482,10 +486,10 @@ TEST_F(Win32DiskTest, LockExcludesAnotherProcessUntilItLetsGo) {
   LockHolder holder(WideAt(L"root.lock"));
   ASSERT_EQ(holder.FirstLine(), "locked");
   std::unique_ptr<Lock> lock;
-  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), err::kLockViolation);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kLockViolation);
   holder.Release();
   EXPECT_EQ(holder.ExitCode(), 0u);
-  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), 0);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kNone);
 }
 
 TEST_F(Win32DiskTest, LockOfAKilledProcessIsDropped) {
@@ -493,12 +497,12 @@ TEST_F(Win32DiskTest, LockOfAKilledProcessIsDropped) {
   ASSERT_EQ(holder.FirstLine(), "locked");
   holder.Kill();
   std::unique_ptr<Lock> lock;
-  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), 0);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kNone);
 }
 
 TEST_F(Win32DiskTest, HeldLockStopsTheOtherProcess) {
   std::unique_ptr<Lock> lock;
-  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, lock), 0);
+  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kNone);
   LockHolder holder(WideAt(L"root.lock"));
   EXPECT_EQ(holder.FirstLine(), "error 33");
   EXPECT_EQ(holder.ExitCode(), 1u);

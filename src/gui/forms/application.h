@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class TApplication {
   // Shows the main form and runs the message loop until it is closed.
   int Run();
 
+  // How the default display words an exception: what() unless the program says otherwise.
+  using ExceptionWording = std::function<std::string(const std::exception&)>;
+  void SetExceptionWording(ExceptionWording wording) { wording_ = std::move(wording); }
   // The default display of an exception that escaped a handler.
   void ShowException(const std::exception& failure);
 
@@ -51,6 +55,7 @@ class TApplication {
   struct Platform;
   std::unique_ptr<Platform> platform_;
   std::string title_;
+  ExceptionWording wording_;
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 

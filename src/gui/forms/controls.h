@@ -38,20 +38,16 @@ class TControl : public TObject {
   int tab_order_ = -1;
 };
 
-// A multi-line plain-text box. A build fills it in one go: it adds the lines to NextLines(),
-// and ShowNextLines() puts them in the box in place of its text and empties the list. Lines are
-// shown as they are when valid UTF-8, else as Windows-1251; the user may edit what is shown.
+// A multi-line plain-text box. Lines are shown as they are when valid UTF-8, else as
+// Windows-1251; the user may edit what is shown.
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& parent);
-  sheaf::LineList& NextLines() { return next_lines_; }
-  void ShowNextLines();
+  // Puts `lines` in the box in one go, in place of its text; the list is freed on return.
+  void SetLines(sheaf::LineList lines);
   // What the box holds now, as shown and edited, in UTF-8.
   size_t LineCount() const;
   std::string Line(size_t i) const;
-
- private:
-  sheaf::LineList next_lines_;
 };
 
 // A single-line text box; its text is in the system's local 8-bit encoding.

@@ -47,7 +47,7 @@ int TApplication::Run() {
 }
 
 void TApplication::ShowException(const std::exception& failure) {
-  ShowMessageBox({BoxIcon::kError, title_, failure.what()});
+  ShowMessageBox({BoxIcon::kError, title_, wording_ ? wording_(failure) : failure.what()});
 }
 
 void Dispatch(const TNotifyEvent& event, TObject* sender) {

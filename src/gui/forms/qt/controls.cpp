@@ -51,11 +51,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 TMemo::TMemo(TForm& parent)
     : TControl(&parent, std::make_unique<Peer>(new MemoBox(WidgetOf(parent)))) {}
 
-void TMemo::ShowNextLines() {
-  As<MemoBox>(*this)->Fill(next_lines_);
-  // The box holds its own copy: the list's memory is wanted back at once.
-  next_lines_.Clear();
-}
+void TMemo::SetLines(sheaf::LineList lines) { As<MemoBox>(*this)->Fill(lines); }
 
 size_t TMemo::LineCount() const { return As<MemoBox>(*this)->LineCount(); }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sheaf {
+
+// The error of a file operation: the operating system's code on Windows, where every other
+// value can come too; the same numbers for the same failures elsewhere; 100 to 106 for the
+// text files' own failures.
+enum class IoError : int32_t {
+  kNone = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kNotEnoughMemory = 8,
+  kLockViolation = 33,
+  kFileExists = 80,
+  kReadBeyondEnd = 100,
+  kDiskFull = 101,
+  kFileNotOpen = 103,
+  kNotOpenForInput = 104,
+  kNotOpenForOutput = 105,
+  kInvalidNumericInput = 106,
+  kIoError = 1117,
+};
+
+}  // namespace sheaf

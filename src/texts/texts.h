@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "build.h"
+#include "io_failure.h"
+
+// Every text the program shows, for the window and the command line alike. The engine shows
+// nothing: its results are worded here.
+namespace sheaf::texts {
+
+// What the builds show.
+inline constexpr std::string_view kFound = "Найдено патчей:";
+inline constexpr std::string_view kMerged = "Патчи были успешно собраны";
+// Followed by the copy's path.
+inline constexpr std::string_view kUnreadableCopy = "Ошибка доступа к файлу ";
+std::string_view NothingFound(BuildSource source);
+// The message for an error code, with its closing full stop.
+std::string FailureMessage(IoError code);
+
+// The window's.
+inline constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";
+inline constexpr std::string_view kChooseFolder = "Выберите папку";
+inline constexpr std::string_view kPathSaved = "Путь был успешно сохранен";
+inline constexpr std::string_view kBuildFromProgramFolder = "Собрать из папки программы";
+inline constexpr std::string_view kBuildFromChosenFolder = "Собрать из указанной директории";
+inline constexpr std::string_view kInfoButton = "Инфо";
+inline constexpr std::string_view kExitButton = "Выход";
+inline constexpr std::string_view kBrowseButton = "...";
+inline constexpr std::string_view kSavePathButton = "Сохр. путь";
+inline constexpr std::string_view kLoadPathButton = "Загр. путь";
+// About the program; its lines end with a single CR.
+extern const std::string_view kInfo;
+
+// The command line's. Each of its messages begins with its name.
+inline constexpr std::string_view kCliProgram = "sheafwright-cli: ";
+inline constexpr std::string_view kCliUsage =
+    "Usage: sheafwright-cli [--] [FOLDER]\n"
+    "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
+    "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
+    "One build at a time runs in the program's folder; another one waits for it.\n"
+    "\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
+    "\n"
+    "Names and paths are printed in UTF-8, one per line: a control character in them is\n"
+    "written as \\n, \\r, \\t or \\xHH, and a backslash as \\\\.\n"
+    "\n"
+    "Exit status: 0 merged, 1 no patches found, 2 failure, 64 usage error.\n";
+inline constexpr std::string_view kCliWaiting =
+    "waiting for another build in this program folder to end";
+inline constexpr std::string_view kCliReportFailed = "cannot write the report to standard output";
+// Followed by the option.
+inline constexpr std::string_view kCliUnknownOption = "unknown option ";
+inline constexpr std::string_view kCliOneFolder = "only one folder can be merged at a time";
+
+}  // namespace sheaf::texts

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <ostream>
+
+#include "io_error.h"
+
+namespace sheaf {
+
+// Test failures show an error as its number.
+inline void PrintTo(IoError error, std::ostream* os) { *os << static_cast<int>(error); }
+
+}  // namespace sheaf
