@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = text_read text_round_trip
+FUZZ_TARGETS = text_read text_round_trip patch_check
 BENCH_BUILD_DIR ?= build-bench
 WINDOWS_BUILD_DIR ?= build-windows
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "patch_checks.h"
 #include "text_checks.h"
 
 namespace sheaf::fuzzing {
@@ -16,7 +17,11 @@ namespace fs = std::filesystem;
 
 TEST(FuzzCorpusReplayTest, EveryKeptInputPassesItsCheck) {
   const std::vector<std::pair<const char*, std::string (*)(std::string_view)>> targets = {
-      {"text_read", CheckReading}, {"text_round_trip", CheckRoundTrip}};
+      {"text_read", CheckReading},
+      {"text_round_trip", CheckRoundTrip},
+      {"patch_check", CheckPatchParse},
+      // The line ends of the reading corpus try the patch check's own line split as well.
+      {"text_read", CheckPatchParse}};
   for (const auto& [target, check] : targets) {
     std::vector<fs::path> inputs;
     for (const auto& entry : fs::directory_iterator(fs::path(SHEAF_FUZZ_CORPUS) / target)) {

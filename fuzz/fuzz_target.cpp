@@ -1,9 +1,11 @@
-// The libFuzzer entry for one check of text_checks.h, named by SHEAF_FUZZ_CHECK.
+// The libFuzzer entry for one check of text_checks.h or patch_checks.h, named by
+// SHEAF_FUZZ_CHECK.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "patch_checks.h"
 #include "text_checks.h"
 
 #define SHEAF_STRINGIFY(name) #name

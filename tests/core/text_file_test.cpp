@@ -7,6 +7,7 @@
 #include "io_failure.h"
 #include "real_disk.h"
 #include "temp_tree.h"
+#include "text_lines.h"
 
 namespace sheaf {
 namespace {
@@ -67,6 +68,12 @@ TEST_P(TextReadTest, FollowsTheLineRules) {
   std::string written;
   for (const std::string& line : GetParam().lines) written += line + "\r\n";
   EXPECT_EQ(tree.Read("copy.txt"), written);
+
+  // Held in memory, the bytes split into the same lines.
+  TextLines split(GetParam().bytes);
+  Lines from_memory;
+  for (std::string_view line; split.Next(line);) from_memory.emplace_back(line);
+  EXPECT_EQ(from_memory, GetParam().lines);
 }
 
 // CR LF lines across the first buffer, then every other kind of line end in the same buffer.

@@ -8,6 +8,7 @@
 #include "merged_bytes.h"
 #include "names.h"
 #include "temp_tree.h"
+#include "text_lines.h"
 #include "wide_path.h"
 #include "win32_disk.h"
 #include "win32_files.h"
@@ -27,13 +28,16 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-// The bytes of the merged file of `patches` (name, bytes), each of lines that end in CR LF and
-// hold no CR, LF or 0x1A otherwise: each one's bytes, then its marker, in listing order.
+// The bytes of the merged file of `patches` (name, bytes): in listing order, the lines of each
+// one with its marker, by the line rules, each with CR LF.
 std::string MergedOf(std::vector<std::pair<std::string, std::string>> patches) {
   std::sort(patches.begin(), patches.end(),
             [](const auto& a, const auto& b) { return ListingBefore(a.first, b.first); });
   std::string bytes = MergedBytes(static_cast<int>(patches.size()), {});
-  for (const auto& [name, text] : patches) bytes += text + "\r\n+0\r\n";
+  for (const auto& [name, text] : patches) {
+    TextLines lines(text + "\r\n+0\r\n");
+    for (std::string_view line; lines.Next(line);) bytes.append(line).append("\r\n");
+  }
   return bytes;
 }
 
@@ -105,15 +109,11 @@ std::vector<std::pair<std::string, std::string>> Samples() {
 }
 
 TEST(CliExeTest, AloneInAFolderOfItsOwnItMergesTheSamplesByteForByte) {
-  const auto samples = Samples();
-  ASSERT_EQ(samples.size(), 3u);
-  for (const auto& [name, text] : samples) {
-    ASSERT_TRUE(text.ends_with("\r\n")) << name;
-    ASSERT_EQ(text.find_first_of("\x1A"), std::string::npos) << name;
-    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'),
-              std::count(text.begin(), text.end(), '\r'))
-        << name;
-  }
+  auto samples = Samples();
+  ASSERT_FALSE(samples.empty());
+  std::sort(samples.begin(), samples.end(),
+            [](const auto& a, const auto& b) { return ListingBefore(a.first, b.first); });
+  const std::string count = std::to_string(samples.size());
   TempTree tree;
   // A folder name in Cyrillic and Greek: the program folder reaches the engine as UTF-8.
   const std::string prog = "Программа Ω";
@@ -122,17 +122,15 @@ TEST(CliExeTest, AloneInAFolderOfItsOwnItMergesTheSamplesByteForByte) {
   CliProcess cli(tree, prog, "", "report.txt");
 
   ASSERT_EQ(cli.ExitCode(), 0u);
-  EXPECT_EQ(tree.Read(prog + "/VadaZidid (3).vkp"), MergedOf(samples));
-  std::string report = "Найдено патчей: 3\n";
-  for (const char* name : {"backlight-60s.vkp", "no-startup-sound.vkp", "russian-menu-font.vkp"}) {
-    report += std::string(name) + "\n";
-  }
-  report += "Патчи были успешно собраны\n" + tree.Folder(prog) + "VadaZidid (3).vkp\n";
+  const std::string merged = "VadaZidid (" + count + ").vkp";
+  EXPECT_EQ(tree.Read(prog + "/" + merged), MergedOf(samples));
+  std::string report = "Найдено патчей: " + count + "\n";
+  for (const auto& [name, text] : samples) report += name + "\n";
+  report += "Патчи были успешно собраны\n" + tree.Folder(prog) + merged + "\n";
   EXPECT_EQ(tree.Read("report.txt"), report);
   EXPECT_EQ(tree.Read("err.txt"), "");
-  EXPECT_EQ(tree.Names(prog),
-            (std::vector<std::string>{"Patches", "Temp", "Temp.lock", "VadaZidid (3).vkp",
-                                      "sheafwright-cli.exe"}));
+  EXPECT_EQ(tree.Names(prog), (std::vector<std::string>{"Patches", "Temp", "Temp.lock", merged,
+                                                        "sheafwright-cli.exe"}));
 }
 
 TEST(CliExeTest, AFolderNamedInCyrillicAndGreekOnTheCommandLineMerges) {

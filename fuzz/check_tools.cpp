@@ -1,0 +1,63 @@
+#include "check_tools.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "text_file.h"
+
+namespace sheaf::fuzzing {
+
+size_t ChunkFor(unsigned char options) {
+  const size_t chunk = options & 0x3F;
+  return chunk == 0 ? SIZE_MAX : chunk;
+}
+
+std::string Shown(std::string_view bytes) {
+  std::string shown = "\"";
+  for (unsigned char c : bytes.substr(0, 40)) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      shown += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return shown + (bytes.size() > 40 ? "\"..." : "\"");
+}
+
+std::string Compare(const std::vector<std::string>& got, const std::vector<std::string>& expected,
+                    const char* what) {
+  if (got == expected) return "";
+  std::string text = std::string(what) + ": " + std::to_string(got.size()) + " lines, " +
+                     std::to_string(expected.size()) + " expected";
+  for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
+    if (got[i] != expected[i]) {
+      return text + "; line " + std::to_string(i) + " is " + Shown(got[i]) + ", expected " +
+             Shown(expected[i]);
+    }
+  }
+  return text;
+}
+
+std::string ReadEach(MemoryDisk& disk, const std::string& path, size_t most,
+                     std::vector<std::string>& lines) {
+  TextFile file(disk, path);
+  if (file.Reset().TakeResult() != IoError::kNone) return "the open failed";
+  for (;;) {
+    const bool end = file.Eof();
+    if (file.TakeResult() != IoError::kNone) return "the end test failed";
+    if (end) break;
+    std::string line;
+    if (file.ReadLine(line).TakeResult() != IoError::kNone) return "a read failed";
+    lines.push_back(std::move(line));
+    if (lines.size() > most) return "more lines than the rules give";
+  }
+  std::string after = "stale";
+  if (file.ReadLine(after).TakeResult() != IoError::kNone || !after.empty()) {
+    return "a read at the end gave " + Shown(after) + " or an error";
+  }
+  if (file.Close().TakeResult() != IoError::kNone) return "the close failed";
+  return "";
+}
+
+}  // namespace sheaf::fuzzing

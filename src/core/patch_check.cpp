@@ -1,0 +1,151 @@
+#include "patch_check.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <queue>
+#include <tuple>
+#include <utility>
+
+#include "text_lines.h"
+
+namespace sheaf {
+
+uint64_t CheckReport::Count(LineKind kind) const {
+  uint64_t count = 0;
+  for (const PatchSummary& patch : patches) count += patch.lines[static_cast<size_t>(kind)];
+  return count;
+}
+
+std::string_view CheckReport::Expected(const OldBytesMismatch& mismatch) const {
+  return std::string_view(mismatch_bytes)
+      .substr(mismatch.bytes_at, mismatch.last - mismatch.first + 1ull);
+}
+
+std::string_view CheckReport::Written(const OldBytesMismatch& mismatch) const {
+  const uint64_t size = mismatch.last - mismatch.first + 1ull;
+  return std::string_view(mismatch_bytes).substr(mismatch.bytes_at + size, size);
+}
+
+void PatchChecker::AddPatch(std::string_view name, std::string_view bytes) {
+  BeginPatch(name);
+  TextLines lines(bytes);
+  for (std::string_view line; lines.Next(line);) AddLine(line);
+}
+
+void PatchChecker::BeginPatch(std::string_view name) {
+  EndPatch();
+  report_.patches.push_back({std::string(name), {}, 0});
+  reader_ = PatchLineReader();
+  in_patch_ = true;
+}
+
+void PatchChecker::EndPatch() {
+  if (!in_patch_) return;
+  report_.patches.back().open_comment_line = reader_.OpenCommentLine();
+  in_patch_ = false;
+}
+
+void PatchChecker::AddLine(std::string_view line) {
+  const PatchLine& parsed = reader_.Read(line);
+  PatchSummary& summary = report_.patches.back();
+  const uint64_t seen = ++summary.lines[static_cast<size_t>(parsed.kind)];
+  const PatchLineRef at{static_cast<uint32_t>(report_.patches.size() - 1), reader_.LinesRead()};
+  if (parsed.kind == LineKind::kData) {
+    // The reader keeps the last byte within 32 bits.
+    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
+    ranges_.push_back(
+        {parsed.address, last, at.patch, at.line, bytes_.size(), !parsed.old_bytes.empty()});
+    bytes_.Append(parsed.new_bytes.data(), parsed.new_bytes.size());
+    bytes_.Append(parsed.old_bytes.data(), parsed.old_bytes.size());
+  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
+             seen <= kLinesListed) {
+    auto& listed = parsed.kind == LineKind::kMalformed ? report_.malformed : report_.not_understood;
+    listed.push_back(
+        {at, parsed.malformation, std::string(line.substr(0, kLineTextKept)), line.size()});
+  }
+}
+
+// Where a later range meets an earlier one: `end` is one past the last byte, and may be 2^32.
+void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
+  if (first >= end) return;
+  const Range& a = ranges_[earlier];
+  const Range& b = ranges_[later];
+  const Overwrite overwrite{{a.patch, a.line},
+                            {b.patch, b.line},
+                            static_cast<uint32_t>(first),
+                            static_cast<uint32_t>(end - 1)};
+  (a.patch == b.patch ? report_.double_writes : report_.overlaps).push_back(overwrite);
+  if (!b.has_old) return;
+  const size_t length = static_cast<size_t>(end - first);
+  const std::string_view written(bytes_.data() + a.bytes_at + (first - a.first), length);
+  const uint64_t b_size = uint64_t(b.last) - b.first + 1;
+  const std::string_view expected(bytes_.data() + b.bytes_at + b_size + (first - b.first), length);
+  if (written != expected) {
+    report_.mismatches.push_back({overwrite.earlier, overwrite.later, overwrite.first,
+                                  overwrite.last, report_.mismatch_bytes.size()});
+    report_.mismatch_bytes.append(expected).append(written);
+  }
+}
+
+// One pass over the addresses, from range start to range end. The ranges over the bytes between
+// two such points, in feed order, are held with where the run of each next to the following
+// one began: each such pair is a later write over an earlier one, and a pair only forms or
+// parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
+void PatchChecker::Sweep() {
+  // Each range as its first address over its index, sorted: by address, then in feed order.
+  std::vector<uint64_t, LargeAllocator<uint64_t>> starts(ranges_.size());
+  for (size_t i = 0; i < ranges_.size(); ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
+  std::sort(starts.begin(), starts.end());
+  std::map<uint32_t, uint64_t> active;  // range -> where its run with the next one began
+  using End = std::pair<uint64_t, uint32_t>;
+  std::priority_queue<End, std::vector<End>, std::greater<End>> ends;
+  size_t next = 0;
+  while (next < starts.size() || !ends.empty()) {
+    uint64_t at = ends.empty() ? UINT64_MAX : ends.top().first;
+    if (next < starts.size()) at = std::min(at, starts[next] >> 32);
+    for (; !ends.empty() && ends.top().first == at; ends.pop()) {
+      const auto range = active.find(ends.top().second);
+      if (const auto after = std::next(range); after != active.end()) {
+        Meet(range->first, after->first, range->second, at);
+      }
+      if (range != active.begin()) {
+        const auto before = std::prev(range);
+        Meet(before->first, range->first, before->second, at);
+        before->second = at;
+      }
+      active.erase(range);
+    }
+    for (; next < starts.size() && starts[next] >> 32 == at; ++next) {
+      const auto index = static_cast<uint32_t>(starts[next]);
+      const auto range = active.emplace(index, at).first;
+      ends.emplace(uint64_t(ranges_[index].last) + 1, index);
+      if (range != active.begin()) {
+        const auto before = std::prev(range);
+        if (const auto after = std::next(range); after != active.end()) {
+          Meet(before->first, after->first, before->second, at);
+        }
+        before->second = at;
+      }
+    }
+  }
+}
+
+CheckReport PatchChecker::Finish() {
+  EndPatch();
+  Sweep();
+  const auto by_place = [](const auto& x, const auto& y) {
+    return std::tie(x.first, x.earlier, x.later) < std::tie(y.first, y.earlier, y.later);
+  };
+  std::sort(report_.overlaps.begin(), report_.overlaps.end(), by_place);
+  std::sort(report_.double_writes.begin(), report_.double_writes.end(), by_place);
+  std::sort(report_.mismatches.begin(), report_.mismatches.end(), [](const auto& x, const auto& y) {
+    return std::tie(x.first, x.writer, x.expecter) < std::tie(y.first, y.writer, y.expecter);
+  });
+  CheckReport report = std::move(report_);
+  *this = PatchChecker();
+  return report;
+}
+
+}  // namespace sheaf

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "large_allocator.h"
+#include "line_list.h"
+#include "patch_lines.h"
+
+namespace sheaf {
+
+// A line of a patch: the patch by its place in the order fed (from 0), the line from 1.
+struct PatchLineRef {
+  uint32_t patch = 0;
+  uint64_t line = 0;
+  auto operator<=>(const PatchLineRef&) const = default;
+};
+
+// `later` writes first .. last over bytes that `earlier` wrote last before it. Each byte a
+// write covers is held against the write before it there, not against every earlier one, so
+// a byte written n times gives n - 1 findings. A pair that meets in pieces apart, where a third
+// write came between them, gives a finding per piece.
+struct Overwrite {
+  PatchLineRef earlier;
+  PatchLineRef later;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  bool operator==(const Overwrite&) const = default;
+};
+
+// Of an overwrite whose later line names the bytes it expects: those bytes differ from the ones
+// the earlier line wrote, somewhere in first .. last (both lines may be of one patch).
+// CheckReport::Expected and Written give the bytes of each over the whole piece.
+struct OldBytesMismatch {
+  PatchLineRef writer;
+  PatchLineRef expecter;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  uint64_t bytes_at = 0;  // in CheckReport::mismatch_bytes: the expected bytes, then the written
+  bool operator==(const OldBytesMismatch&) const = default;
+};
+
+// What a finding keeps of a line, and how many of each kind a patch lists: a patch of garbage
+// costs no more than this.
+inline constexpr size_t kLineTextKept = 256;
+inline constexpr size_t kLinesListed = 100;
+
+// A malformed line or one not understood: its first kLineTextKept bytes and its length.
+struct LineFinding {
+  PatchLineRef at;
+  Malformation malformation = Malformation::kNone;  // kNone for a line not understood
+  std::string text;
+  uint64_t size = 0;
+  bool operator==(const LineFinding&) const = default;
+};
+
+struct PatchSummary {
+  std::string name;
+  std::array<uint64_t, kLineKinds> lines{};  // the count of each kind, indexed by LineKind
+  uint64_t open_comment_line = 0;            // a block comment the end leaves open; 0 when none
+  bool operator==(const PatchSummary&) const = default;
+};
+
+// What the patches hold, findings of each kind in a vector of its own. Overwrites and
+// mismatches come by first address, then by the earlier line's place, then the later's; line
+// findings in the order fed. Of each patch, kLinesListed malformed lines are listed and as
+// many not understood; the counts in `patches` hold them all.
+struct CheckReport {
+  std::vector<PatchSummary> patches;
+  std::vector<Overwrite> overlaps;       // between two patches
+  std::vector<Overwrite> double_writes;  // within one patch
+  std::vector<OldBytesMismatch> mismatches;
+  std::string mismatch_bytes;
+  std::vector<LineFinding> malformed;
+  std::vector<LineFinding> not_understood;
+
+  // Lines of `kind` in all patches; those of kData are the byte ranges written.
+  uint64_t Count(LineKind kind) const;
+  std::string_view Expected(const OldBytesMismatch& mismatch) const;
+  std::string_view Written(const OldBytesMismatch& mismatch) const;
+  bool operator==(const CheckReport&) const = default;
+};
+
+// Checks patches fed one at a time, in the order a build merges them, each once (the caller
+// keeps to the build's choice between patches of one name), with no file access of its own.
+// What it keeps grows with the byte ranges written and their bytes, not with the patches' size:
+// a patch's lines may be fed one by one as they are read. Each patch is read on its own: its
+// corrector starts at 0, and a block comment it leaves open ends with it. Finish takes
+// O(n log n) for n ranges.
+class PatchChecker {
+ public:
+  // A whole patch, split by the build's text-line rules (see TextFile).
+  void AddPatch(std::string_view name, std::string_view bytes);
+
+  // A patch line by line: BeginPatch, then each line without its line end.
+  void BeginPatch(std::string_view name);
+  void AddLine(std::string_view line);
+
+  // The findings of every patch fed; the checker then starts afresh.
+  CheckReport Finish();
+
+ private:
+  // A data line's bytes: bytes_at indexes the written bytes in `bytes_`, and the expected ones
+  // right after them when has_old.
+  struct Range {
+    uint32_t first;
+    uint32_t last;
+    uint32_t patch;
+    uint64_t line;
+    uint64_t bytes_at : 63;
+    uint64_t has_old : 1;
+  };
+  void EndPatch();
+  void Sweep();
+  void Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end);
+
+  CheckReport report_;
+  PatchLineReader reader_;
+  std::vector<Range, LargeAllocator<Range>> ranges_;
+  ByteBuffer bytes_;
+  bool in_patch_ = false;
+};
+
+}  // namespace sheaf

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sheaf {
+
+// What a patch line is. Before anything else, comments go: from ';' or "//" to the line end,
+// and "/* ... */", which may span lines and counts as a blank where it closes within the line.
+// What is left, without the blanks (space and tab) around it, decides the kind.
+enum class LineKind : uint8_t {
+  kEmpty,      // nothing but blanks
+  kComment,    // comments and blanks only, the lines within a block comment among them
+  kDirective,  // begins with '#': noted, otherwise ignored
+  // '+' or '-' right before a hexadecimal number, which replaces the offset added to (or taken
+  // from) every later address of the patch.
+  kCorrector,
+  // "ADDRESS: [OLD] NEW": a hexadecimal address right before ':', then one or two groups of
+  // hexadecimal digits, two a byte, with blanks between them. The digits of a group stand
+  // together: "0F 3C" is OLD 0F and NEW 3C.
+  kData,
+  kMalformed,      // a corrector or data line that cannot be used, for the reason it gives
+  kNotUnderstood,  // none of the kinds above
+};
+inline constexpr size_t kLineKinds = 7;
+
+enum class Malformation : uint8_t {
+  kNone,
+  kAddressTooWide,       // an address above 0xFFFFFFFF
+  kCorrectorTooWide,     // a corrector above 0xFFFFFFFF: the one before it stays
+  kOddDigits,            // a group of an odd number of digits
+  kLengthMismatch,       // old and new groups of different lengths
+  kOutsideAddressSpace,  // the bytes written, corrector applied, leave 0 .. 0xFFFFFFFF
+};
+
+struct PatchLine {
+  LineKind kind = LineKind::kEmpty;
+  Malformation malformation = Malformation::kNone;  // the reason of a malformed line
+  // Of a data line: where the first byte goes, corrector applied, and the bytes. old_bytes is
+  // empty when the line names no bytes it expects.
+  uint32_t address = 0;
+  std::string_view old_bytes;
+  std::string_view new_bytes;
+};
+
+// Reads the lines of one patch, in order; what carries from one line to the next is an open
+// block comment and the corrector, which starts at 0. Hexadecimal digits and "0x" may be of
+// either case; a number may have any count of leading zeros, its value decides whether it fits.
+// A line that breaks more than one rule is what the first of these makes it: its shape (else
+// not understood), the value of its address or corrector, odd digits, lengths, address space.
+class PatchLineReader {
+ public:
+  // The line's meaning, valid until the next call.
+  const PatchLine& Read(std::string_view line);
+
+  // The line, from 1, where a block comment still open began; 0 when none is open.
+  uint64_t OpenCommentLine() const { return in_comment_ ? comment_line_ : 0; }
+  // The offset added to the addresses that follow.
+  int64_t corrector() const { return corrector_; }
+  uint64_t LinesRead() const { return line_number_; }
+
+ private:
+  std::string_view StripComments(std::string_view line);
+  void ReadCorrector(std::string_view text);
+  void ReadData(std::string_view text);
+
+  PatchLine parsed_;
+  uint64_t line_number_ = 0;
+  bool in_comment_ = false;
+  uint64_t comment_line_ = 0;
+  int64_t corrector_ = 0;
+  std::string content_;  // the line without its comments
+  std::string old_bytes_;
+  std::string new_bytes_;
+};
+
+}  // namespace sheaf

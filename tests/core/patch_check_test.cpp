@@ -1,0 +1,186 @@
+#include "patch_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hex_bytes.h"
+
+namespace sheaf {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Patches = std::vector<std::pair<std::string, std::string>>;
+using testing::HexBytes;
+
+CheckReport Check(const Patches& patches) {
+  PatchChecker checker;
+  for (const auto& [name, bytes] : patches) checker.AddPatch(name, bytes);
+  return checker.Finish();
+}
+
+std::string Where(const CheckReport& report, PatchLineRef at) {
+  return report.patches[at.patch].name + ":" + std::to_string(at.line);
+}
+
+std::string Range(uint32_t first, uint32_t last) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%X-%X", first, last);
+  return text;
+}
+
+// The findings as lines, kind by kind, in the report's order.
+Lines Findings(const CheckReport& report) {
+  Lines lines;
+  for (const auto* kind : {&report.overlaps, &report.double_writes}) {
+    for (const Overwrite& o : *kind) {
+      lines.push_back((kind == &report.overlaps ? "overlap " : "double ") +
+                      Where(report, o.earlier) + " " + Where(report, o.later) + " " +
+                      Range(o.first, o.last));
+    }
+  }
+  for (const OldBytesMismatch& m : report.mismatches) {
+    lines.push_back("mismatch " + Where(report, m.writer) + " " + Where(report, m.expecter) + " " +
+                    Range(m.first, m.last) + " expected " + HexBytes(report.Expected(m)) +
+                    " written " + HexBytes(report.Written(m)));
+  }
+  for (const LineFinding& f : report.malformed) {
+    lines.push_back("malformed " + Where(report, f.at) + " reason " +
+                    std::to_string(static_cast<int>(f.malformation)) + " " + f.text);
+  }
+  for (const LineFinding& f : report.not_understood) {
+    lines.push_back("not understood " + Where(report, f.at) + " " + f.text);
+  }
+  return lines;
+}
+
+struct CheckCase {
+  const char* name;
+  Patches patches;
+  Lines findings;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class PatchCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(PatchCheckTest, FindsWhatThePatchesDoToOneAnother) {
+  EXPECT_EQ(Findings(Check(GetParam().patches)), GetParam().findings);
+}
+
+// Patches "p0", "p1", ... that each write one byte at 0x10.
+Patches OneHotByte(int count) {
+  Patches patches;
+  for (int i = 0; i < count; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "10: %02X\r\n", i);
+    patches.emplace_back("p" + std::to_string(i), line);
+  }
+  return patches;
+}
+
+// Each patch over the one before it, and never over an earlier one.
+Lines OneHotByteFindings(int count) {
+  Lines lines;
+  for (int i = 1; i < count; ++i) {
+    lines.push_back("overlap p" + std::to_string(i - 1) + ":1 p" + std::to_string(i) + ":1 10-10");
+  }
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchCheckTest,
+    ::testing::Values(
+        CheckCase{"OverlapWhoseOldBytesMatch",
+                  {{"a", "+A0000000\r\n00389C10: 0F 3C\r\n00389C14: 0F 3C\r\n"},
+                   {"b", ";b\n+A0000000\n00389C10: 3C11 4455\n"}},
+                  {"overlap a:2 b:3 A0389C10-A0389C10"}},
+        CheckCase{"OldBytesThatNoLongerMatch",
+                  {{"a", "10: 0011 2233\n"}, {"b", "11: 33 44\n"}, {"c", ";c\n10: 00 55\n"}},
+                  {"overlap a:1 c:2 10-10", "overlap a:1 b:1 11-11",
+                   "mismatch a:1 c:2 10-10 expected 00 written 22"}},
+        CheckCase{"EachWriteMeetsTheOneBeforeIt",
+                  {{"a", "10: 01020304\n"},
+                   {"b", "10: 01020304 05060708\n"},
+                   {"c", "10: 01020304 090A0B0C\n"}},
+                  {"overlap a:1 b:1 10-13", "overlap b:1 c:1 10-13",
+                   "mismatch b:1 c:1 10-13 expected 01020304 written 05060708"}},
+        CheckCase{"AWriteBetweenSplitsAPair",
+                  {{"a", "10: 0001020304050607\n"},
+                   {"b", "12: 0203 AAAA\n"},
+                   {"c", "10: 0001020304050607 FFFFFFFFFFFFFFFF\n"}},
+                  {"overlap a:1 c:1 10-11", "overlap a:1 b:1 12-13", "overlap b:1 c:1 12-13",
+                   "overlap a:1 c:1 14-17", "mismatch b:1 c:1 12-13 expected 0203 written AAAA"}},
+        CheckCase{"WritesWithinOnePatch",
+                  {{"a", "10: 01\n20: 0102\n10: 02\n21: 05 03\n"}},
+                  {"double a:1 a:3 10-10", "double a:2 a:4 21-21",
+                   "mismatch a:2 a:4 21-21 expected 05 written 02"}},
+        CheckCase{"CorrectorStartsAtZeroInEachPatch",
+                  {{"a", "+100\n10: 01\n"}, {"b", "10: 02\n"}, {"c", "-10\n120: 03\n"}},
+                  {"overlap a:2 c:2 110-110"}},
+        CheckCase{"AdjacentRangesDoNotOverlap",
+                  {{"a", "10: 0102\nFFFFFFFE: 01\n"}, {"b", "12: 03\n0F: 04\nFFFFFFFF: 02\n"}},
+                  {}},
+        CheckCase{"TheLastAddress",
+                  {{"a", "FFFFFFF0: 00112233445566778899AABBCCDDEEFF\n"}, {"b", "FFFFFFFF: 02\n"}},
+                  {"overlap a:1 b:1 FFFFFFFF-FFFFFFFF"}},
+        CheckCase{"OnlyDataLinesWrite",
+                  {{"a", "/* 10: 01\n10: 02 */\n#10: 03\n10: 0\n10 04\n"}, {"b", "10: 05\n"}},
+                  {"malformed a:4 reason 3 10: 0", "not understood a:5 10 04"}},
+        CheckCase{"AnOpenCommentEndsWithItsPatch",
+                  {{"a", "/*\n"}, {"b", "10: 01\n10: 02\n"}},
+                  {"double b:1 b:2 10-10"}},
+        CheckCase{"OneHotByte", OneHotByte(40), OneHotByteFindings(40)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PatchCheckerTest, CountsLinesOfEachKindPerPatch) {
+  const CheckReport report =
+      Check({{"a", "; c\n\n#pragma x\n+10\n10: 01\n20: 0\nzz\n/* open\n"}, {"b", "30: 02\n"}});
+  ASSERT_EQ(report.patches.size(), 2u);
+  EXPECT_EQ(report.patches[0].name, "a");
+  EXPECT_EQ(report.patches[0].lines, (std::array<uint64_t, kLineKinds>{1, 2, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(report.patches[0].open_comment_line, 8u);
+  EXPECT_EQ(report.patches[1].open_comment_line, 0u);
+  EXPECT_EQ(report.Count(LineKind::kData), 2u);
+  EXPECT_EQ(report.Count(LineKind::kComment), 2u);
+}
+
+// A patch of nothing but lines not understood lists a few of them, each cut short, and counts
+// them all.
+TEST(PatchCheckerTest, ListsAFewLinesOfAPatchOfGarbage) {
+  std::string garbage;
+  for (size_t i = 0; i < kLinesListed + 50; ++i) garbage += std::string(1000, 'g') + "\n";
+  const CheckReport report = Check({{"garbage", garbage}, {"other", "zz\n10: 0\n"}});
+  EXPECT_EQ(report.Count(LineKind::kNotUnderstood), kLinesListed + 51);
+  ASSERT_EQ(report.not_understood.size(), kLinesListed + 1);
+  EXPECT_EQ(report.not_understood[kLinesListed - 1].at, (PatchLineRef{0, kLinesListed}));
+  EXPECT_EQ(report.not_understood[0].text, std::string(kLineTextKept, 'g'));
+  EXPECT_EQ(report.not_understood[0].size, 1000u);
+  EXPECT_EQ(report.not_understood[kLinesListed].at, (PatchLineRef{1, 1}));
+  ASSERT_EQ(report.malformed.size(), 1u);
+  EXPECT_EQ(report.malformed[0].at, (PatchLineRef{1, 2}));
+}
+
+// Fed line by line, patches give the report they give whole; a finished checker starts afresh.
+TEST(PatchCheckerTest, LinesFedOneByOneReportAsTheWholePatch) {
+  const Patches patches = {{"a", "+A0\r\n10: 01\r\nzz\r\n"}, {"b", "B0: 02 03\r\n/*"}};
+  PatchChecker checker;
+  checker.AddPatch("old", "10: 01\n");
+  checker.Finish();
+  checker.BeginPatch("a");
+  for (const char* line : {"+A0", "10: 01", "zz"}) checker.AddLine(line);
+  checker.BeginPatch("b");
+  for (const char* line : {"B0: 02 03", "/*"}) checker.AddLine(line);
+  const CheckReport by_line = checker.Finish();
+  EXPECT_EQ(by_line, Check(patches));
+  EXPECT_EQ(Findings(by_line),
+            (Lines{"overlap a:2 b:1 B0-B0", "mismatch a:2 b:1 B0-B0 expected 02 written 01",
+                   "not understood a:3 zz"}));
+  EXPECT_EQ(by_line.patches[1].open_comment_line, 2u);
+}
+
+}  // namespace
+}  // namespace sheaf
