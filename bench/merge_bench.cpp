@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -42,8 +43,10 @@ struct Run {
   long peak_kib;
 };
 
-// Runs `argv` in `dir` with standard output going to `out`, as a whole process.
-Run Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& out) {
+// Runs `argv` in `dir` with standard output going to `out`, as a whole process that ends with
+// status 0 or `also_ok`.
+Run Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& out,
+          int also_ok = 0) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -60,7 +63,7 @@ Run Spawn(const std::vector<std::string>& argv, const std::string& dir, const st
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != also_ok)) {
     throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
   }
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
@@ -92,6 +95,9 @@ struct Figures {
   double cat_cpu;
   long peak_kib;
   uint64_t merged_bytes;
+  double check;  // sheafwright-cli --check of the same tree
+  long check_peak_kib;
+  std::string check_summary;
   // The medians of window_bench's figures, by name; empty when not measured.
   std::map<std::string, double> window;
   double flush;  // what the flushes for durability add to writing the merged file
@@ -181,6 +187,10 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   const std::string cli = program + "/sheafwright-cli";
   fs::copy_file(SHEAF_CLI_BINARY, cli);
   const std::vector<std::string> merge = {cli, tree};
+  const std::vector<std::string> check = {cli, "--check", tree};
+  const std::string check_out = program + "/check.txt";
+  // Overlaps found end the check with status 3.
+  constexpr int kConflicts = 3;
   std::vector<std::string> cat = {"/bin/cat"};
   cat.insert(cat.end(), patches.begin(), patches.end());
   const std::string cat_out = program + "/cat.vkp";
@@ -195,11 +205,12 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   Spawn(merge, program, "/dev/null");
   Spawn(cat, tree, cat_out);
   if (!window.empty()) Spawn(window, program, window_out);
-  std::vector<Run> cli_runs, cat_runs;
+  std::vector<Run> cli_runs, cat_runs, check_runs;
   std::map<std::string, std::vector<double>> window_runs;
   for (int i = 0; i < runs; ++i) {
     cli_runs.push_back(Spawn(merge, program, "/dev/null"));
     cat_runs.push_back(Spawn(cat, tree, cat_out));
+    check_runs.push_back(Spawn(check, program, check_out, kConflicts));
     if (window.empty()) continue;
     Spawn(window, program, window_out);
     for (const auto& [figure, value] : WindowFigures(window_out)) {
@@ -214,6 +225,12 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   figures.cat_cpu = Median(cat_runs, &Run::cpu_seconds);
   figures.peak_kib = Median(cli_runs, &Run::peak_kib);
   figures.merged_bytes = fs::file_size(program + "/VadaZidid (" + std::to_string(count) + ").vkp");
+  figures.check = Median(check_runs, &Run::seconds);
+  figures.check_peak_kib = Median(check_runs, &Run::peak_kib);
+  {
+    std::ifstream report(check_out);
+    for (std::string line; std::getline(report, line);) figures.check_summary = line;
+  }
 
   std::printf("%s: sheafwright-cli %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(),
               figures.cli, figures.cli_cpu, runs, Seconds(cli_runs).c_str());
@@ -232,6 +249,10 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
               name.c_str(), figures.flush, 100 * figures.flush / figures.cli);
   std::printf("%s: peak memory of sheafwright-cli %.1f MiB\n", name.c_str(),
               figures.peak_kib / 1024.0);
+  std::printf("%s: sheafwright-cli --check %.3f s, peak %.1f MiB (median of %d: %s)\n",
+              name.c_str(), figures.check, figures.check_peak_kib / 1024.0, runs,
+              Seconds(check_runs).c_str());
+  std::printf("%s: check found %s\n", name.c_str(), figures.check_summary.c_str());
   for (auto& [figure, values] : window_runs) {
     std::sort(values.begin(), values.end());
     figures.window[figure] = values[values.size() / 2];
@@ -291,6 +312,8 @@ int main(int argc, char** argv) {
       std::printf("%s: cli/cat = %.2f, peak = %ld MiB (merged file %llu MiB), flush %.3f s\n", name,
                   f.cli / f.cat, (f.peak_kib + 1023) / 1024,
                   static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20), f.flush);
+      std::printf("%s: check/merge = %.2f (target 1), check peak = %ld MiB\n", name,
+                  f.check / f.cli, (f.check_peak_kib + 1023) / 1024);
     }
     const auto mib = [](double bytes) { return bytes / (1 << 20); };
     for (const auto& [name, f, limit] :

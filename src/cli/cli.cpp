@@ -3,42 +3,17 @@
 #include <optional>
 
 #include "build.h"
+#include "check_folder.h"
+#include "check_report.h"
 #include "display_text.h"
 #include "folders.h"
+#include "shown.h"
 #include "texts.h"
 #include "version.h"
 
 namespace sheaf {
 
 namespace {
-
-// Bytes as one line of readable UTF-8: control characters and the escape character itself
-// are escaped, so a script reads one name per line whatever the name holds.
-std::string Shown(std::string_view bytes) {
-  // Where the backslash separates folders it is never part of a name.
-  constexpr bool kEscapeBackslash = kSeparator != "\\";
-  std::string shown;
-  for (const char c : DisplayUtf8(bytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\\' && kEscapeBackslash) {
-      shown += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 
 // The report of a merge: the count, the names merged, the success message and the merged file.
 void PrintMerged(std::ostream& out, const BuildResult& result) {
@@ -53,6 +28,62 @@ void Complain(std::ostream& err, std::string_view text) {
   err << texts::kCliProgram << Shown(text) << '\n';
 }
 
+void PrintFailure(std::ostream& err, const IoFailure& failure) {
+  err << texts::kCliProgram;
+  if (!failure.path().empty()) err << Shown(failure.path()) << ": ";
+  err << texts::FailureMessage(failure.code()) << '\n';
+}
+
+std::string_view NothingFound(const std::optional<std::string>& folder) {
+  return texts::NothingFound(folder ? BuildSource::kChosenFolder : BuildSource::kPatchFolder);
+}
+
+int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
+          std::ostream& err) {
+  // As the window does when it opens.
+  disk.MakeDirs(DefaultPatchFolder(disk.ProgramFolder()));
+  BuildOptions options;
+  options.keep_merged_lines = false;
+  options.waiting = [&err] {
+    err << texts::kCliProgram << texts::kCliWaiting << '\n' << std::flush;
+  };
+  const BuildResult result =
+      folder ? BuildFromFolder(disk, *folder, options) : BuildFromProgramFolder(disk, options);
+  switch (result.outcome) {
+    case BuildOutcome::kMerged:
+      PrintMerged(out, result);
+      return kExitMerged;
+    case BuildOutcome::kNothingFound:
+      Complain(err, NothingFound(folder));
+      return kExitNothingFound;
+    case BuildOutcome::kUnreadableCopy:
+      // The path is shown in readable form, as the window shows it.
+      Complain(err, std::string(texts::kUnreadableCopy) + DisplayUtf8(result.unreadable_path));
+      return kExitFailure;
+    case BuildOutcome::kFailed:
+      break;
+  }
+  PrintFailure(err, *result.failure);
+  return kExitFailure;
+}
+
+int Check(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
+          std::ostream& err) {
+  const CheckResult result = folder ? CheckFolder(disk, *folder) : CheckProgramFolder(disk);
+  switch (result.outcome) {
+    case CheckOutcome::kChecked:
+      PrintCheckReport(out, result.report);
+      return HasConflicts(result.report) ? kExitConflicts : kExitMerged;
+    case CheckOutcome::kNothingFound:
+      Complain(err, NothingFound(folder));
+      return kExitNothingFound;
+    case CheckOutcome::kFailed:
+      break;
+  }
+  PrintFailure(err, *result.failure);
+  return kExitFailure;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err) {
@@ -64,6 +95,7 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
   };
   std::optional<std::string> folder;
   bool options_done = false;
+  bool check = false;
   for (const std::string& arg : args) {
     if (!options_done && arg == "--help") {
       out << texts::kCliUsage;
@@ -73,7 +105,9 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
       out << kTitle << '\n';
       return reported(kExitMerged);
     }
-    if (!options_done && arg == "--") {
+    if (!options_done && arg == "--check") {
+      check = true;
+    } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       err << texts::kCliProgram << texts::kCliUnknownOption << Shown(arg) << "\n"
@@ -87,34 +121,8 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     }
   }
 
-  // As the window does when it opens.
-  disk.MakeDirs(DefaultPatchFolder(disk.ProgramFolder()));
-  BuildOptions options;
-  options.keep_merged_lines = false;
-  options.waiting = [&err] {
-    err << texts::kCliProgram << texts::kCliWaiting << '\n' << std::flush;
-  };
-  const BuildResult result =
-      folder ? BuildFromFolder(disk, *folder, options) : BuildFromProgramFolder(disk, options);
-  switch (result.outcome) {
-    case BuildOutcome::kMerged:
-      PrintMerged(out, result);
-      return reported(kExitMerged);
-    case BuildOutcome::kNothingFound:
-      Complain(err, texts::NothingFound(folder ? BuildSource::kChosenFolder
-                                               : BuildSource::kPatchFolder));
-      return kExitNothingFound;
-    case BuildOutcome::kUnreadableCopy:
-      // The path is shown in readable form, as the window shows it.
-      Complain(err, std::string(texts::kUnreadableCopy) + DisplayUtf8(result.unreadable_path));
-      return kExitFailure;
-    case BuildOutcome::kFailed:
-      break;
-  }
-  err << texts::kCliProgram;
-  if (!result.failure->path().empty()) err << Shown(result.failure->path()) << ": ";
-  err << texts::FailureMessage(result.failure->code()) << '\n';
-  return kExitFailure;
+  const int status = check ? Check(disk, folder, out, err) : Merge(disk, folder, out, err);
+  return status == kExitFailure || status == kExitNothingFound ? status : reported(status);
 }
 
 }  // namespace sheaf

@@ -23,64 +23,39 @@ std::string Folded(std::string name) {
   return name;
 }
 
-class Scan {
- public:
-  Scan(Disk& disk, ScanState& state, Staging& staging)
-      : disk_(disk), state_(state), staging_(staging) {}
+// Lists the current directory: calls `found` for its patch files and returns the subfolders
+// to enter.
+std::vector<DirEntry> VisitCurrentDir(Disk& disk, ScanState& state, const FolderSkipped& skipped,
+                                      const PatchFound& found) {
+  std::string cwd;
+  Check(disk.CurrentDir(cwd), state.ScanDir);
+  if (cwd.empty() || cwd.back() != kSeparator[0]) cwd += kSeparator;
+  state.ScanDir = cwd;
 
-  // Copies the current directory's patch files and returns the subfolders to enter.
-  std::vector<DirEntry> VisitCurrentDir() {
-    std::string cwd;
-    Check(disk_.CurrentDir(cwd), state_.ScanDir);
-    if (cwd.empty() || cwd.back() != kSeparator[0]) cwd += kSeparator;
-    state_.ScanDir = cwd;
-
-    // One listing serves both passes: a search for plain patch files would return just its
-    // matching entries that are not folders (what the scan skips is left out of both).
-    std::vector<DirEntry> entries;
-    Check(disk_.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries), cwd);
-    std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
-    for (const DirEntry& file : entries) {
-      if ((file.attributes & attr::kDirectory) || !MatchesPattern(state_.PatchMask, file.name)) {
-        continue;
-      }
-      StageCopy(file);
-      ++state_.PatchCount;
+  // One listing serves both passes: a search for plain patch files would return just its
+  // matching entries that are not folders (what the scan skips is left out of both).
+  std::vector<DirEntry> entries;
+  Check(disk.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries), cwd);
+  std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
+  for (const DirEntry& file : entries) {
+    if ((file.attributes & attr::kDirectory) || !MatchesPattern(state.PatchMask, file.name)) {
+      continue;
     }
-
-    // The staging folder is never a source, even where the tree holds it: its copies are this
-    // build's own.
-    std::erase_if(entries, [this, &cwd](const DirEntry& e) {
-      return !(e.attributes & attr::kDirectory) || e.name.empty() || e.name[0] == '.' ||
-             staging_.Holds(cwd + e.name);
-    });
-    return entries;
+    found(cwd, file);
+    ++state.PatchCount;
   }
 
- private:
-  void StageCopy(const DirEntry& file) {
-    const std::string source = state_.ScanDir + file.name;
-    const IoError code = staging_.folder().CopyIn(source, file.name);
-    if (code == IoError::kFileExists && staged_.count(Folded(file.name)) != 0) return;
-    // Anything else already of that name in the staging folder is not a copy of this build.
-    Check(code, code == IoError::kFileExists ? staging_.PathOf(file.name) : source);
-    staged_.insert(Folded(file.name));
-    // A read-only patch must still take its marker.
-    if (file.attributes & attr::kReadOnly) {
-      Check(staging_.folder().ClearReadOnly(file.name), staging_.PathOf(file.name));
-    }
-  }
-
-  Disk& disk_;
-  ScanState& state_;
-  Staging& staging_;
-  std::set<std::string> staged_;
-};
+  std::erase_if(entries, [&skipped, &cwd](const DirEntry& e) {
+    return !(e.attributes & attr::kDirectory) || e.name.empty() || e.name[0] == '.' ||
+           skipped(cwd + e.name);
+  });
+  return entries;
+}
 
 }  // namespace
 
-void CollectPatches(Disk& disk, ScanState& state, Staging& staging) {
-  Scan scan(disk, state, staging);
+void WalkPatches(Disk& disk, ScanState& state, const FolderSkipped& skipped,
+                 const PatchFound& found) {
   // An explicit stack of listings, each read whole before going down: no recursion and no
   // open directory handle per level, however deep the tree.
   struct Level {
@@ -93,7 +68,7 @@ void CollectPatches(Disk& disk, ScanState& state, Staging& staging) {
   // left; a subfolder's path extends its parent's.
   std::string path;
   auto visit = [&] {
-    std::vector<DirEntry> folders = scan.VisitCurrentDir();
+    std::vector<DirEntry> folders = VisitCurrentDir(disk, state, skipped, found);
     path = state.ScanDir;
     stack.push_back({std::move(folders), 0, path.size()});
   };
@@ -111,6 +86,25 @@ void CollectPatches(Disk& disk, ScanState& state, Staging& staging) {
     Check(disk.ChangeDir(name), path + name);
     visit();
   }
+}
+
+void CollectPatches(Disk& disk, ScanState& state, Staging& staging) {
+  std::set<std::string> staged;
+  // The staging folder is never a source, even where the tree holds it: its copies are this
+  // build's own.
+  const auto in_staging = [&staging](const std::string& folder) { return staging.Holds(folder); };
+  WalkPatches(disk, state, in_staging, [&](const std::string& folder, const DirEntry& file) {
+    const std::string source = folder + file.name;
+    const IoError code = staging.folder().CopyIn(source, file.name);
+    if (code == IoError::kFileExists && staged.count(Folded(file.name)) != 0) return;
+    // Anything else already of that name in the staging folder is not a copy of this build.
+    Check(code, code == IoError::kFileExists ? staging.PathOf(file.name) : source);
+    staged.insert(Folded(file.name));
+    // A read-only patch must still take its marker.
+    if (file.attributes & attr::kReadOnly) {
+      Check(staging.folder().ClearReadOnly(file.name), staging.PathOf(file.name));
+    }
+  });
 }
 
 }  // namespace sheaf

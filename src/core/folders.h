@@ -20,6 +20,12 @@ inline std::string StagedPath(std::string_view program_folder, std::string_view 
 inline std::string BuildLockFile(std::string_view program_folder) {
   return std::string(program_folder) + "Temp.lock";
 }
+// True when `folder` is `root` or lies inside it, both spelled alike.
+inline bool IsWithin(std::string_view folder, std::string_view root) {
+  if (!folder.starts_with(root)) return false;
+  const std::string_view rest = folder.substr(root.size());
+  return rest.empty() || rest.starts_with(kSeparator);
+}
 // As the folder creation and the build from the program folder spell it.
 inline std::string DefaultPatchFolder(std::string_view program_folder) {
   return std::string(program_folder) + std::string(kSeparator) + "Patches";

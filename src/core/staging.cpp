@@ -44,11 +44,7 @@ std::string Staging::PathOf(const std::string& name) const {
   return StagedPath(program_folder_, name);
 }
 
-bool Staging::Holds(const std::string& folder) const {
-  if (!folder.starts_with(real_path_)) return false;
-  const std::string_view rest = std::string_view(folder).substr(real_path_.size());
-  return rest.empty() || rest.starts_with(kSeparator);
-}
+bool Staging::Holds(const std::string& folder) const { return IsWithin(folder, real_path_); }
 
 // Returns the code of the first failure, deleting what it can.
 IoError Staging::DeleteFiles() {

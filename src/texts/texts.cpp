@@ -35,6 +35,44 @@ std::string FailureMessage(IoError code) {
   }
 }
 
+std::string_view MalformationWords(Malformation malformation) {
+  switch (malformation) {
+    case Malformation::kNone:
+      break;
+    case Malformation::kAddressTooWide:
+      return "address wider than 32 bits";
+    case Malformation::kCorrectorTooWide:
+      return "address corrector wider than 32 bits";
+    case Malformation::kOddDigits:
+      return "odd number of hexadecimal digits";
+    case Malformation::kLengthMismatch:
+      return "old and new bytes of different lengths";
+    case Malformation::kOutsideAddressSpace:
+      return "bytes beyond the 32-bit address space";
+  }
+  return {};
+}
+
+std::string CheckSummary(const CheckReport& report) {
+  uint64_t open_comments = 0;
+  for (const PatchSummary& patch : report.patches) open_comments += patch.open_comment_line != 0;
+  const auto count = [](uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  return count(report.patches.size(), "patch", "patches") + " read, " +
+         count(report.Count(LineKind::kData), "byte range", "byte ranges") + " written, " +
+         count(report.Count(LineKind::kDirective), "directive", "directives") +
+         " noted: " + count(report.overlaps.size(), "overlap", "overlaps") + ", " +
+         count(report.mismatches.size(), "changed old bytes", "changed old bytes") + ", " +
+         count(report.double_writes.size(), "byte range written twice",
+               "byte ranges written twice") +
+         ", " + count(report.Count(LineKind::kMalformed), "malformed line", "malformed lines") +
+         ", " +
+         count(report.Count(LineKind::kNotUnderstood), "line not understood",
+               "lines not understood") +
+         ", " + count(open_comments, "comment never closed", "comments never closed");
+}
+
 const std::string_view kInfo = SHEAF_TITLE
     "\r"
     "Автор и разработчик: Sheafwright\r"

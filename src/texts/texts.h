@@ -5,6 +5,7 @@
 
 #include "build.h"
 #include "io_failure.h"
+#include "patch_check.h"
 
 // Every text the program shows, for the window and the command line alike. The engine shows
 // nothing: its results are worded here.
@@ -36,11 +37,14 @@ extern const std::string_view kInfo;
 // The command line's. Each of its messages begins with its name.
 inline constexpr std::string_view kCliProgram = "sheafwright-cli: ";
 inline constexpr std::string_view kCliUsage =
-    "Usage: sheafwright-cli [--] [FOLDER]\n"
+    "Usage: sheafwright-cli [--check] [--] [FOLDER]\n"
     "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
     "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
     "One build at a time runs in the program's folder; another one waits for it.\n"
     "\n"
+    "  --check    write nothing: read the patches a merge would take, in its order, and\n"
+    "             report the bytes that two of them write, old bytes that an earlier patch\n"
+    "             has changed, and lines that are malformed or not understood\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
@@ -48,12 +52,31 @@ inline constexpr std::string_view kCliUsage =
     "Names and paths are printed in UTF-8, one per line: a control character in them is\n"
     "written as \\n, \\r, \\t or \\xHH, and a backslash as \\\\.\n"
     "\n"
-    "Exit status: 0 merged, 1 no patches found, 2 failure, 64 usage error.\n";
+    "Exit status: 0 merged, or checked with no overlap and no changed old bytes; 1 no patches\n"
+    "found; 2 failure; 3 overlaps or changed old bytes found; 64 usage error.\n";
 inline constexpr std::string_view kCliWaiting =
     "waiting for another build in this program folder to end";
 inline constexpr std::string_view kCliReportFailed = "cannot write the report to standard output";
 // Followed by the option.
 inline constexpr std::string_view kCliUnknownOption = "unknown option ";
 inline constexpr std::string_view kCliOneFolder = "only one folder can be merged at a time";
+
+// The check's report, a finding a line.
+inline constexpr std::string_view kCheckOverlap = "overlap: ";
+inline constexpr std::string_view kCheckDoubleWrite = "written twice: ";
+inline constexpr std::string_view kCheckMismatch = "old bytes changed: ";
+inline constexpr std::string_view kCheckMalformed = "malformed: ";
+inline constexpr std::string_view kCheckNotUnderstood = "not understood: ";
+inline constexpr std::string_view kCheckOpenComment = "comment never closed: ";
+inline constexpr std::string_view kCheckAnd = " and ";
+inline constexpr std::string_view kCheckWrite = " write ";
+inline constexpr std::string_view kCheckExpects = " expects ";
+inline constexpr std::string_view kCheckAt = " at ";
+inline constexpr std::string_view kCheckWhere = ", where ";
+inline constexpr std::string_view kCheckWrote = " wrote ";
+inline constexpr std::string_view kCheckRangeDash = "\u2013";
+std::string_view MalformationWords(Malformation malformation);
+// The closing line: patches read, byte ranges written, findings by kind.
+std::string CheckSummary(const CheckReport& report);
 
 }  // namespace sheaf::texts

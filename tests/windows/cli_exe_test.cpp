@@ -35,7 +35,9 @@ std::string MergedOf(std::vector<std::pair<std::string, std::string>> patches) {
             [](const auto& a, const auto& b) { return ListingBefore(a.first, b.first); });
   std::string bytes = MergedBytes(static_cast<int>(patches.size()), {});
   for (const auto& [name, text] : patches) {
-    TextLines lines(text + "\r\n+0\r\n");
+    // The staged copy, marked; the lines read from it hold on to it.
+    const std::string marked = text + "\r\n+0\r\n";
+    TextLines lines(marked);
     for (std::string_view line; lines.Next(line);) bytes.append(line).append("\r\n");
   }
   return bytes;

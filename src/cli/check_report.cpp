@@ -1,0 +1,143 @@
+#include "check_report.h"
+
+#include <string>
+#include <vector>
+
+#include "shown.h"
+#include "texts.h"
+
+namespace sheaf {
+
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+void PutAddress(std::string& out, uint32_t address) {
+  out += "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(address >> shift) & 0xF];
+}
+
+void PutRange(std::string& out, uint32_t first, uint32_t last) {
+  PutAddress(out, first);
+  out += texts::kCheckRangeDash;
+  PutAddress(out, last);
+}
+
+void PutHex(std::string& out, std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+}
+
+// Findings come by the hundred thousand: each is put together in one buffer, which goes out in
+// large writes, and each patch's name is made readable once.
+class Printer {
+ public:
+  Printer(std::ostream& out, const CheckReport& report) : out_(out), report_(report) {
+    for (const PatchSummary& patch : report.patches) names_.push_back(Shown(patch.name));
+  }
+  ~Printer() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  void Overwrites(std::string_view kind, const std::vector<Overwrite>& overwrites) {
+    for (const Overwrite& o : overwrites) {
+      buffer_ += kind;
+      PutLine(o.earlier);
+      buffer_ += texts::kCheckAnd;
+      PutLine(o.later);
+      buffer_ += texts::kCheckWrite;
+      PutRange(buffer_, o.first, o.last);
+      EndLine();
+    }
+  }
+
+  void Mismatches() {
+    for (const OldBytesMismatch& m : report_.mismatches) {
+      buffer_ += texts::kCheckMismatch;
+      PutLine(m.expecter);
+      buffer_ += texts::kCheckExpects;
+      PutHex(buffer_, report_.Expected(m));
+      buffer_ += texts::kCheckAt;
+      PutRange(buffer_, m.first, m.last);
+      buffer_ += texts::kCheckWhere;
+      PutLine(m.writer);
+      buffer_ += texts::kCheckWrote;
+      PutHex(buffer_, report_.Written(m));
+      EndLine();
+    }
+  }
+
+  void Lines(std::string_view kind, const std::vector<LineFinding>& findings) {
+    for (const LineFinding& f : findings) {
+      buffer_ += kind;
+      PutLine(f.at);
+      buffer_ += ": ";
+      if (f.malformation != Malformation::kNone) {
+        buffer_ += texts::MalformationWords(f.malformation);
+        buffer_ += ": ";
+      }
+      buffer_ += Shown(f.text);
+      // A long line is cut where the finding stopped keeping it.
+      if (f.size > f.text.size()) buffer_ += "...";
+      EndLine();
+    }
+  }
+
+  void OpenComments() {
+    for (uint32_t i = 0; i < report_.patches.size(); ++i) {
+      const uint64_t line = report_.patches[i].open_comment_line;
+      if (line == 0) continue;
+      buffer_ += texts::kCheckOpenComment;
+      PutLine({i, line});
+      EndLine();
+    }
+  }
+
+  void Summary() {
+    buffer_ += texts::CheckSummary(report_);
+    EndLine();
+  }
+
+ private:
+  static constexpr size_t kWriteSize = size_t(1) << 16;
+
+  void PutLine(const PatchLineRef& at) {
+    buffer_ += names_[at.patch];
+    buffer_ += ':';
+    buffer_ += std::to_string(at.line);
+  }
+
+  void EndLine() {
+    buffer_ += '\n';
+    if (buffer_.size() < kWriteSize) return;
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+  std::ostream& out_;
+  const CheckReport& report_;
+  std::vector<std::string> names_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+void PrintCheckReport(std::ostream& out, const CheckReport& report) {
+  Printer printer(out, report);
+  printer.Overwrites(texts::kCheckOverlap, report.overlaps);
+  printer.Mismatches();
+  printer.Overwrites(texts::kCheckDoubleWrite, report.double_writes);
+  printer.Lines(texts::kCheckMalformed, report.malformed);
+  printer.Lines(texts::kCheckNotUnderstood, report.not_understood);
+  printer.OpenComments();
+  printer.Summary();
+}
+
+bool HasConflicts(const CheckReport& report) {
+  return !report.overlaps.empty() || !report.mismatches.empty();
+}
+
+}  // namespace sheaf

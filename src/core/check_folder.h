@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "disk.h"
+#include "io_failure.h"
+#include "patch_check.h"
+
+namespace sheaf {
+
+enum class CheckOutcome {
+  kChecked,
+  kNothingFound,
+  kFailed,  // a folder could not be walked or a patch read
+};
+
+struct CheckResult {
+  CheckOutcome outcome = CheckOutcome::kFailed;
+  CheckReport report;                // kChecked
+  std::optional<IoFailure> failure;  // kFailed
+};
+
+// Reads the patches a build of `folder` would merge, in its order and with its choice between
+// two patches of one name (the first found), and holds them against each other. Reads the
+// patches where they are: nothing is staged, locked or written. Leaves the current directory
+// at the source folder.
+CheckResult CheckFolder(Disk& disk, const std::string& folder);
+
+// The same for the default patch folder.
+CheckResult CheckProgramFolder(Disk& disk);
+
+}  // namespace sheaf

@@ -1,0 +1,104 @@
+// The check of a patch tree, end to end through the command line.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli.h"
+#include "real_disk.h"
+#include "temp_tree.h"
+
+namespace sheaf {
+namespace {
+
+using testing::RealDisk;
+using testing::TempTree;
+
+class CheckTest : public ::testing::Test {
+ protected:
+  CheckTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
+
+  int Check(const std::string& folder) {
+    out_.str("");
+    err_.str("");
+    return RunCli({"--check", tree_.Path(folder)}, disk_, out_, err_);
+  }
+
+  TempTree tree_;
+  RealDisk disk_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(CheckTest, ReportsWhatTheMergeWouldDoToTheBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    int status;
+    std::string report;
+  };
+  const std::string clean_summary =
+      " read, 2 byte ranges written, 0 directives noted: 0 overlaps, 0 changed old bytes, 0 byte "
+      "ranges written twice, 0 malformed lines, 0 lines not understood, 0 comments never closed\n";
+  const std::vector<Case> cases = {
+      {"apart",
+       {{"t/a.vkp", "10: 00 01\r\n"}, {"t/b.vkp", "11: 00 01\n"}},
+       kExitMerged,
+       "2 patches" + clean_summary},
+      {"the same bytes, in the merge's order, not the walk's",
+       {{"t/z/a.vkp", "+100\r\n10: 00 01 ; first\r\n"}, {"t/b.vkp", "0x110: 0002\r\n"}},
+       kExitConflicts,
+       "overlap: a.vkp:2 and b.vkp:1 write 0x00000110\u20130x00000110\n"
+       "2 patches read, 2 byte ranges written, 0 directives noted: 1 overlap, 0 changed old "
+       "bytes, 0 byte ranges written twice, 0 malformed lines, 0 lines not understood, 0 "
+       "comments never closed\n"},
+      {"old bytes that an earlier patch changed",
+       {{"t/a.vkp", "20: 0F 3C\r\n"}, {"t/b.vkp", "20: 0F 5A\r\n"}},
+       kExitConflicts,
+       "overlap: a.vkp:1 and b.vkp:1 write 0x00000020\u20130x00000020\n"
+       "old bytes changed: b.vkp:1 expects 0F at 0x00000020\u20130x00000020, where a.vkp:1 "
+       "wrote 3C\n"
+       "2 patches read, 2 byte ranges written, 0 directives noted: 1 overlap, 1 changed old "
+       "bytes, 0 byte ranges written twice, 0 malformed lines, 0 lines not understood, 0 "
+       "comments never closed\n"},
+      {"a patch of one name is taken once, the first found",
+       {{"t/a.vkp", "30: 01\r\n"}, {"t/sub/a.vkp", "30: 02\r\n"}, {"t/b.vkp", "40: 01\r\n"}},
+       kExitMerged,
+       "2 patches" + clean_summary},
+      {"within one patch, lines of doubt are warnings",
+       {{"t/a.vkp", "50: 01\r\n50: 02\r\n51: 0\r\nhello\r\n#pragma x\r\n/* open\r\n"}},
+       kExitMerged,
+       "written twice: a.vkp:1 and a.vkp:2 write 0x00000050\u20130x00000050\n"
+       "malformed: a.vkp:3: odd number of hexadecimal digits: 51: 0\n"
+       "not understood: a.vkp:4: hello\n"
+       "comment never closed: a.vkp:6\n"
+       "1 patch read, 2 byte ranges written, 1 directive noted: 0 overlaps, 0 changed old bytes, "
+       "1 byte range written twice, 1 malformed line, 1 line not understood, 1 comment never "
+       "closed\n"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    // Each tree a folder of its own.
+    const std::string folder = "tree" + std::to_string(i);
+    for (const auto& [path, bytes] : c.files) tree_.Write(folder + path.substr(1), bytes);
+    EXPECT_EQ(Check(folder), c.status) << c.name;
+    EXPECT_EQ(out_.str(), c.report) << c.name;
+    EXPECT_EQ(err_.str(), "") << c.name;
+  }
+}
+
+TEST_F(CheckTest, WritesNothingAndSaysWhenThereIsNothingToCheck) {
+  tree_.MakeDir("empty");
+  EXPECT_EQ(Check("empty"), kExitNothingFound);
+  EXPECT_EQ(err_.str(), "sheafwright-cli: В выбранной директории нет vkp патчей\n");
+  EXPECT_EQ(Check("missing"), kExitFailure);
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("missing") + ": File not found.\n");
+
+  tree_.Write("t/a.vkp", "10: 01\r\n");
+  EXPECT_EQ(Check("t"), kExitMerged);
+  // No staging folder, no lock, no merged file, no patch folder.
+  EXPECT_EQ(tree_.Names("prog"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace sheaf
