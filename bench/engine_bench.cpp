@@ -44,6 +44,12 @@ class MemoryDisk : public Disk {
     }
     return IoError::kNone;
   }
+  IoError ReadFile(const std::string& path, uint64_t, std::string& bytes) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return IoError::kFileNotFound;
+    bytes = found->second;
+    return IoError::kNone;
+  }
   IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }

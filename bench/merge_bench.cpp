@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -95,7 +96,8 @@ struct Figures {
   double cat_cpu;
   long peak_kib;
   uint64_t merged_bytes;
-  double check;  // sheafwright-cli --check of the same tree
+  double calls_per_patch;  // 0 when not counted
+  double check;            // sheafwright-cli --check of the same tree
   long check_peak_kib;
   std::string check_summary;
   // The medians of window_bench's figures, by name; empty when not measured.
@@ -168,6 +170,28 @@ double WriteSeconds(const std::string& folder, uint64_t bytes, bool flush) {
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   fs::remove(path);
   return took.count();
+}
+
+// The system calls of one merge of `tree` over its patches, as `strace -c -f` counts them; 0
+// where strace is not installed.
+double SystemCallsPerPatch(const std::vector<std::string>& merge, const std::string& program,
+                           int count) {
+  if (!fs::exists("/usr/bin/strace")) return 0;
+  const std::string counts = program + "/strace.txt";
+  std::vector<std::string> traced = {"/usr/bin/strace", "-c", "-f", "-o", counts};
+  traced.insert(traced.end(), merge.begin(), merge.end());
+  Spawn(traced, program, "/dev/null");
+  std::ifstream report(counts);
+  std::string last;
+  for (std::string line; std::getline(report, line);) {
+    if (line.find(" total") != std::string::npos) last = line;
+  }
+  std::istringstream fields(last);
+  std::string percent, seconds, per_call;
+  uint64_t calls = 0;
+  fields >> percent >> seconds >> per_call >> calls;
+  fs::remove(counts);
+  return double(calls) / count;
 }
 
 // Measures the tree that `lay` writes, of `count` patches, over `runs` alternating runs; with
@@ -249,6 +273,11 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
               name.c_str(), figures.flush, 100 * figures.flush / figures.cli);
   std::printf("%s: peak memory of sheafwright-cli %.1f MiB\n", name.c_str(),
               figures.peak_kib / 1024.0);
+  figures.calls_per_patch = SystemCallsPerPatch(merge, program, count);
+  if (figures.calls_per_patch > 0) {
+    std::printf("%s: system calls per patch %.2f (strace -c -f)\n", name.c_str(),
+                figures.calls_per_patch);
+  }
   std::printf("%s: sheafwright-cli --check %.3f s, peak %.1f MiB (median of %d: %s)\n",
               name.c_str(), figures.check, figures.check_peak_kib / 1024.0, runs,
               Seconds(check_runs).c_str());
@@ -309,9 +338,11 @@ int main(int argc, char** argv) {
         work, kRuns, SHEAF_WINDOW_BINARY);
     for (const auto& [name, f] : {std::pair{"many", many}, std::pair{"large", large},
                                   std::pair{"blank", blank}, std::pair{"long", long_line}}) {
-      std::printf("%s: cli/cat = %.2f, peak = %ld MiB (merged file %llu MiB), flush %.3f s\n", name,
-                  f.cli / f.cat, (f.peak_kib + 1023) / 1024,
-                  static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20), f.flush);
+      std::printf(
+          "%s: cli/cat = %.2f (%.2f without the flushes), peak = %ld MiB (merged file %llu MiB), "
+          "flush %.3f s\n",
+          name, f.cli / f.cat, (f.cli - f.flush) / f.cat, (f.peak_kib + 1023) / 1024,
+          static_cast<unsigned long long>((f.merged_bytes + (1 << 20) - 1) >> 20), f.flush);
       std::printf("%s: check/merge = %.2f (target 1), check peak = %ld MiB\n", name,
                   f.check / f.cli, (f.check_peak_kib + 1023) / 1024);
     }

@@ -24,6 +24,9 @@ class MemoryDisk : public Disk {
   IoError DeleteFile(const std::string&) override { return IoError::kAccessDenied; }
   IoError Rename(const std::string&, const std::string&) override { return IoError::kAccessDenied; }
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError ReadFile(const std::string&, uint64_t, std::string&) override {
+    return IoError::kAccessDenied;
+  }
   IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }

@@ -7,6 +7,7 @@
 #include "collect_patches.h"
 #include "folders.h"
 #include "merged_file.h"
+#include "stage_copies.h"
 #include "staging.h"
 #include "text_file.h"
 
@@ -16,27 +17,6 @@ namespace {
 
 // The marker each staged copy gains: CR LF "+0" CR LF.
 constexpr size_t kMarkerSize = 6;
-
-// A staged copy that could not be opened for reading.
-struct UnreadableCopy {
-  std::string path;
-};
-
-// Reads every staged copy, in merge order, with `read`; raises UnreadableCopy for a copy that
-// cannot be opened.
-template <class Read>
-void ReadStagedCopies(Staging& staging, const LineList& names, Read&& read) {
-  for (size_t i = 0; i < names.Count(); ++i) {
-    const std::string name(names[i]);
-    std::unique_ptr<File> file;
-    if (staging.folder().Open(name, OpenMode::kRead, file) != IoError::kNone) {
-      throw UnreadableCopy{staging.PathOf(name)};
-    }
-    TextFile copy(std::move(file), staging.PathOf(name));
-    read(copy);
-    copy.Close().Check();
-  }
-}
 
 // Takes the program folder's build lock, waiting while another build holds it.
 std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
@@ -58,26 +38,24 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
   RemoveStaleMergedFiles(disk, program_folder);
   // Nothing an earlier build left behind may be merged or keep a patch out.
   staging.Empty();
-  CollectPatches(disk, scan, staging);
-  if (scan.PatchCount == 0) {
+  // The staging folder is never a source, even where the tree holds it: its copies are this
+  // build's own.
+  const std::vector<FoundPatch> patches = FindPatches(
+      disk, scan, [&staging](const std::string& folder) { return staging.Holds(folder); });
+  if (patches.empty()) {
     result.outcome = BuildOutcome::kNothingFound;
     return;
   }
 
   LineList& names = result.staged_names;
-  std::vector<DirEntry> staged;
-  Check(staging.folder().List(scan.PatchMask, attr::kAnyFile, staged),
-        StagingFolder(program_folder));
-  size_t bytes = 0;
-  for (const DirEntry& entry : staged) {
-    names.Add(entry.name);
-    bytes += entry.size + kMarkerSize;
+  uint64_t bytes = 0;
+  for (const FoundPatch& patch : patches) {
+    names.Add(patch.name);
+    bytes += patch.size + kMarkerSize;
   }
   const auto count = static_cast<int32_t>(names.Count());
   const std::string count_text = std::to_string(count);
   result.count = count;
-
-  for (size_t i = 0; i < names.Count(); ++i) staging.Mark(std::string(names[i]));
 
   const std::string merged_path = program_folder + MergedFileName(count_text);
   try {
@@ -86,22 +64,26 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
       // Room for a line per eight bytes: room never touched costs no memory, and patch lines
       // are longer than that.
       lines.Reserve(bytes, bytes / 8);
-      ReadStagedCopies(staging, names, [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
+      StageCopies(disk, staging, patches, options.largest_patch_in_memory,
+                  [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
       WriteMergedFile(disk, merged_path, count_text, count, lines);
     } else {
       // Straight from the copies into the merged file.
       WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
-        ReadStagedCopies(staging, names, [&out](TextFile& copy) {
-          copy.CopyLinesTo(out).Check();
-          out.Check();
-        });
+        StageCopies(disk, staging, patches, options.largest_patch_in_memory,
+                    [&out](TextFile& copy) {
+                      copy.CopyLinesTo(out).Check();
+                      out.Check();
+                    });
       });
     }
   } catch (const UnreadableCopy& unreadable) {
     result.outcome = BuildOutcome::kUnreadableCopy;
     result.unreadable_path = unreadable.path;
+    DeleteCopies(staging, patches);
     return;
   }
+  DeleteCopies(staging, patches);
   result.outcome = BuildOutcome::kMerged;
   result.merged_path = merged_path;
 }
@@ -126,6 +108,7 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
     if (staging.Holds(source_folder)) throw IoFailure(IoError::kAccessDenied, scan.ScanDir);
     try {
       Merge(disk, options, scan, staging, program_folder, result);
+      return result;
     } catch (const std::bad_alloc&) {
       // What the lists hold is of no use now, and emptying the staging folder wants memory.
       result.staged_names.Clear();
@@ -136,7 +119,6 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
       staging.EmptyQuietly();
       throw;
     }
-    staging.EmptyQuietly();
   } catch (IoFailure& failure) {
     result.outcome = BuildOutcome::kFailed;
     result.failure = std::move(failure);

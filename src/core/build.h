@@ -22,6 +22,9 @@ struct BuildOptions {
   // Whether the result keeps the merged lines; without them the merged file is written straight
   // from the staged copies, and memory stays small whatever the patches hold.
   bool keep_merged_lines = true;
+  // Larger patches are staged by copying them on disk and reading the copy back, so that memory
+  // stays small whatever a patch holds; smaller ones are read once and copied from memory.
+  uint64_t largest_patch_in_memory = uint64_t(1) << 20;
   // Called once when another build holds this program folder, before this one waits for it.
   std::function<void()> waiting;
 };

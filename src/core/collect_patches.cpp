@@ -1,7 +1,7 @@
 #include "collect_patches.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "io_failure.h"
@@ -18,8 +18,12 @@ namespace {
 constexpr uint32_t kSkipped =
     attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kOffline | attr::kReparsePoint;
 
-std::string Folded(std::string name) {
+// The name a staged copy is known by in the staging folder: its case counts where the file
+// system's names keep it apart.
+std::string StagedKey(std::string name) {
+#ifdef _WIN32
   std::transform(name.begin(), name.end(), name.begin(), FoldCase);
+#endif
   return name;
 }
 
@@ -88,23 +92,17 @@ void WalkPatches(Disk& disk, ScanState& state, const FolderSkipped& skipped,
   }
 }
 
-void CollectPatches(Disk& disk, ScanState& state, Staging& staging) {
-  std::set<std::string> staged;
-  // The staging folder is never a source, even where the tree holds it: its copies are this
-  // build's own.
-  const auto in_staging = [&staging](const std::string& folder) { return staging.Holds(folder); };
-  WalkPatches(disk, state, in_staging, [&](const std::string& folder, const DirEntry& file) {
-    const std::string source = folder + file.name;
-    const IoError code = staging.folder().CopyIn(source, file.name);
-    if (code == IoError::kFileExists && staged.count(Folded(file.name)) != 0) return;
-    // Anything else already of that name in the staging folder is not a copy of this build.
-    Check(code, code == IoError::kFileExists ? staging.PathOf(file.name) : source);
-    staged.insert(Folded(file.name));
-    // A read-only patch must still take its marker.
-    if (file.attributes & attr::kReadOnly) {
-      Check(staging.folder().ClearReadOnly(file.name), staging.PathOf(file.name));
+std::vector<FoundPatch> FindPatches(Disk& disk, ScanState& scan, const FolderSkipped& skipped) {
+  std::vector<FoundPatch> patches;
+  std::unordered_set<std::string> names;
+  WalkPatches(disk, scan, skipped, [&](const std::string& folder, const DirEntry& file) {
+    if (names.insert(StagedKey(file.name)).second) {
+      patches.push_back({file.name, folder + file.name, file.size});
     }
   });
+  std::sort(patches.begin(), patches.end(),
+            [](const FoundPatch& a, const FoundPatch& b) { return ListingBefore(a.name, b.name); });
+  return patches;
 }
 
 }  // namespace sheaf

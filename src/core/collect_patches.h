@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "disk.h"
-#include "staging.h"
 
 namespace sheaf {
 
@@ -27,13 +27,16 @@ using FolderSkipped = std::function<bool(const std::string& folder)>;
 void WalkPatches(Disk& disk, ScanState& scan, const FolderSkipped& skipped,
                  const PatchFound& found);
 
-// Copies every patch file of the tree at the current directory into `staging`, flattening the
-// tree, and counts them in PatchCount. A folder's own files are copied before its subfolders
-// are entered, depth first, in listing order; the staging folder itself is never entered. On
-// return the current directory is again the one the call started in.
-//
-// Raises the I/O failure when a change of directory fails, and when a copy fails for any
-// reason but an earlier copy of the same name in this scan (the first one staged stays).
-void CollectPatches(Disk& disk, ScanState& scan, Staging& staging);
+// A patch file a build takes: its name, its path and its size as listed.
+struct FoundPatch {
+  std::string name;
+  std::string path;
+  uint64_t size = 0;
+};
+
+// The patches of the tree at the current directory that a build merges, in merge order: those
+// WalkPatches finds, the first found of two with one name (one name as the staging folder tells
+// names apart), in the staging folder's listing order.
+std::vector<FoundPatch> FindPatches(Disk& disk, ScanState& scan, const FolderSkipped& skipped);
 
 }  // namespace sheaf

@@ -112,6 +112,10 @@ class Disk {
   // name as the system does (a file served through a link or a file-system filter reads as
   // itself); the writing modes refuse a link as the last name.
   virtual IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // Reads the whole regular file at `path`, which a listing gave as `listed_size` bytes long, into
+  // `bytes`: a file of that size takes one read. Refuses what Open refuses for reading a link as
+  // the last name, a folder or a device (IoError::kAccessDenied).
+  virtual IoError ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
   // fails with IoError::kAccessDenied.
   virtual IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;

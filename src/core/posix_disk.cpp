@@ -125,11 +125,47 @@ IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd
     // With O_NOFOLLOW a link as the last name gives ELOOP: it is refused, not missing.
     return errno == ELOOP && (flags & O_NOFOLLOW) ? IoError::kAccessDenied : LastError();
   }
+  // What an exclusive create opens is the new, empty file it made.
+  constexpr int kExclusive = O_CREAT | O_EXCL;
+  if ((flags & kExclusive) == kExclusive) {
+    st = {};
+    st.st_mode = S_IFREG;
+    return IoError::kNone;
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
     return IoError::kAccessDenied;
   }
+  return IoError::kNone;
+}
+
+// Reads the file open as `fd` to its end into `bytes`. A regular file of the listed size takes
+// one read of a byte more, which comes back short at its end; anything else (a file that grew
+// or shrank, or what is no regular file any more) is looked at before it is read on.
+IoError ReadWhole(int fd, uint64_t listed_size, std::string& bytes) {
+  size_t size = 0;
+  size_t want = static_cast<size_t>(listed_size) + 1;
+  bool looked = false;
+  for (;;) {
+    if (bytes.size() < size + want) bytes.resize(size + want);
+    const ssize_t n = ::read(fd, bytes.data() + size, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    size += static_cast<size_t>(n);
+    if (!looked && size == listed_size && static_cast<size_t>(n) < want) break;
+    if (!looked) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) return LastError();
+      if (!S_ISREG(st.st_mode)) return IoError::kAccessDenied;
+      looked = true;
+    }
+    if (n == 0) break;
+    want = std::max<size_t>(size, size_t(1) << 16);
+  }
+  bytes.resize(size);
   return IoError::kNone;
 }
 
@@ -529,6 +565,16 @@ IoError PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
     return code;
   file = std::make_unique<PosixFile>(fd);
   return IoError::kNone;
+}
+
+IoError PosixDisk::ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) {
+  bytes.clear();
+  // As a copy's source: never through a link, and never waiting on a pipe.
+  const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return errno == ELOOP ? IoError::kAccessDenied : LastError();
+  const IoError code = ReadWhole(fd, listed_size, bytes);
+  ::close(fd);
+  return code;
 }
 
 IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {

@@ -429,6 +429,30 @@ IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   return OpenRegular(wide, mode, mode == OpenMode::kRead, file);
 }
 
+IoError Win32Disk::ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) {
+  bytes.clear();
+  std::wstring wide;
+  if (IoError code = SystemPath(path, wide); code != IoError::kNone) return code;
+  // As a copy's source: the listing has left links out, and one met now is refused.
+  std::unique_ptr<File> file;
+  if (IoError code = OpenRegular(wide, OpenMode::kRead, false, file); code != IoError::kNone) {
+    return code;
+  }
+  size_t size = 0;
+  for (size_t want = static_cast<size_t>(listed_size) + 1;;
+       want = std::max<size_t>(size, size_t(1) << 16)) {
+    if (bytes.size() < size + want) bytes.resize(size + want);
+    size_t got = 0;
+    if (IoError code = file->Read(bytes.data() + size, want, got); code != IoError::kNone) {
+      return code;
+    }
+    if (got == 0) break;
+    size += got;
+  }
+  bytes.resize(size);
+  return file->Close();
+}
+
 IoError Win32Disk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   std::wstring full;

@@ -39,7 +39,9 @@ class BuildTest : public ::testing::Test {
     tree_.MakeDir("src");
   }
 
-  BuildResult Build(Disk& disk) { return BuildFromFolder(disk, tree_.Path("src"), {}); }
+  BuildResult Build(Disk& disk, const BuildOptions& options = {}) {
+    return BuildFromFolder(disk, tree_.Path("src"), options);
+  }
   BuildResult Build() { return Build(real_); }
 
   std::string Merged(int count) {
@@ -307,18 +309,24 @@ TEST_F(BuildTest, AReadOnlyPatchMergesAndStaysReadOnly) {
   EXPECT_EQ(tree_.Read("src/ro.vkp"), "ro\r\n");
 }
 
+// Staged from memory, the source is read whole; staged on disk, it is copied.
 TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
   tree_.Write("src/a.vkp", "a");
   tree_.Write("src/b.vkp", "b");
-  FaultyDisk disk(real_);
-  disk.FailWhen(Op::kCopyFile, "b.vkp", IoError::kAccessDenied);
+  for (const auto& [op, in_memory] :
+       {std::pair{Op::kReadFile, uint64_t(1) << 20}, std::pair{Op::kCopyFile, uint64_t(0)}}) {
+    FaultyDisk disk(real_);
+    disk.FailWhen(op, "b.vkp", IoError::kAccessDenied);
+    BuildOptions options;
+    options.largest_patch_in_memory = in_memory;
 
-  const BuildResult result = Build(disk);
+    const BuildResult result = Build(disk, options);
 
-  EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
-  EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/b.vkp")));
-  EXPECT_TRUE(Staged().empty());
-  EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock"}));
+    EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
+    EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/b.vkp")));
+    EXPECT_TRUE(Staged().empty());
+    EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock"}));
+  }
 }
 
 TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
@@ -340,8 +348,11 @@ TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   tree_.Write("prog/VadaZidid (2).vkp", "earlier");
   FaultyDisk disk(real_);
   disk.FailWhen(Op::kOpenRead, Spelled("Temp/" + name), IoError::kAccessDenied);
+  // Only a copy staged on disk is read back.
+  BuildOptions options;
+  options.largest_patch_in_memory = 0;
 
-  const BuildResult result = Build(disk);
+  const BuildResult result = Build(disk, options);
 
   EXPECT_EQ(result.outcome, BuildOutcome::kUnreadableCopy);
   EXPECT_EQ(result.unreadable_path, tree_.Folder("prog") + Spelled("/Temp/" + name));

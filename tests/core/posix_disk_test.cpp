@@ -128,6 +128,40 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
   std::unique_ptr<Lock> lock;
   EXPECT_EQ(disk.LockFile(tree.Path("pipe.vkp"), false, lock), IoError::kAccessDenied);
+  std::string bytes;
+  EXPECT_EQ(disk.ReadFile(tree.Path("pipe.vkp"), 3, bytes), IoError::kAccessDenied);
+}
+
+// A whole file is read whatever size the listing gave, and what is no regular file is refused
+// before it is read on: a device would never end.
+TEST(PosixDiskTest, ReadsAWholeFileWhateverItsListedSize) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  const std::string text(100000, 'x');
+  tree.Write("patch.vkp", text);
+  std::filesystem::create_symlink(tree.Path("patch.vkp"), tree.Path("link.vkp"));
+  tree.MakeDir("folder");
+  struct Case {
+    std::string path;
+    uint64_t listed_size;
+    IoError code;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {tree.Path("patch.vkp"), text.size(), IoError::kNone, text},
+      {tree.Path("patch.vkp"), 10, IoError::kNone, text},      // grown since listed
+      {tree.Path("patch.vkp"), 200000, IoError::kNone, text},  // shrunk
+      {tree.Path("patch.vkp"), 0, IoError::kNone, text},
+      {tree.Path("link.vkp"), text.size(), IoError::kAccessDenied, ""},
+      {tree.Path("folder"), 0, IoError::kAccessDenied, ""},
+      {"/dev/zero", 10, IoError::kAccessDenied, ""},
+      {tree.Path("missing.vkp"), 0, IoError::kFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "stale";
+    EXPECT_EQ(disk.ReadFile(c.path, c.listed_size, bytes), c.code) << c.path << c.listed_size;
+    if (c.code == IoError::kNone) EXPECT_EQ(bytes, c.bytes) << c.path << c.listed_size;
+  }
 }
 
 // Links planted in an open folder, and as the folder itself: each is refused, or removed as a

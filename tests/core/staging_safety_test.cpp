@@ -124,19 +124,24 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
 #endif
   struct Case {
     const char* name;
-    Op before;  // the planting happens just before this operation on the staged copy
+    bool on_disk;  // staged as a large patch is: copied on disk, marked and read back
+    Op before;     // the planting happens just before this operation on the staged copy
     BuildOutcome outcome;
     IoError code;  // the I/O failure the build then ends with, IoError::kNone for none
   };
   const Case cases[] = {
-      {"before marking", Op::kOpenUpdate, BuildOutcome::kFailed, IoError::kAccessDenied},
-      {"before reading", Op::kOpenRead, BuildOutcome::kUnreadableCopy, IoError::kNone},
+      // The exclusive create finds the name taken.
+      {"before writing from memory", false, Op::kOpenCreate, BuildOutcome::kFailed,
+       IoError::kFileExists},
+      {"before marking", true, Op::kOpenUpdate, BuildOutcome::kFailed, IoError::kAccessDenied},
+      {"before reading", true, Op::kOpenRead, BuildOutcome::kUnreadableCopy, IoError::kNone},
   };
   for (const bool keep_lines : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (keep_lines ? ", keeping lines" : ", streaming"));
       BuildOptions options;
       options.keep_merged_lines = keep_lines;
+      if (c.on_disk) options.largest_patch_in_memory = 0;
       FaultyDisk disk(real_);
 #ifdef _WIN32
       // Wine's Linux links are no Windows links (DeleteFile would delete the target): a link
@@ -148,7 +153,12 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
       const BuildResult result = BuildFromFolder(disk, tree_.Path("src"), options);
 
       EXPECT_EQ(result.outcome, c.outcome);
+#ifdef _WIN32
+      EXPECT_EQ(FailureOf(result).first,
+                c.code == IoError::kNone ? IoError::kNone : IoError::kAccessDenied);
+#else
       EXPECT_EQ(FailureOf(result).first, c.code);
+#endif
       EXPECT_EQ(tree_.Read("mine/letter.txt"), "dear user");
       EXPECT_EQ(tree_.Names("prog/Temp"), Lines{});
       EXPECT_FALSE(tree_.Exists("prog/VadaZidid (2).vkp"));

@@ -46,9 +46,13 @@ void Lay(const TempTree& tree, bool leftover) {
   if (leftover) tree.Write("prog/Temp/old.vkp", kLeftover);
 }
 
-BuildResult RunBuild(Disk& disk, const TempTree& tree, bool keep_lines = true) {
+// With `on_disk`, the two larger patches are staged as large ones are: copied on disk and read
+// back.
+BuildResult RunBuild(Disk& disk, const TempTree& tree, bool keep_lines = true,
+                     bool on_disk = false) {
   BuildOptions options;
   options.keep_merged_lines = keep_lines;
+  if (on_disk) options.largest_patch_in_memory = 4;
   return BuildFromFolder(disk, tree.Path("src"), options);
 }
 
@@ -89,9 +93,10 @@ Expect ExpectedFor(const Lines& log, size_t index) {
   // staging folder before the scan is checked.
   if (index == rename + 1) return Expect::kFailureOnceInPlace;
   if (index > rename) return Expect::kMerged;
-  const size_t copy = FirstOf(log, [](const Step& s) { return s.op == "CopyFile"; });
+  const size_t copy =
+      FirstOf(log, [](const Step& s) { return s.op == "CopyFile" || s.op == "ReadFile"; });
   if (index > copy && step.op == "DeleteFile") return Expect::kMerged;
-  // Only reading a staged copy opens it for reading; marking opens it for update.
+  // Only reading back a staged copy opens it for reading; marking opens it for update.
   if (step.op == "OpenRead" && step.path.find(Spelled("/Temp/")) != std::string::npos) {
     return Expect::kUnreadableCopy;
   }
@@ -114,8 +119,8 @@ class Findings {
   std::string text_;
 };
 
-// With a leftover copy or without; with the merged lines kept, as the window keeps them, or
-// written straight from the copies, as the command line has them.
+// With a leftover copy and patches staged on disk, or without; with the merged lines kept, as the
+// window keeps them, or written straight from the copies, as the command line has them.
 class BuildFaultsTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
@@ -126,14 +131,14 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
     Lay(tree, leftover);
     RealDisk real(tree.Folder("prog"));
     FaultyDisk counting(real);
-    const BuildResult clean = RunBuild(counting, tree, keep_lines);
+    const BuildResult clean = RunBuild(counting, tree, keep_lines, leftover);
     ASSERT_EQ(clean.outcome, BuildOutcome::kMerged) << ::testing::PrintToString(FailureOf(clean));
     // Only a build that keeps the merged lines hands them back.
     ASSERT_EQ(Strings(clean.merged_lines), keep_lines ? kMergedLines : Lines{});
     ASSERT_EQ(tree.Read("prog/" + kEarlierName), ExpectedMerged());
     log = counting.log();
   }
-  ASSERT_GT(log.size(), 40u);
+  ASSERT_GT(log.size(), 30u);
   // Nothing is created before the lock, and the staging folder is untouched until it is
   // emptied.
   const size_t lock = FirstOf(log, [](const Step& s) { return s.op == "LockFile"; });
@@ -153,7 +158,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       RealDisk real(tree.Folder("prog"));
       FaultyDisk disk(real);
       disk.FailNth(static_cast<int>(k), code);
-      const BuildResult run = RunBuild(disk, tree, keep_lines);
+      const BuildResult run = RunBuild(disk, tree, keep_lines, leftover);
 
       Findings found;
       switch (expect) {
@@ -222,7 +227,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Staging, BuildFaultsTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "WithALeftoverCopy"
+                           return std::string(std::get<0>(info.param) ? "WithALeftoverCopyOnDisk"
                                                                       : "Clean") +
                                   (std::get<1>(info.param) ? "KeepingLines" : "Streaming");
                          });

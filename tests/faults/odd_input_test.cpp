@@ -224,7 +224,7 @@ std::vector<OddCase> Cases() {
        },
        {},
        {},
-       [](FaultyDisk& d) { d.FailWhen(Op::kCopyFile, "secret.vkp", IoError::kAccessDenied); },
+       [](FaultyDisk& d) { d.FailWhen(Op::kReadFile, "secret.vkp", IoError::kAccessDenied); },
        IoError::kAccessDenied},
   };
 }

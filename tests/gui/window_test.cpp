@@ -217,8 +217,9 @@ const BuildCase kBuilds[] = {
      "",
      {forms::BoxIcon::kNone, "Sheafwright v2.0", "В папке Patches нет vkp патчей"},
      ""},
+    // Only a patch too large to be staged from memory has its copy read back.
     {"StagedCopyUnreadable",
-     {{"src/a.vkp", "0001: 01"}},
+     {{"src/a.vkp", std::string((size_t(1) << 20) + 1, ';')}},
      "src",
      true,
      {"a.vkp"},

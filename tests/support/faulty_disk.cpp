@@ -1,6 +1,7 @@
 #include "faulty_disk.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #ifdef _WIN32
@@ -58,6 +59,8 @@ const char* OpName(Op op) {
       return "LockFile";
     case Op::kSyncFolder:
       return "SyncFolder";
+    case Op::kReadFile:
+      return "ReadFile";
   }
   return "?";
 }
@@ -226,6 +229,8 @@ void FaultyDisk::FailWhen(Op op, std::string path_part, IoError code, int skip) 
 }
 
 IoError FaultyDisk::Fault(Op op, const std::string& path) {
+  // The build copies on two threads.
+  const std::lock_guard<std::mutex> hold(mutex_);
   ++operations_;
   log_.push_back(std::string(OpName(op)) + " " + path);
   for (Action& action : actions_) {
@@ -299,6 +304,12 @@ IoError FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr
   return OpenWith(
       path, mode,
       [&](std::unique_ptr<File>& inner) { return inner_.Open(ToInner(path), mode, inner); }, file);
+}
+
+IoError FaultyDisk::ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) {
+  bytes.clear();
+  if (IoError code = Fault(Op::kReadFile, path); code != IoError::kNone) return code;
+  return inner_.ReadFile(ToInner(path), listed_size, bytes);
 }
 
 IoError FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ enum class Op {
   kRealPath,
   kLockFile,
   kSyncFolder,
+  kReadFile,
 };
 
 // Wraps a real disk and makes chosen operations fail with a chosen code, and the folders and
@@ -74,6 +76,7 @@ class FaultyDisk : public Disk {
   IoError DeleteFile(const std::string& path) override;
   IoError Rename(const std::string& from, const std::string& to) override;
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) override;
   IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
   IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoError SyncFolder(const std::string& path) override;
@@ -112,6 +115,7 @@ class FaultyDisk : public Disk {
   std::vector<std::pair<std::string, uint32_t>> attributes_;
   std::string shown_;
   std::string real_;
+  std::mutex mutex_;
   int operations_ = 0;
   int fail_at_ = 0;
   IoError fail_code_ = IoError::kNone;

@@ -129,6 +129,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
   std::unique_ptr<Folder> other;
   std::unique_ptr<Lock> lock;
   std::vector<DirEntry> entries;
+  std::string bytes;
 
   const struct {
     const char* what;
@@ -177,6 +178,10 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
        [&] { return folder->DeleteFile("folder"); }},
       {"lock a folder", IoError::kAccessDenied,
        [&] { return disk_.LockFile(At("folder"), false, lock); }},
+      {"read a folder whole", IoError::kAccessDenied,
+       [&] { return disk_.ReadFile(At("folder"), 0, bytes); }},
+      {"read a missing file whole", IoError::kFileNotFound,
+       [&] { return disk_.ReadFile(At("missing.vkp"), 0, bytes); }},
       {"name that is not UTF-8", static_cast<IoError>(ERROR_NO_UNICODE_TRANSLATION),
        [&] { return disk_.Open(At("\xFF.vkp"), OpenMode::kCreate, file); }},
   };
@@ -373,6 +378,17 @@ TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
   EXPECT_EQ(file->Close(), IoError::kFileNotOpen);
   EXPECT_EQ(file->Read(two, 2, none), IoError::kFileNotOpen);
   EXPECT_EQ(file->Write("-", 1), IoError::kFileNotOpen);
+}
+
+TEST_F(Win32DiskTest, ReadsAWholeFileWhateverItsListedSize) {
+  const std::string text(100000, 'x');
+  PutFile(WideAt(L"patch.vkp"), text);
+  for (const uint64_t listed :
+       {uint64_t(text.size()), uint64_t(0), uint64_t(10), uint64_t(200000)}) {
+    std::string bytes = "stale";
+    EXPECT_EQ(disk_.ReadFile(At("patch.vkp"), listed, bytes), IoError::kNone) << listed;
+    EXPECT_EQ(bytes, text) << listed;
+  }
 }
 
 TEST_F(Win32DiskTest, OpenFileCanBeRenamedAndDeleted) {

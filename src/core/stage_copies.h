@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "collect_patches.h"
+#include "disk.h"
+#include "staging.h"
+#include "text_file.h"
+
+namespace sheaf {
+
+// A staged copy that could not be opened for reading.
+struct UnreadableCopy {
+  std::string path;
+};
+
+// Stages each of `patches`, in merge order, as a marked copy in the staging folder (its text up
+// to its first 0x1A byte, then CR LF "+0" CR LF), and hands the text of each copy to `take`, in
+// that order, as a file to read. Copies are made on two threads where there are two cores; a
+// patch of up to `kept_size` bytes is read once, and its copy written once, from memory, while
+// a larger one is copied on disk and read back. Raises the I/O failure of the first patch, in
+// merge order, that could not be staged; UnreadableCopy for a copy read back that cannot be
+// opened.
+void StageCopies(Disk& disk, Staging& staging, const std::vector<FoundPatch>& patches,
+                 uint64_t kept_size, const std::function<void(TextFile& copy)>& take);
+
+// Deletes the copies of `patches`, on two threads where there are two cores; what is not
+// deleted is left for the next build's start.
+void DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept;
+
+}  // namespace sheaf
