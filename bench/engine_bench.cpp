@@ -10,6 +10,7 @@
 
 #include "disk.h"
 #include "line_list.h"
+#include "memory_file.h"
 #include "merged_file.h"
 #include "patch_trees.h"
 #include "text_file.h"
@@ -38,7 +39,7 @@ class MemoryDisk : public Disk {
     if (mode == OpenMode::kRead) {
       const auto found = files.find(path);
       if (found == files.end()) return IoError::kFileNotFound;
-      file = std::make_unique<Reader>(found->second);
+      file = std::make_unique<MemoryFile>(found->second);
     } else {
       file = std::make_unique<Counter>(written);
     }
@@ -60,25 +61,6 @@ class MemoryDisk : public Disk {
   std::string ProgramFolder() override { return "/"; }
 
  private:
-  class Reader : public File {
-   public:
-    explicit Reader(const std::string& text) : text_(text) {}
-    IoError Read(char* buffer, size_t capacity, size_t& got) override {
-      got = std::min(capacity, text_.size() - offset_);
-      std::memcpy(buffer, text_.data() + offset_, got);
-      offset_ += got;
-      return IoError::kNone;
-    }
-    IoError Write(const char*, size_t) override { return IoError::kAccessDenied; }
-    IoError Truncate(uint64_t) override { return IoError::kAccessDenied; }
-    IoError Sync() override { return IoError::kNone; }
-    IoError Close() override { return IoError::kNone; }
-
-   private:
-    const std::string& text_;
-    size_t offset_ = 0;
-  };
-
   class Counter : public File {
    public:
     explicit Counter(uint64_t& written) : written_(written) {}

@@ -1,6 +1,8 @@
 #include "build.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -253,11 +255,13 @@ TEST_F(BuildTest, ADriveRootAsSourceKeepsItsOneSeparator) {
 
   EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(Strings(result.staged_names), (Lines{"a.vkp", "b.vkp"}));
-  Lines copies;
+  // The sources as read for their copies, two at a time.
+  Lines sources;
   for (const std::string& entry : disk.log()) {
-    if (entry.starts_with("CopyFile ")) copies.push_back(entry.substr(9));
+    if (entry.starts_with("ReadFile ")) sources.push_back(entry.substr(9));
   }
-  EXPECT_EQ(copies, (Lines{"R:\\a.vkp", "R:\\sub\\b.vkp"}));
+  std::sort(sources.begin(), sources.end());
+  EXPECT_EQ(sources, (Lines{"R:\\a.vkp", "R:\\sub\\b.vkp"}));
 }
 #endif
 
