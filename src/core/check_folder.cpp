@@ -6,11 +6,15 @@
 
 #include "collect_patches.h"
 #include "folders.h"
+#include "read_ahead.h"
 #include "text_file.h"
 
 namespace sheaf {
 
 namespace {
+
+// Larger patches are read line by line.
+constexpr uint64_t kReadWhole = uint64_t(1) << 20;
 
 // The real path of the program's staging folder, which a build never scans; empty when there is
 // no such folder.
@@ -46,17 +50,24 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
     }
     PatchChecker checker;
     std::string line;
-    for (const FoundPatch& patch : patches) {
-      TextFile file(disk, patch.path);
-      file.Reset().Check();
-      checker.BeginPatch(patch.name);
-      while (!file.Eof()) {
-        file.ReadLine(line).Check();
-        checker.AddLine(line);
-      }
-      file.Check();
-      file.Close().Check();
-    }
+    ReadAhead(
+        patches, kReadWhole,
+        [&](size_t i, std::string& text) {
+          Check(disk.ReadFile(patches[i].path, patches[i].size, text), patches[i].path);
+        },
+        [&](size_t i, const std::string& text) { checker.AddPatch(patches[i].name, text); },
+        [&](size_t i) {
+          // Line by line, so that memory stays small whatever the patch holds.
+          TextFile file(disk, patches[i].path);
+          file.Reset().Check();
+          checker.BeginPatch(patches[i].name);
+          while (!file.Eof()) {
+            file.ReadLine(line).Check();
+            checker.AddLine(line);
+          }
+          file.Check();
+          file.Close().Check();
+        });
     result.report = checker.Finish();
     result.outcome = CheckOutcome::kChecked;
   } catch (IoFailure& failure) {

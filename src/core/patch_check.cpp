@@ -98,6 +98,10 @@ void PatchChecker::Sweep() {
   std::vector<uint64_t, LargeAllocator<uint64_t>> starts(ranges_.size());
   for (size_t i = 0; i < ranges_.size(); ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
   std::sort(starts.begin(), starts.end());
+  // Room for a finding per range, which touches no memory until used: growing by copying would
+  // cost more than the sweep itself.
+  report_.overlaps.reserve(ranges_.size());
+  report_.mismatches.reserve(ranges_.size());
   std::map<uint32_t, uint64_t> active;  // range -> where its run with the next one began
   using End = std::pair<uint64_t, uint32_t>;
   std::priority_queue<End, std::vector<End>, std::greater<End>> ends;
