@@ -53,7 +53,7 @@ fuzz:
 
 # Speed and memory of a merge, in a Release tree of its own; takes a few minutes.
 bench:
-	@scripts/install-deps libbenchmark-dev
+	@scripts/install-deps libbenchmark-dev strace
 	@cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHEAF_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD_DIR) --target engine_bench merge_bench
 	@$(BENCH_BUILD_DIR)/bench/engine_bench
