@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "forms/dialogs.h"
+#include "forms/qt/peer.h"
+#include "qt/dialog.h"
 #include "window_fixture.h"
 
 namespace forms {

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <optional>
 
+#include "forms/qt/peer.h"
+#include "qt/dialog.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
