@@ -78,9 +78,7 @@ TEST_P(SavedPathTest, LoadsSavesAndLoadsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SavedPathTest, ::testing::ValuesIn(kSavedPaths),
-                         [](const ::testing::TestParamInfo<SavedPathCase>& info) {
-                           return info.param.name;
-                         });
+                         sheaf::testing::CaseName());
 
 TEST_F(WindowTest, LoadRecreatesTheDeletedDefaultPatchFolder) {
   TForm1& form = Open();

@@ -27,6 +27,14 @@ template <class Case>
 requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// A table row's name as its test's name.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
 // A box the window showed, with the number of names Memo1 showed at that moment.
 struct ShownBox {
   forms::BoxRequest box;

@@ -311,6 +311,23 @@ TEST_F(WindowTest, FailureInAHandlerShowsTheDefaultBoxAndTheWindowGoesOn) {
   EXPECT_EQ(boxes_.size(), 2u);
 }
 
+// The build's box comes up while the wait cursor still shows; after it, the cursor is back.
+TEST_F(WindowTest, TheWaitCursorShowsWhileABuildRuns) {
+  tree_.Write("prog/Patches/a.vkp", "0001: 01");
+  TForm1& form = Open();
+  std::vector<bool> waiting;
+  const forms::MessageBoxFunction recorder = forms::SetMessageBoxFunction(
+      [&](const forms::BoxRequest&) { waiting.push_back(probe::WaitCursorShown()); });
+  EXPECT_FALSE(probe::WaitCursorShown());
+
+  Click(form.Button1);
+  Click(form.Button2);
+
+  forms::SetMessageBoxFunction(recorder);
+  EXPECT_EQ(waiting, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(probe::WaitCursorShown());
+}
+
 // Without a program folder nothing could be staged or written: the window does not open.
 TEST_F(WindowTest, DoesNotStartWithoutAProgramFolder) {
   RealDisk nowhere("");

@@ -81,9 +81,7 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, FolderPickerTest, ::testing::ValuesIn(kPicks),
-                         [](const ::testing::TestParamInfo<PickCase>& info) {
-                           return info.param.name;
-                         });
+                         sheaf::testing::CaseName());
 
 }  // namespace
 }  // namespace sheaf::testing

@@ -75,9 +75,7 @@ const BoxCase kBoxes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, MessageBoxTest, ::testing::ValuesIn(kBoxes),
-                         [](const ::testing::TestParamInfo<BoxCase>& info) {
-                           return info.param.name;
-                         });
+                         sheaf::testing::CaseName());
 
 }  // namespace
 }  // namespace forms

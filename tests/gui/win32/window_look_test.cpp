@@ -6,6 +6,7 @@
 #include "forms/win32/dpi.h"
 #include "forms/win32/fonts.h"
 #include "forms/win32/peer.h"
+#include "forms/win32/shell_api.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
@@ -124,6 +125,35 @@ TEST_F(WindowTest, MemoIsReadBackFromTheControl) {
                                                          std::string(70000, 'x') + "!", "end"}));
   SetWindowTextW(memo, L"");
   EXPECT_EQ(form.Memo2.LineCount(), 0u);
+}
+
+// The manifest this program carries, as sheafwright.exe does, takes effect: version 6 of the
+// common controls and per-monitor DPI awareness.
+TEST(ManifestEffectTest, CommonControlsSixAndPerMonitorDpi) {
+  using DllVersionCall = HRESULT(DLLVERSIONINFO*);
+  HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+  ASSERT_NE(controls, nullptr);
+  auto* get_version = reinterpret_cast<DllVersionCall*>(
+      reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
+  ASSERT_NE(get_version, nullptr);
+  DLLVERSIONINFO version{};
+  version.cbSize = sizeof(version);
+  ASSERT_EQ(get_version(&version), S_OK);
+  // Wine serves the version-6 assembly from the same comctl32.dll, which reports 5.80 whatever
+  // the manifest asks; Windows loads the side-by-side version 6.
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (!wine) {
+    EXPECT_EQ(version.dwMajorVersion, 6u);
+  }
+  // Windows 10 1607 on; where the call is missing the manifest's older entry holds.
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  auto* awareness = reinterpret_cast<int (*)(DPI_AWARENESS_CONTEXT)>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+  auto* context = reinterpret_cast<DPI_AWARENESS_CONTEXT (*)()>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+  if (awareness != nullptr && context != nullptr) {
+    EXPECT_EQ(awareness(context()), DPI_AWARENESS_PER_MONITOR_AWARE);
+  }
 }
 
 }  // namespace

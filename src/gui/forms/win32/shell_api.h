@@ -4,3 +4,4 @@
 // The common controls and the shell, which build on <windows.h>.
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shlwapi.h>

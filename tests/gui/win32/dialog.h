@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "windows_api.h"
+
+namespace sheaf::testing {
+
+// Runs `drive` on the modal dialog that `open` opens on this thread, from inside the dialog's
+// own message loop; fails the test when none opened.
+void DriveDialog(const std::function<void()>& open, const std::function<void(HWND)>& drive);
+
+// A dialog's child windows of a window class ("Button", "Static").
+std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* window_class);
+
+}  // namespace sheaf::testing
