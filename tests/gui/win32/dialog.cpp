@@ -6,7 +6,7 @@ namespace sheaf::testing {
 
 namespace {
 
-std::function<void(HWND)> driver;
+std::function<bool(HWND)> driver;
 bool driven = false;
 
 // The thread's visible dialog (window class "#32770"), if one is open.
@@ -28,14 +28,13 @@ HWND OpenDialog() {
 void CALLBACK Poll(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND dialog = OpenDialog();
   if (dialog == nullptr) return;
-  KillTimer(nullptr, timer);
   driven = true;
-  driver(dialog);
+  if (driver(dialog)) KillTimer(nullptr, timer);
 }
 
 }  // namespace
 
-void DriveDialog(const std::function<void()>& open, const std::function<void(HWND)>& drive) {
+void DriveDialog(const std::function<void()>& open, const std::function<bool(HWND)>& drive) {
   driver = drive;
   driven = false;
   const UINT_PTR timer = SetTimer(nullptr, 0, 10, Poll);

@@ -13,6 +13,26 @@ namespace {
 
 std::string TextOf(HWND window) { return forms::WindowText(window); }
 
+// The shown name of the folder selected in a folder browser's tree.
+std::wstring SelectedName(HWND browser) {
+  const std::vector<HWND> trees = ChildrenOfClass(browser, WC_TREEVIEWW);
+  if (trees.empty()) return {};
+  wchar_t name[MAX_PATH] = {};
+  TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = TreeView_GetSelection(trees[0]);
+  item.pszText = name;
+  item.cchTextMax = MAX_PATH;
+  if (item.hItem == nullptr || !TreeView_GetItem(trees[0], &item)) return {};
+  return name;
+}
+
+// "sub" of "C:\...\sub"; "C:\" itself, whose tree item shows a name of the system's.
+std::wstring LastName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\', path.size() - 2);
+  return path.size() <= 3 ? std::wstring() : path.substr(slash + 1);
+}
+
 struct BoxCase {
   const char* name;
   std::function<void(std::string_view)> show;
@@ -34,8 +54,10 @@ TEST_P(MessageBoxTest, ShowsTheTextOnItsLinesAboveOneOk) {
                 EXPECT_EQ(GetWindow(box, GW_OWNER), forms::HandleOf(form));
                 const std::vector<HWND> buttons = ChildrenOfClass(box, L"Button");
                 // The system words the button in its own language ("ОК" in Russian).
-                ASSERT_EQ(buttons.size(), 1u);
-                EXPECT_EQ(GetDlgCtrlID(buttons[0]), IDOK);
+                EXPECT_EQ(buttons.size(), 1u);
+                if (!buttons.empty()) {
+                  EXPECT_EQ(GetDlgCtrlID(buttons[0]), IDOK);
+                }
                 int icons = 0;
                 bool text_found = false;
                 for (HWND label : ChildrenOfClass(box, L"Static")) {
@@ -50,6 +72,7 @@ TEST_P(MessageBoxTest, ShowsTheTextOnItsLinesAboveOneOk) {
                 EXPECT_EQ(icons, c.icon ? 1 : 0);
                 EXPECT_TRUE(text_found);
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return true;
               });
   forms::SetMessageBoxFunction(recorder);
 }
@@ -83,9 +106,7 @@ const PickCase kPicks[] = {
 // SHBrowseForFolderW owned by the window, titled, with the critical-error boxes off while open.
 TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
   const PickCase& c = GetParam();
-  // Wine's browser leaves a folder without subfolders unselected (BFFM_SETSELECTIONW stops at
-  // its parent); Windows selects either kind. The chosen folder has one.
-  tree_.MakeDir("pick/sub/inner");
+  tree_.MakeDir("pick/sub");
   TForm1& form = Open();
   const std::string saved = tree_.Read("start/root.sf");
   form.Edit1.SetText(tree_.Path("pick"));
@@ -94,6 +115,7 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
     return path;
   };
   const UINT error_mode = GetErrorMode();
+  int tries = 0;
 
   DriveDialog([&] { Click(form.Button4); },
               [&](HWND dialog) {
@@ -104,14 +126,19 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
                   titled = titled || TextOf(label) == "Выберите папку";
                 }
                 EXPECT_TRUE(titled);
-                if (c.chosen) {
-                  const std::wstring path = forms::Wide(under(*c.chosen));
-                  SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
-                               reinterpret_cast<LPARAM>(path.c_str()));
-                  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-                } else {
+                if (!c.chosen) {
                   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                  return true;
                 }
+                const std::wstring path = forms::Wide(under(*c.chosen));
+                SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
+                             reinterpret_cast<LPARAM>(path.c_str()));
+                // Under Wine the tree fills in its own time and a selection made too early stops
+                // short: it is made again until the tree shows the folder chosen.
+                const std::wstring name = LastName(path);
+                if (!name.empty() && SelectedName(dialog) != name && ++tries < 300) return false;
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                return true;
               });
 
   EXPECT_EQ(form.Edit1.Text(), c.shown.empty() ? tree_.Path("pick") : under(c.shown));
