@@ -1,0 +1,47 @@
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "merged_bytes.h"
+#include "names.h"
+#include "wide_path.h"
+#include "win32_disk.h"
+#include "win32_files.h"
+#include "windows_api.h"
+
+namespace sheaf::testing {
+
+inline std::wstring WideOf(const std::string& utf8) {
+  std::wstring wide;
+  Widen(utf8, wide);
+  return wide;
+}
+
+// The bytes of the merged file of `patches` (name, bytes), each of lines that end in CR LF and
+// hold no CR, LF or 0x1A otherwise: each one's bytes, then its marker, in listing order.
+inline std::string MergedOf(std::vector<std::pair<std::string, std::string>> patches) {
+  std::sort(patches.begin(), patches.end(),
+            [](const auto& a, const auto& b) { return ListingBefore(a.first, b.first); });
+  std::string bytes = MergedBytes(static_cast<int>(patches.size()), {});
+  for (const auto& [name, text] : patches) bytes += text + "\r\n+0\r\n";
+  return bytes;
+}
+
+// The samples the build placed in its own program folder, as the Linux build places them.
+inline std::vector<std::pair<std::string, std::string>> Samples() {
+  const std::wstring patches = WideOf(Win32Disk::ForRunningProgram().ProgramFolder() + "Patches");
+  std::vector<std::pair<std::string, std::string>> samples;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(JoinName(patches, L"*.vkp").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return samples;
+  do {
+    samples.emplace_back(Narrow(data.cFileName), FileBytes(JoinName(patches, data.cFileName)));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return samples;
+}
+
+}  // namespace sheaf::testing
