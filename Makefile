@@ -7,7 +7,7 @@ FUZZ_TARGETS = text_read text_round_trip
 BENCH_BUILD_DIR ?= build-bench
 WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows clean
+.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows dist clean
 
 all: build
 
@@ -68,6 +68,13 @@ windows:
 
 test-windows: windows
 	@ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
+
+# The two archives in dist/: the Windows programs (zip) and the Linux ones (tar.gz), each with
+# the samples and a short text; the zip is then unpacked and its window merges under Wine.
+dist: build windows
+	@cmake --build $(BUILD_DIR) --target dist
+	@cmake --build $(WINDOWS_BUILD_DIR) --target dist window_exe_tests
+	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-x64.zip
 
 clean:
 	@rm -rf $(BUILD_DIR)

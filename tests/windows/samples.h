@@ -30,9 +30,11 @@ inline std::string MergedOf(std::vector<std::pair<std::string, std::string>> pat
   return bytes;
 }
 
-// The samples the build placed in its own program folder, as the Linux build places them.
-inline std::vector<std::pair<std::string, std::string>> Samples() {
-  const std::wstring patches = WideOf(Win32Disk::ForRunningProgram().ProgramFolder() + "Patches");
+// The samples in the Patches folder of `folder`: by default those the build placed in its own
+// program folder, as the Linux build places them.
+inline std::vector<std::pair<std::string, std::string>> Samples(
+    const std::string& folder = Win32Disk::ForRunningProgram().ProgramFolder()) {
+  const std::wstring patches = WideOf(folder + "Patches");
   std::vector<std::pair<std::string, std::string>> samples;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(JoinName(patches, L"*.vkp").c_str(), &data);

@@ -56,8 +56,18 @@ HWND Child(HWND parent, const wchar_t* window_class, const std::string& text) {
   return FindWindowExW(parent, nullptr, window_class, WideOf(text).c_str());
 }
 
+// Where the program and its samples come from: the build's program folder, or the folder named
+// by SHEAF_PROGRAM_SOURCE (an unpacked distribution).
+std::string Source() {
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"SHEAF_PROGRAM_SOURCE", folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return Win32Disk::ForRunningProgram().ProgramFolder();
+  std::string source = Narrow(folder);
+  return source.ends_with('\\') ? source : source + '\\';
+}
+
 TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
-  const auto samples = Samples();
+  const auto samples = Samples(Source());
   ASSERT_EQ(samples.size(), 3u);
   TempTree tree;
   // A folder of the program's own, named in Cyrillic: a path outside ASCII reaches the engine.
