@@ -7,7 +7,8 @@ FUZZ_TARGETS = text_read text_round_trip
 BENCH_BUILD_DIR ?= build-bench
 WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows dist clean
+.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows \
+  screenshot-windows bench-windows dist clean
 
 all: build
 
@@ -68,6 +69,12 @@ windows:
 
 test-windows: windows
 	@ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
+
+# A picture of sheafwright.exe under Wine, in a virtual desktop on Xvfb, as
+# $(WINDOWS_BUILD_DIR)/screenshot.png.
+screenshot-windows: windows
+	@scripts/install-deps xvfb xauth imagemagick
+	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR)
 
 # The two archives in dist/: the Windows programs (zip) and the Linux ones (tar.gz), each with
 # the samples and a short text; the zip is then unpacked and its window merges under Wine.
