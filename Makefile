@@ -70,6 +70,14 @@ windows:
 test-windows: windows
 	@ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
 
+# The window's build under Wine on Xvfb, against the command line, for a typical and a large
+# tree; in the Windows tree with the benchmark built.
+bench-windows: windows
+	@scripts/install-deps xvfb xauth
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -DSHEAF_BENCH=ON >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR) --target window_bench_windows
+	@scripts/bench-windows $(WINDOWS_BUILD_DIR)
+
 # A picture of sheafwright.exe under Wine, in a virtual desktop on Xvfb, as
 # $(WINDOWS_BUILD_DIR)/screenshot.png.
 screenshot-windows: windows

@@ -98,10 +98,11 @@ void TMemo::SetLines(sheaf::LineList lines) {
   lines.Clear();
   HWND memo = HandleOf(*this);
   // One WM_SETTEXT, drawn once: line by line the control would redraw and rescroll per line.
-  SendMessageW(memo, WM_SETREDRAW, FALSE, 0);
+  // Hidden while it takes the text, the control also leaves its scroll bars alone until shown.
+  const bool shown = IsWindowVisible(memo);
+  if (shown) ShowWindow(memo, SW_HIDE);
   SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessageW(memo, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(memo, nullptr, TRUE);
+  if (shown) ShowWindow(memo, SW_SHOWNA);
 }
 
 size_t TMemo::LineCount() const {
