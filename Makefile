@@ -7,7 +7,8 @@ FUZZ_TARGETS = text_read text_round_trip patch_check
 BENCH_BUILD_DIR ?= build-bench
 WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows clean
+.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows \
+  screenshot-windows bench-windows dist clean
 
 all: build
 
@@ -68,6 +69,27 @@ windows:
 
 test-windows: windows
 	@ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
+
+# The window's build under Wine on Xvfb, against the command line, for a typical and a large
+# tree; in the Windows tree with the benchmark built.
+bench-windows: windows
+	@scripts/install-deps xvfb xauth
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -DSHEAF_BENCH=ON >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR) --target window_bench_windows
+	@scripts/bench-windows $(WINDOWS_BUILD_DIR)
+
+# A picture of sheafwright.exe under Wine, in a virtual desktop on Xvfb, as
+# $(WINDOWS_BUILD_DIR)/screenshot.png.
+screenshot-windows: windows
+	@scripts/install-deps xvfb xauth imagemagick
+	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR)
+
+# The two archives in dist/: the Windows programs (zip) and the Linux ones (tar.gz), each with
+# the samples and a short text; the zip is then unpacked and its window merges under Wine.
+dist: build windows
+	@cmake --build $(BUILD_DIR) --target dist
+	@cmake --build $(WINDOWS_BUILD_DIR) --target dist window_exe_tests
+	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-x64.zip
 
 clean:
 	@rm -rf $(BUILD_DIR)

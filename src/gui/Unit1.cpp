@@ -8,6 +8,7 @@
 #include "folders.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "path_text.h"
 #include "text_file.h"
 #include "texts.h"
 
@@ -33,9 +34,10 @@ std::string SavedPathFile(sheaf::Disk& disk) {
 }
 
 // Replaced whole, so a save that fails keeps the earlier saved path.
-void WriteSavedPath(sheaf::Disk& disk, const std::string& path, std::string_view text) {
+void WriteSavedPath(sheaf::Disk& disk, const std::string& path, std::string_view folder) {
+  const std::string text = sheaf::PathAsText(folder);
   sheaf::ReplaceTextFile(disk, path,
-                         [text](sheaf::TextFile& file) { file.WriteLine(text).Check(); });
+                         [&text](sheaf::TextFile& file) { file.WriteLine(text).Check(); });
 }
 
 }  // namespace
@@ -156,7 +158,7 @@ void TForm1::DirCreate(forms::TObject*) {
     sheaf::TextFile file(disk_, saved_path_file_);
     std::string line;
     file.Reset().ReadLine(line);
-    Edit1.SetText(line);
+    Edit1.SetText(sheaf::PathFromText(line));
     if (file.TakeResult() == sheaf::IoError::kNone) {
       file.Close().Check();
       return;

@@ -160,7 +160,9 @@ TEST(PosixDiskTest, ReadsAWholeFileWhateverItsListedSize) {
   for (const Case& c : cases) {
     std::string bytes = "stale";
     EXPECT_EQ(disk.ReadFile(c.path, c.listed_size, bytes), c.code) << c.path << c.listed_size;
-    if (c.code == IoError::kNone) EXPECT_EQ(bytes, c.bytes) << c.path << c.listed_size;
+    if (c.code == IoError::kNone) {
+      EXPECT_EQ(bytes, c.bytes) << c.path << c.listed_size;
+    }
   }
 }
 

@@ -1,6 +1,5 @@
 // Every file-system operation of "Сохр. путь" and of the window's creation fails once.
 
-#include <QWidget>
 #include <filesystem>
 #include <optional>
 
@@ -82,7 +81,7 @@ TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
       faulty.FailNth(static_cast<int>(k), code);
       TForm1& form = Open(faulty);
 
-      EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
+      EXPECT_TRUE(probe::IsVisible(form));
       const bool reading = op == "OpenRead" || op == "Read";
       const bool writing = op == "OpenCreate" || op == "Write" || op == "Sync" || op == "Rename" ||
                            (op == "Close" && !saved);

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "Unit1.h"
 #include "forms/application.h"
+#include "probe.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -13,7 +12,6 @@ int main(int argc, char** argv) {
   application.SetTitle(kTitle);
   // As the start-up sets it up; the tests create their windows themselves.
   SetUpApplication(application);
-  // Tests drive Qt's own dialogs, which every platform has.
-  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  sheaf::testing::probe::Prepare();
   return RUN_ALL_TESTS();
 }

@@ -4,6 +4,10 @@
 #include "faulty_disk.h"
 #include "window_fixture.h"
 
+#ifdef _WIN32
+#include "windows_api.h"
+#endif
+
 namespace sheaf::testing {
 namespace {
 
@@ -27,17 +31,31 @@ struct SavedPathCase {
 
 class SavedPathTest : public WindowTest, public ::testing::WithParamInterface<SavedPathCase> {};
 
+// On Windows "root.sf" is in the ANSI code page, 1251 here (scripts/wine-run starts Wine in a
+// Russian locale); a path it cannot hold is UTF-8 after a byte-order mark. On Linux it is the
+// path's bytes.
 const SavedPathCase kSavedPaths[] = {
     {"Missing", std::nullopt, std::nullopt, "", "\r\n"},
     {"Empty", "", "", "  /spaced path  ", "  /spaced path  \r\n"},
     {"SpacesKept", "  /a b  \r\n", "  /a b  ", "/x", "/x\r\n"},
-    {"SeveralLines", "/first\r\n/second\r\n", "/first", "/путь/ещё", "/путь/ещё\r\n"},
     {"EndOfText", "/cut\x1A/rest\r\n", "/cut", "/y", "/y\r\n"},
     {"LoneCarriageReturnDropped", "/a\rb\n/c", "/ab", "/z", "/z\r\n"},
+#ifdef _WIN32
+    {"SeveralLines", "/first\r\n/second\r\n", "/first", "/путь/ещё",
+     "/\xef\xf3\xf2\xfc/\xe5\xf9\xb8\r\n"},
+    {"CodePageFileLoads", "C:\\\xef\xe0\xf2\xf7\xe8\r\n", "C:\\патчи", "/x", "/x\r\n"},
+    {"OutsideTheCodePage", "\xEF\xBB\xBF/日本\r\n", "/日本", "/Ελλάδα", "\xEF\xBB\xBF/Ελλάδα\r\n"},
+#else
+    {"SeveralLines", "/first\r\n/second\r\n", "/first", "/путь/ещё", "/путь/ещё\r\n"},
+    {"OutsideTheCodePage", "/日本\r\n", "/日本", "/Ελλάδα", "/Ελλάδα\r\n"},
+#endif
 };
 
 TEST_P(SavedPathTest, LoadsSavesAndLoadsAgain) {
   const SavedPathCase& c = GetParam();
+#ifdef _WIN32
+  if (GetACP() != 1251) GTEST_SKIP() << "the table's code-page bytes are Windows-1251";
+#endif
   if (c.file) tree_.Write("start/root.sf", *c.file);
 
   TForm1& form = Open();
@@ -60,9 +78,7 @@ TEST_P(SavedPathTest, LoadsSavesAndLoadsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SavedPathTest, ::testing::ValuesIn(kSavedPaths),
-                         [](const ::testing::TestParamInfo<SavedPathCase>& info) {
-                           return info.param.name;
-                         });
+                         sheaf::testing::CaseName());
 
 TEST_F(WindowTest, LoadRecreatesTheDeletedDefaultPatchFolder) {
   TForm1& form = Open();
@@ -119,7 +135,7 @@ TEST_F(WindowTest, FailureWhileOpeningShowsTheErrorAndTheWindowStillOpens) {
   TForm1& form = Open(faulty);
 
   EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox("File access denied.")});
-  EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
+  EXPECT_TRUE(probe::IsVisible(form));
   EXPECT_EQ(form.Edit1.Text(), DefaultPath());
   EXPECT_FALSE(tree_.Exists("start/root.sf"));
   EXPECT_TRUE(std::filesystem::is_directory(tree_.Path("prog/Patches")));

@@ -1,19 +1,26 @@
 #include "window_fixture.h"
 
-#include <unistd.h>
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <filesystem>
+#include <system_error>
 
 #include "forms/application.h"
 
 namespace sheaf::testing {
 
+namespace {
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
 WindowTest::WindowTest() : disk_(tree_.Folder("prog")) {
   tree_.MakeDir("prog");
   tree_.MakeDir("start");
-  if (::chdir(tree_.Path("start").c_str()) != 0) ADD_FAILURE() << "cannot enter start/";
+  std::error_code failed;
+  std::filesystem::current_path(PathOf(tree_.Path("start")), failed);
+  if (failed) ADD_FAILURE() << "cannot enter start/";
   shown_before_ = forms::SetMessageBoxFunction([this](const forms::BoxRequest& box) {
     boxes_.push_back({box, form_ ? static_cast<int>(Shown(form_->Memo1).size()) : -1});
   });
@@ -27,27 +34,14 @@ WindowTest::~WindowTest() {
 TForm1& WindowTest::Open(Disk& disk) {
   form_ = forms::CreateForm<TForm1>(disk);
   form_->Show();
-  forms::WidgetOf(*form_)->activateWindow();
-  // The platform activates it in its own time.
-  QApplication::processEvents();
+  probe::Settle(*form_);
   return *form_;
-}
-
-void WindowTest::Click(forms::TButton& button) {
-  qobject_cast<QPushButton*>(forms::WidgetOf(button))->click();
 }
 
 std::vector<forms::BoxRequest> WindowTest::Boxes() const {
   std::vector<forms::BoxRequest> boxes;
   for (const ShownBox& shown : boxes_) boxes.push_back(shown.box);
   return boxes;
-}
-
-std::string WindowTest::Text(const forms::TControl& control) {
-  QWidget* widget = forms::WidgetOf(control);
-  if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text().toStdString();
-  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
-  return qobject_cast<QLineEdit*>(widget)->text().toStdString();
 }
 
 std::vector<std::string> WindowTest::Shown(const forms::TMemo& memo) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,8 +9,8 @@
 
 #include "Unit1.h"
 #include "forms/dialogs.h"
-#include "forms/qt/peer.h"
-#include "posix_disk.h"
+#include "probe.h"
+#include "real_disk.h"
 #include "temp_tree.h"
 
 namespace forms {
@@ -28,17 +27,13 @@ template <class Case>
 requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// The modal dialog open now, for a test to drive; fails the test when there is none.
-template <class Dialog>
-Dialog* OpenDialog() {
-  if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) return dialog;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<Dialog*>(widget);
-    if (dialog != nullptr && dialog->isVisible()) return dialog;
+// A table row's name as its test's name.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
   }
-  ADD_FAILURE() << "no dialog open";
-  return nullptr;
-}
+};
 
 // A box the window showed, with the number of names Memo1 showed at that moment.
 struct ShownBox {
@@ -57,18 +52,18 @@ class WindowTest : public ::testing::Test {
   TForm1& Open(Disk& disk);
   TForm1& Open() { return Open(disk_); }
 
-  void Click(forms::TButton& button);
+  static void Click(forms::TButton& button) { probe::Click(button); }
   // The boxes shown so far, without the names count.
   std::vector<forms::BoxRequest> Boxes() const;
   // The shown text of a button, label or path box.
-  static std::string Text(const forms::TControl& control);
+  static std::string Text(const forms::TControl& control) { return probe::Text(control); }
   // What a memo holds, line by line, as the program reads it.
   static std::vector<std::string> Shown(const forms::TMemo& memo);
 
   std::string DefaultPath() const { return tree_.Folder("prog") + "Patches"; }
 
   TempTree tree_;
-  PosixDisk disk_;
+  RealDisk disk_;
   std::vector<ShownBox> boxes_;
   std::unique_ptr<TForm1> form_;
 

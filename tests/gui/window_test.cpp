@@ -1,14 +1,3 @@
-#include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTimer>
-#include <QWindow>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -21,106 +10,81 @@ namespace sheaf::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
+using probe::Kind;
 using sheaf::testing::PrintTo;
 
 TEST_F(WindowTest, ControlsSitWhereTheFormDescriptionPutsThem) {
   TForm1& form = Open();
   struct Row {
     const forms::TControl& control;
-    const char* kind;
-    QRect place;  // a label's size is its text's
+    Kind kind;
+    probe::Place place;  // a label's size is its text's
     std::optional<std::string> caption;
     int tab;
     forms::TNotifyEvent click;
   };
   const Row rows[] = {
-      {form.Memo1, "QsciScintilla", {16, 16, 497, 153}, {}, 0, {}},
-      {form.Memo2, "QsciScintilla", {16, 184, 497, 209}, {}, 1, {}},
+      {form.Memo1, Kind::kMemo, {16, 16, 497, 153}, {}, 0, {}},
+      {form.Memo2, Kind::kMemo, {16, 184, 497, 209}, {}, 1, {}},
       {form.Button1,
-       "QPushButton",
+       Kind::kButton,
        {266, 408, 249, 25},
        "Собрать из папки программы",
        2,
        {&form, &TForm1::Button1Click}},
-      {form.Button2, "QPushButton", {360, 472, 75, 25}, "Инфо", 3, {&form, &TForm1::Button2Click}},
-      {form.Button3, "QPushButton", {440, 472, 75, 25}, "Выход", 4, {&form, &TForm1::Button3Click}},
-      {form.Edit1, "QLineEdit", {16, 440, 297, 21}, {}, 5, {}},
-      {form.Button4, "QPushButton", {320, 440, 35, 25}, "...", 6, {&form, &TForm1::Button4Click}},
+      {form.Button2, Kind::kButton, {360, 472, 75, 25}, "Инфо", 3, {&form, &TForm1::Button2Click}},
+      {form.Button3, Kind::kButton, {440, 472, 75, 25}, "Выход", 4, {&form, &TForm1::Button3Click}},
+      {form.Edit1, Kind::kEdit, {16, 440, 297, 21}, {}, 5, {}},
+      {form.Button4, Kind::kButton, {320, 440, 35, 25}, "...", 6, {&form, &TForm1::Button4Click}},
       {form.Button5,
-       "QPushButton",
+       Kind::kButton,
        {360, 440, 75, 25},
        "Сохр. путь",
        7,
        {&form, &TForm1::Button5Click}},
       {form.Button7,
-       "QPushButton",
+       Kind::kButton,
        {440, 440, 75, 25},
        "Загр. путь",
        8,
        {&form, &TForm1::DirCreate}},
       {form.Button6,
-       "QPushButton",
+       Kind::kButton,
        {16, 408, 249, 25},
        "Собрать из указанной директории",
        9,
        {&form, &TForm1::Button6Click}},
-      {form.Label1, "QLabel", {16, 472, 0, 0}, "", -1, {}},
-      {form.Label2, "QLabel", {103, 472, 0, 0}, "", -1, {}},
+      {form.Label1, Kind::kLabel, {16, 472, 0, 0}, "", -1, {}},
+      {form.Label2, Kind::kLabel, {103, 472, 0, 0}, "", -1, {}},
   };
 
-  std::map<const QWidget*, int> tab_of;
+  std::map<const forms::TControl*, int> tab_of;
+  std::vector<const forms::TControl*> controls;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.kind + std::string(" at ") + std::to_string(row.place.x()) + "," +
-                 std::to_string(row.place.y()));
-    QWidget* widget = forms::WidgetOf(row.control);
-    EXPECT_EQ(widget->parentWidget(), forms::WidgetOf(form));
-    EXPECT_STREQ(widget->metaObject()->className(), row.kind);
-    EXPECT_EQ(widget->pos(), row.place.topLeft());
-    EXPECT_EQ(widget->size(), row.place.isEmpty() ? widget->sizeHint() : row.place.size());
+    SCOPED_TRACE(std::to_string(row.place.left) + "," + std::to_string(row.place.top));
+    EXPECT_TRUE(probe::IsChildOf(row.control, form));
+    EXPECT_EQ(probe::KindOf(row.control), row.kind);
+    EXPECT_EQ(probe::PlaceOf(row.control),
+              row.place.width == 0 ? probe::TextPlace(row.control) : row.place);
+    EXPECT_EQ(probe::PlaceOf(row.control).left, row.place.left);
+    EXPECT_EQ(probe::PlaceOf(row.control).top, row.place.top);
     if (row.caption) {
       EXPECT_EQ(Text(row.control), *row.caption);
     }
     if (auto* button = dynamic_cast<const forms::TButton*>(&row.control)) {
       EXPECT_TRUE(button->OnClick == row.click);
     }
-    if (row.tab >= 0) tab_of[widget] = row.tab;
+    if (row.tab >= 0) tab_of[&row.control] = row.tab;
+    controls.push_back(&row.control);
   }
 
   // Tab goes through the controls in their tab order, and round again.
   std::vector<int> order;
-  QWidget* widget = forms::WidgetOf(form.Memo1);
-  for (int steps = 0; steps < 100 && order.size() < 11; ++steps) {
-    if (tab_of.count(widget) && (widget->focusPolicy() & Qt::TabFocus)) {
-      order.push_back(tab_of[widget]);
-    }
-    widget = widget->nextInFocusChain();
+  for (const forms::TControl* control : probe::TabWalk(form, controls, form.Memo1, 11)) {
+    order.push_back(tab_of.count(control) ? tab_of[control] : -1);
   }
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
   EXPECT_TRUE(form.OnCreate == forms::TNotifyEvent(&form, &TForm1::DirCreate));
-}
-
-TEST_F(WindowTest, WindowIsTheDescribedSizeFontAndColourAndCentred) {
-  TForm1& form = Open();
-  QWidget* window = forms::WidgetOf(form);
-
-  EXPECT_EQ(window->windowTitle().toStdString(), "Sheafwright v2.0");
-  // The outer size where the platform tells the frame before the window shows, else the client.
-  if (window->windowHandle()->frameMargins().isNull()) {
-    EXPECT_EQ(window->size(), QSize(538, 505));
-  } else {
-    EXPECT_EQ(window->frameGeometry().size(), QSize(546, 543));
-  }
-  const QPoint off =
-      window->frameGeometry().center() - window->screen()->availableGeometry().center();
-  EXPECT_LE(off.manhattanLength(), 2);
-  EXPECT_EQ(window->font().families().value(0).toStdString(), "MS Sans Serif");
-  EXPECT_EQ(window->font().pointSize(), 8);
-  EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(window->font()).family()));
-  EXPECT_EQ(window->backgroundRole(), QPalette::Button);
-  EXPECT_TRUE(window->autoFillBackground());
-  EXPECT_EQ(window->windowIcon().availableSizes(),
-            (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
-  EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Sheafwright v2.0");
 }
 
 // In "MS Sans Serif" or the face that stands in for it, no caption runs into its neighbour.
@@ -128,34 +92,31 @@ TEST_F(WindowTest, CaptionsFitTheirPlaces) {
   tree_.Write("prog/Patches/a.vkp", "0001: 01");
   TForm1& form = Open();
   Click(form.Button1);
-  auto* found = qobject_cast<QLabel*>(forms::WidgetOf(form.Label1));
-  ASSERT_EQ(found->text().toStdString(), "Найдено патчей:");
+  ASSERT_EQ(Text(form.Label1), "Найдено патчей:");
   // The count stands at x 103.
-  EXPECT_LT(found->x() + found->fontMetrics().horizontalAdvance(found->text()), 103);
+  EXPECT_LT(probe::PlaceOf(form.Label1).left + probe::TextWidth(form.Label1), 103);
   for (const forms::TButton* button : {&form.Button1, &form.Button2, &form.Button3, &form.Button4,
                                        &form.Button5, &form.Button6, &form.Button7}) {
-    auto* widget = qobject_cast<QPushButton*>(forms::WidgetOf(*button));
-    SCOPED_TRACE(widget->text().toStdString());
-    const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
-    EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()) + 2 * frame, widget->width());
+    SCOPED_TRACE(Text(*button));
+    EXPECT_LE(probe::TextWidth(*button) + 2 * probe::ButtonFrame(*button),
+              probe::PlaceOf(*button).width);
   }
 }
 
 TEST_F(WindowTest, ResizingMovesNoControl) {
   TForm1& form = Open();
-  QWidget* window = forms::WidgetOf(form);
-  std::vector<QRect> before;
-  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    before.push_back(child->geometry());
-  }
-  for (QSize size : {QSize(900, 700), QSize(200, 150)}) {
-    window->resize(size);
-    QApplication::processEvents();
-    std::vector<QRect> after;
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      after.push_back(child->geometry());
-    }
-    EXPECT_EQ(after, before);
+  const std::vector<const forms::TControl*> controls = {
+      &form.Memo1,   &form.Memo2,   &form.Button1, &form.Button2, &form.Button3, &form.Edit1,
+      &form.Button4, &form.Button5, &form.Label1,  &form.Button7, &form.Label2,  &form.Button6};
+  const auto places = [&] {
+    std::vector<probe::Place> places;
+    for (const forms::TControl* control : controls) places.push_back(probe::PlaceOf(*control));
+    return places;
+  };
+  const std::vector<probe::Place> before = places();
+  for (const auto& [width, height] : {std::pair{900, 700}, std::pair{200, 150}}) {
+    probe::Resize(form, width, height);
+    EXPECT_EQ(places(), before);
   }
 }
 
@@ -180,6 +141,14 @@ const std::string kFound = "Найдено патчей:";
 const forms::BoxRequest kMerged = {forms::BoxIcon::kInformation, "Information",
                                    "Патчи были успешно собраны"};
 
+// A patch named in Windows-1251: so on Linux, where a name is bytes; on Windows the system keeps
+// names in UTF-16, and the same name arrives as UTF-8.
+#ifdef _WIN32
+const std::string kCp1251Patch = "исходники/Патч.vkp";
+#else
+const std::string kCp1251Patch = "исходники/\xcf\xe0\xf2\xf7.vkp";
+#endif
+
 const BuildCase kBuilds[] = {
     {"ProgramFolder",
      {{"prog/Patches/a.vkp", "0001: 01 02\r\n"}, {"prog/Patches/sub/b.vkp", "0002: 03"}},
@@ -191,7 +160,7 @@ const BuildCase kBuilds[] = {
      kMerged,
      "0001: 01 02\r\n\r\n+0\r\n0002: 03\r\n+0\r\n"},
     {"PathBoxInLocalEncoding",
-     {{"исходники/\xcf\xe0\xf2\xf7.vkp", "; \xef\xe0\xf2\xf7\r\n"}},
+     {{kCp1251Patch, "; \xef\xe0\xf2\xf7\r\n"}},
      "исходники",
      false,
      {"Патч.vkp"},
@@ -234,7 +203,7 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
   for (const auto& [path, bytes] : c.files) tree_.Write(path, bytes);
   FaultyDisk faulty(disk_);
   // The first read-open of the copy is the marking's; the second, the reading's.
-  if (c.fail_reading) faulty.FailWhen(Op::kOpenRead, "/Temp/", IoError::kAccessDenied);
+  if (c.fail_reading) faulty.FailWhen(Op::kOpenRead, Spelled("/Temp/"), IoError::kAccessDenied);
   TForm1& form = Open(faulty);
   boxes_.clear();
   if (c.path_box) form.Edit1.SetText(tree_.Path(c.path_box));
@@ -255,12 +224,12 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
   EXPECT_EQ(Text(form.Label2), c.count);
   forms::BoxRequest box = c.box;
   if (const size_t at = box.text.find('@'); at != std::string::npos) {
-    box.text.replace(at, 1, tree_.Folder(""));
+    box.text = box.text.substr(0, at) + tree_.Folder("") + Spelled(box.text.substr(at + 1));
   }
   ASSERT_EQ(Boxes(), std::vector<forms::BoxRequest>{box});
   // The lists were shown before the box came up.
   EXPECT_EQ(boxes_[0].names_shown, static_cast<int>(c.names.size()));
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(probe::WaitCursorShown());
 
   const std::string merged = "prog/VadaZidid (" + c.count + ").vkp";
   EXPECT_EQ(tree_.Exists(merged), !c.merged.empty());
@@ -307,21 +276,16 @@ class ExitTest : public WindowTest, public ::testing::WithParamInterface<bool> {
 
 TEST_P(ExitTest, EndsTheProgram) {
   TForm1& form = Open();
-  QWidget* window = forms::WidgetOf(form);
-  QTimer::singleShot(0, [&] {
+  const int status = probe::RunLoopDoing([&] {
     if (GetParam()) {
       Click(form.Button3);
     } else {
-      window->close();
+      probe::CloseButton(form);
     }
   });
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  watchdog.start(10000);
 
-  EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(probe::IsVisible(form));
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -342,15 +306,32 @@ TEST_F(WindowTest, FailureInAHandlerShowsTheDefaultBoxAndTheWindowGoesOn) {
 
   EXPECT_EQ(Boxes(), (std::vector<forms::BoxRequest>{
                          {forms::BoxIcon::kError, "Sheafwright v2.0", "File access denied."}}));
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(forms::WidgetOf(form)->isVisible());
+  EXPECT_FALSE(probe::WaitCursorShown());
+  EXPECT_TRUE(probe::IsVisible(form));
   Click(form.Button2);
   EXPECT_EQ(boxes_.size(), 2u);
 }
 
+// The build's box comes up while the wait cursor still shows; after it, the cursor is back.
+TEST_F(WindowTest, TheWaitCursorShowsWhileABuildRuns) {
+  tree_.Write("prog/Patches/a.vkp", "0001: 01");
+  TForm1& form = Open();
+  std::vector<bool> waiting;
+  const forms::MessageBoxFunction recorder = forms::SetMessageBoxFunction(
+      [&](const forms::BoxRequest&) { waiting.push_back(probe::WaitCursorShown()); });
+  EXPECT_FALSE(probe::WaitCursorShown());
+
+  Click(form.Button1);
+  Click(form.Button2);
+
+  forms::SetMessageBoxFunction(recorder);
+  EXPECT_EQ(waiting, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(probe::WaitCursorShown());
+}
+
 // Without a program folder nothing could be staged or written: the window does not open.
 TEST_F(WindowTest, DoesNotStartWithoutAProgramFolder) {
-  PosixDisk nowhere("");
+  RealDisk nowhere("");
   Form1 = nullptr;
 
   EXPECT_EQ(StartMainWindow(*forms::Application, nowhere), EXIT_FAILURE);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "merged_bytes.h"
 #include "names.h"
+#include "samples.h"
 #include "temp_tree.h"
 #include "text_lines.h"
 #include "wide_path.h"
@@ -18,7 +18,8 @@ namespace sheaf {
 namespace {
 
 using testing::FileBytes;
-using testing::MergedBytes;
+using testing::MergedOf;
+using testing::Samples;
 using testing::StartProcess;
 using testing::TempTree;
 
@@ -26,21 +27,6 @@ std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
   EXPECT_TRUE(Widen(utf8, wide)) << utf8;
   return wide;
-}
-
-// The bytes of the merged file of `patches` (name, bytes): in listing order, the lines of each
-// one with its marker, by the line rules, each with CR LF.
-std::string MergedOf(std::vector<std::pair<std::string, std::string>> patches) {
-  std::sort(patches.begin(), patches.end(),
-            [](const auto& a, const auto& b) { return ListingBefore(a.first, b.first); });
-  std::string bytes = MergedBytes(static_cast<int>(patches.size()), {});
-  for (const auto& [name, text] : patches) {
-    // The staged copy, marked; the lines read from it hold on to it.
-    const std::string marked = text + "\r\n+0\r\n";
-    TextLines lines(marked);
-    for (std::string_view line; lines.Next(line);) bytes.append(line).append("\r\n");
-  }
-  return bytes;
 }
 
 // sheafwright-cli.exe copied into `folder` of `tree`, started with `arguments`, its standard
@@ -95,20 +81,6 @@ class CliProcess {
   HANDLE output_ = INVALID_HANDLE_VALUE;
   HANDLE errors_ = INVALID_HANDLE_VALUE;
 };
-
-// The samples the build placed in its own program folder, as the Linux build places them.
-std::vector<std::pair<std::string, std::string>> Samples() {
-  const std::wstring patches = Wide(Win32Disk::ForRunningProgram().ProgramFolder() + "Patches");
-  std::vector<std::pair<std::string, std::string>> samples;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(JoinName(patches, L"*.vkp").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return samples;
-  do {
-    samples.emplace_back(Narrow(data.cFileName), FileBytes(JoinName(patches, data.cFileName)));
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return samples;
-}
 
 TEST(CliExeTest, AloneInAFolderOfItsOwnItMergesTheSamplesByteForByte) {
   auto samples = Samples();

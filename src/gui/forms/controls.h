@@ -11,8 +11,10 @@
 namespace forms {
 
 class TForm;
-// The platform's widget behind a control; only the backend knows what it holds.
+// The platform's control behind a TControl; only the backend knows what it holds.
 struct Peer;
+// The backends' way in to what the classes keep from the program (forms/backend.h).
+struct BackendAccess;
 
 class TControl : public TObject {
  public:
@@ -27,13 +29,12 @@ class TControl : public TObject {
   void SetTabOrder(int order) { tab_order_ = order; }
   int TabOrder() const { return tab_order_; }
 
-  Peer& peer() const { return *peer_; }
-
  protected:
   // A control of `parent` (nullptr for a form).
   TControl(TForm* parent, std::unique_ptr<Peer> peer);
 
  private:
+  friend struct BackendAccess;
   std::unique_ptr<Peer> peer_;
   int tab_order_ = -1;
 };
@@ -50,7 +51,8 @@ class TMemo : public TControl {
   std::string Line(size_t i) const;
 };
 
-// A single-line text box; its text is in the system's local 8-bit encoding.
+// A single-line text box. Its text is in the encoding of the disk's paths: the local 8-bit
+// encoding on POSIX, UTF-8 on Windows.
 class TEdit : public TControl {
  public:
   explicit TEdit(TForm& parent);
@@ -101,7 +103,7 @@ class TForm : public TControl {
 
  private:
   friend class TControl;
-  void ApplyTabOrder();
+  friend struct BackendAccess;
 
   std::vector<TControl*> controls_;
   int outer_width_ = 0;

@@ -32,8 +32,8 @@ enum class TMsgDlgType { kInformation, kError };
 void MessageDlg(std::string_view text, TMsgDlgType type);
 
 // The platform's modal folder browser titled `caption`, with no folder chosen at the start.
-// Returns the chosen file-system folder in native form and the local 8-bit encoding, without
-// a trailing separator unless it is a root; empty when cancelled.
+// Returns the chosen file-system folder in native form and in the path box's encoding (see
+// TEdit), without a trailing separator unless it is a root; empty when cancelled.
 std::string SelectDirectory(std::string_view caption);
 
 }  // namespace forms

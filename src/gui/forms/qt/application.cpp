@@ -5,12 +5,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-#include "forms/dialogs.h"
 #include "forms/qt/peer.h"
 
 namespace forms {
-
-TApplication* Application = nullptr;
 
 struct TApplication::Platform {
   Platform(int& argc, char** argv) : application(argc, argv) {}
@@ -44,19 +41,6 @@ int TApplication::Run() {
   if (forms_.empty()) return 0;
   forms_.front()->Show();
   return QApplication::exec();
-}
-
-void TApplication::ShowException(const std::exception& failure) {
-  ShowMessageBox({BoxIcon::kError, title_, wording_ ? wording_(failure) : failure.what()});
-}
-
-void Dispatch(const TNotifyEvent& event, TObject* sender) {
-  if (!event) return;
-  try {
-    event(sender);
-  } catch (const std::exception& failure) {
-    Application->ShowException(failure);
-  }
 }
 
 TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -8,24 +8,22 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
-#include <algorithm>
 
-#include "display_text.h"
 #include "forms/qt/memo_box.h"
 #include "forms/qt/peer.h"
 
 namespace forms {
 
 QString ShownText(std::string_view bytes) {
-  const std::string utf8 = sheaf::DisplayUtf8(bytes);
+  const std::string utf8 = ShownUtf8(bytes);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 namespace {
 
 // A window has no parent to own it: its peer does.
-struct FormPeer : Peer {
-  FormPeer() : Peer(new QWidget) {}
+struct FormPeer : WidgetPeer {
+  FormPeer() : WidgetPeer(new QWidget) {}
   ~FormPeer() override { delete widget; }
 };
 
@@ -36,20 +34,14 @@ Widget* As(const TControl& control) {
 
 }  // namespace
 
-TControl::TControl(TForm* parent, std::unique_ptr<Peer> peer) : peer_(std::move(peer)) {
-  if (parent != nullptr) parent->controls_.push_back(this);
-}
-
-TControl::~TControl() = default;
-
-void TControl::SetPlace(int left, int top) { peer_->widget->move(left, top); }
+void TControl::SetPlace(int left, int top) { WidgetOf(*this)->move(left, top); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  peer_->widget->setGeometry(left, top, width, height);
+  WidgetOf(*this)->setGeometry(left, top, width, height);
 }
 
 TMemo::TMemo(TForm& parent)
-    : TControl(&parent, std::make_unique<Peer>(new MemoBox(WidgetOf(parent)))) {}
+    : TControl(&parent, std::make_unique<WidgetPeer>(new MemoBox(WidgetOf(parent)))) {}
 
 void TMemo::SetLines(sheaf::LineList lines) { As<MemoBox>(*this)->Fill(lines); }
 
@@ -58,7 +50,7 @@ size_t TMemo::LineCount() const { return As<MemoBox>(*this)->LineCount(); }
 std::string TMemo::Line(size_t i) const { return As<MemoBox>(*this)->Line(i); }
 
 TEdit::TEdit(TForm& parent)
-    : TControl(&parent, std::make_unique<Peer>(new QLineEdit(WidgetOf(parent)))) {}
+    : TControl(&parent, std::make_unique<WidgetPeer>(new QLineEdit(WidgetOf(parent)))) {}
 
 std::string TEdit::Text() const { return As<QLineEdit>(*this)->text().toLocal8Bit().toStdString(); }
 
@@ -68,7 +60,7 @@ void TEdit::SetText(std::string_view text) {
 }
 
 TLabel::TLabel(TForm& parent)
-    : TControl(&parent, std::make_unique<Peer>(new QLabel(WidgetOf(parent)))) {
+    : TControl(&parent, std::make_unique<WidgetPeer>(new QLabel(WidgetOf(parent)))) {
   As<QLabel>(*this)->setTextFormat(Qt::PlainText);
   As<QLabel>(*this)->adjustSize();
 }
@@ -80,7 +72,7 @@ void TLabel::SetCaption(std::string_view caption) {
 }
 
 TButton::TButton(TForm& parent)
-    : TControl(&parent, std::make_unique<Peer>(new QPushButton(WidgetOf(parent)))) {
+    : TControl(&parent, std::make_unique<WidgetPeer>(new QPushButton(WidgetOf(parent)))) {
   QObject::connect(As<QPushButton>(*this), &QPushButton::clicked,
                    [this] { Dispatch(OnClick, this); });
 }
@@ -97,14 +89,7 @@ void TForm::SetCaption(std::string_view caption) {
   WidgetOf(*this)->setWindowTitle(ShownText(caption));
 }
 
-void TForm::SetOuterSize(int width, int height) {
-  outer_width_ = width;
-  outer_height_ = height;
-}
-
 void TForm::SetClientSize(int width, int height) { WidgetOf(*this)->resize(width, height); }
-
-void TForm::SetPosition(TPosition position) { position_ = position; }
 
 void TForm::SetColor(TColor color) {
   switch (color) {
@@ -127,23 +112,14 @@ void TForm::SetFont(std::string_view name, int points) {
   WidgetOf(*this)->setFont(font);
 }
 
-void TForm::ApplyTabOrder() {
-  std::vector<TControl*> order;
-  std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(order),
-               [](const TControl* control) { return control->TabOrder() >= 0; });
-  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
-  for (size_t i = 1; i < order.size(); ++i) {
-    QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
-  }
-}
-
 void TForm::Show() {
   QWidget* window = WidgetOf(*this);
   if (!shown_) {
     shown_ = true;
-    ApplyTabOrder();
+    const std::vector<TControl*> order = TabOrdered(*this);
+    for (size_t i = 1; i < order.size(); ++i) {
+      QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
+    }
     // Create the platform window now: where the platform reports its frame this early, the
     // outer size can be met.
     window->winId();
@@ -161,7 +137,5 @@ void TForm::Show() {
 }
 
 void TForm::Close() { WidgetOf(*this)->close(); }
-
-void TForm::DoCreate() { Dispatch(OnCreate, this); }
 
 }  // namespace forms

@@ -10,14 +10,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
-#include <utility>
 
-#include "forms/application.h"
 #include "forms/qt/peer.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace forms {
 
@@ -27,7 +21,9 @@ QStyle::StandardPixmap IconOf(BoxIcon icon) {
   return icon == BoxIcon::kError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation;
 }
 
-void ShowQtBox(const BoxRequest& request) {
+}  // namespace
+
+void ShowSystemBox(const BoxRequest& request) {
   QDialog box(QApplication::activeWindow());
   box.setWindowTitle(ShownText(request.title));
   auto* grid = new QGridLayout(&box);
@@ -38,8 +34,7 @@ void ShowQtBox(const BoxRequest& request) {
     icon->setPixmap(box.style()->standardIcon(IconOf(request.icon), nullptr, &box).pixmap(extent));
     grid->addWidget(icon, 0, 0, Qt::AlignTop);
   }
-  QString text = ShownText(request.text);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  const QString text = QString::fromStdString(ShownBoxText(request.text));
   auto* label = new QLabel(text, &box);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -61,44 +56,9 @@ void ShowQtBox(const BoxRequest& request) {
   if (waiting) QGuiApplication::restoreOverrideCursor();
 }
 
-MessageBoxFunction& CurrentBoxFunction() {
-  static MessageBoxFunction function = ShowQtBox;
-  return function;
-}
-
-}  // namespace
-
-MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function) {
-  return std::exchange(CurrentBoxFunction(), std::move(function));
-}
-
-void ShowMessageBox(const BoxRequest& request) { CurrentBoxFunction()(request); }
-
-void ShowMessage(std::string_view text) {
-  ShowMessageBox({BoxIcon::kNone, Application->Title(), std::string(text)});
-}
-
-void MessageDlg(std::string_view text, TMsgDlgType type) {
-  switch (type) {
-    case TMsgDlgType::kInformation:
-      ShowMessageBox({BoxIcon::kInformation, "Information", std::string(text)});
-      break;
-    case TMsgDlgType::kError:
-      ShowMessageBox({BoxIcon::kError, "Error", std::string(text)});
-      break;
-  }
-}
-
 std::string SelectDirectory(std::string_view caption) {
-#ifdef _WIN32
-  // No "insert a disk" box from the system while the user browses drives.
-  const UINT error_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-#endif
   const QString chosen = QFileDialog::getExistingDirectory(
       QApplication::activeWindow(), ShownText(caption), QString(), QFileDialog::ShowDirsOnly);
-#ifdef _WIN32
-  SetErrorMode(error_mode);
-#endif
   if (chosen.isEmpty()) return {};
   return QDir::toNativeSeparators(QDir::cleanPath(chosen)).toLocal8Bit().toStdString();
 }

@@ -4,19 +4,20 @@
 #include <QWidget>
 #include <string_view>
 
-#include "forms/controls.h"
+#include "forms/backend.h"
 
 namespace forms {
 
-struct Peer {
-  explicit Peer(QWidget* widget) : widget(widget) {}
-  virtual ~Peer() = default;
+struct WidgetPeer : Peer {
+  explicit WidgetPeer(QWidget* widget) : widget(widget) {}
 
   QWidget* widget;  // owned by its parent widget
 };
 
 // The Qt widget behind a control.
-inline QWidget* WidgetOf(const TControl& control) { return control.peer().widget; }
+inline QWidget* WidgetOf(const TControl& control) {
+  return static_cast<WidgetPeer&>(PeerOf(control)).widget;
+}
 
 // The program's bytes as they are shown.
 QString ShownText(std::string_view bytes);

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <optional>
 
+#include "forms/qt/peer.h"
+#include "qt/dialog.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
@@ -79,9 +81,7 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, FolderPickerTest, ::testing::ValuesIn(kPicks),
-                         [](const ::testing::TestParamInfo<PickCase>& info) {
-                           return info.param.name;
-                         });
+                         sheaf::testing::CaseName());
 
 }  // namespace
 }  // namespace sheaf::testing

@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "forms/dialogs.h"
+#include "forms/qt/peer.h"
+#include "qt/dialog.h"
 #include "window_fixture.h"
 
 namespace forms {
@@ -73,9 +75,7 @@ const BoxCase kBoxes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, MessageBoxTest, ::testing::ValuesIn(kBoxes),
-                         [](const ::testing::TestParamInfo<BoxCase>& info) {
-                           return info.param.name;
-                         });
+                         sheaf::testing::CaseName());
 
 }  // namespace
 }  // namespace forms

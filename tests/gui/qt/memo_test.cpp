@@ -15,6 +15,7 @@
 
 #include "forms/qt/long_lines.h"
 #include "forms/qt/memo_box.h"
+#include "forms/qt/peer.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

@@ -1,0 +1,13 @@
+#include "forms/application.h"
+
+#include "forms/dialogs.h"
+
+namespace forms {
+
+TApplication* Application = nullptr;
+
+void TApplication::ShowException(const std::exception& failure) {
+  ShowMessageBox({BoxIcon::kError, title_, wording_ ? wording_(failure) : failure.what()});
+}
+
+}  // namespace forms

@@ -1,0 +1,40 @@
+#include "forms/dialogs.h"
+
+#include <utility>
+
+#include "forms/application.h"
+#include "forms/backend.h"
+
+namespace forms {
+
+namespace {
+
+MessageBoxFunction& CurrentBoxFunction() {
+  static MessageBoxFunction function = ShowSystemBox;
+  return function;
+}
+
+}  // namespace
+
+MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function) {
+  return std::exchange(CurrentBoxFunction(), std::move(function));
+}
+
+void ShowMessageBox(const BoxRequest& request) { CurrentBoxFunction()(request); }
+
+void ShowMessage(std::string_view text) {
+  ShowMessageBox({BoxIcon::kNone, Application->Title(), std::string(text)});
+}
+
+void MessageDlg(std::string_view text, TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::kInformation:
+      ShowMessageBox({BoxIcon::kInformation, "Information", std::string(text)});
+      break;
+    case TMsgDlgType::kError:
+      ShowMessageBox({BoxIcon::kError, "Error", std::string(text)});
+      break;
+  }
+}
+
+}  // namespace forms

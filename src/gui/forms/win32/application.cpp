@@ -1,0 +1,64 @@
+#include "forms/application.h"
+
+#include "forms/win32/peer.h"
+#include "forms/win32/shell_api.h"
+
+namespace forms {
+
+namespace {
+
+int waiting = 0;
+HCURSOR cursor_before = nullptr;
+
+}  // namespace
+
+struct TApplication::Platform {};
+
+TApplication::TApplication(int&, char**) : platform_(std::make_unique<Platform>()) {
+  // Version 6 of the common controls, which the manifest asks for, draws themed buttons.
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+  Application = this;
+}
+
+TApplication::~TApplication() { Application = nullptr; }
+
+void TApplication::SetTitle(std::string_view title) { title_ = title; }
+
+// The version is the version resource's, which the system shows.
+void TApplication::SetVersion(std::string_view) {}
+
+int TApplication::Run() {
+  if (forms_.empty()) return 0;
+  forms_.front()->Show();
+  return MessageLoop();
+}
+
+int MessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab, Shift+Tab, Enter and Space among the controls of the window the message is for.
+    HWND window = GetAncestor(message.hwnd, GA_ROOT);
+    if (window != nullptr && IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+bool Waiting() { return waiting > 0; }
+
+HCURSOR WaitCursor() { return LoadCursorW(nullptr, IDC_WAIT); }
+
+TWaitCursor::TWaitCursor() {
+  HCURSOR before = SetCursor(WaitCursor());
+  if (waiting++ == 0) cursor_before = before;
+}
+
+TWaitCursor::~TWaitCursor() {
+  if (--waiting == 0) SetCursor(cursor_before);
+}
+
+}  // namespace forms

@@ -1,0 +1,158 @@
+#include "forms/controls.h"
+
+#include <vector>
+
+#include "forms/win32/dpi.h"
+#include "forms/win32/peer.h"
+
+namespace forms {
+
+namespace {
+
+// Child-window identifiers start above the dialog manager's own (IDOK, IDCANCEL...).
+int NextControlId() {
+  static int id = 100;
+  return id++;
+}
+
+std::unique_ptr<WindowPeer> NativeControl(const TForm& parent, const wchar_t* window_class,
+                                          DWORD style, DWORD ex_style = 0) {
+  HWND form = HandleOf(parent);
+  HWND control = CreateWindowExW(ex_style, window_class, L"", WS_CHILD | WS_VISIBLE | style, 0, 0,
+                                 0, 0, form, reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, SendMessageW(form, WM_GETFONT, 0, 0), FALSE);
+  return std::make_unique<WindowPeer>(control);
+}
+
+WindowPeer& PeerOfControl(const TControl& control) {
+  return static_cast<WindowPeer&>(PeerOf(control));
+}
+
+// Where the window goes at its parent's DPI.
+void Place(const WindowPeer& peer, bool with_size) {
+  const RECT place = Scaled(peer.designed, DpiOf(peer.handle));
+  SetWindowPos(peer.handle, nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | (with_size ? 0 : SWP_NOSIZE));
+}
+
+}  // namespace
+
+WindowPeer::~WindowPeer() {
+  if (IsWindow(handle)) DestroyWindow(handle);
+}
+
+SIZE TextExtent(HWND control) {
+  const std::wstring text = Wide(WindowText(control));
+  HDC dc = GetDC(control);
+  HGDIOBJ before =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, before);
+  ReleaseDC(control, dc);
+  return extent;
+}
+
+void FitToText(HWND label) {
+  const SIZE extent = TextExtent(label);
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, extent.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlaceAgain(const TControl& control) {
+  WindowPeer& peer = PeerOfControl(control);
+  const bool sized = peer.designed.right > peer.designed.left;
+  Place(peer, sized);
+  if (!sized) FitToText(peer.handle);
+}
+
+void TControl::SetPlace(int left, int top) {
+  WindowPeer& peer = PeerOfControl(*this);
+  peer.designed = {left, top, left, top};
+  Place(peer, false);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  WindowPeer& peer = PeerOfControl(*this);
+  peer.designed = {left, top, left + width, top + height};
+  Place(peer, true);
+}
+
+TMemo::TMemo(TForm& parent)
+    : TControl(&parent,
+               NativeControl(parent, L"EDIT",
+                             WS_TABSTOP | WS_BORDER | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
+                                 ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN)) {
+  // The default limit is 30,000 characters; a merged file is far longer.
+  SendMessageW(HandleOf(*this), EM_SETLIMITTEXT, 0, 0);
+}
+
+void TMemo::SetLines(sheaf::LineList lines) {
+  std::wstring text;
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += L"\r\n";
+    text += ShownWide(lines[i]);
+  }
+  lines.Clear();
+  HWND memo = HandleOf(*this);
+  // One WM_SETTEXT, drawn once: line by line the control would redraw and rescroll per line.
+  // Hidden while it takes the text, the control also leaves its scroll bars alone until shown.
+  const bool shown = IsWindowVisible(memo);
+  if (shown) ShowWindow(memo, SW_HIDE);
+  SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if (shown) ShowWindow(memo, SW_SHOWNA);
+}
+
+size_t TMemo::LineCount() const {
+  HWND memo = HandleOf(*this);
+  // The control counts one line in an empty text; a memo, none.
+  if (GetWindowTextLengthW(memo) == 0) return 0;
+  return static_cast<size_t>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
+}
+
+std::string TMemo::Line(size_t i) const {
+  HWND memo = HandleOf(*this);
+  const LRESULT start = SendMessageW(memo, EM_LINEINDEX, i, 0);
+  if (start < 0) return {};
+  const auto length = static_cast<size_t>(SendMessageW(memo, EM_LINELENGTH, start, 0));
+  // EM_GETLINE takes the buffer's size in its first WORD: a longer line is cut from the text.
+  if (length >= 0xFFFF) {
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(memo)) + 1);
+    GetWindowTextW(memo, text.data(), static_cast<int>(text.size()));
+    return Utf8(std::wstring_view(text.data() + start, length));
+  }
+  std::vector<wchar_t> line(length + 1);
+  line[0] = static_cast<wchar_t>(length);
+  const LRESULT copied = SendMessageW(memo, EM_GETLINE, i, reinterpret_cast<LPARAM>(line.data()));
+  return Utf8(std::wstring_view(line.data(), static_cast<size_t>(copied)));
+}
+
+TEdit::TEdit(TForm& parent)
+    : TControl(&parent,
+               NativeControl(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {}
+
+std::string TEdit::Text() const { return WindowText(HandleOf(*this)); }
+
+void TEdit::SetText(std::string_view text) { SetWindowTextW(HandleOf(*this), Wide(text).c_str()); }
+
+TLabel::TLabel(TForm& parent)
+    : TControl(&parent, NativeControl(parent, L"STATIC", SS_LEFT | SS_NOPREFIX)) {}
+
+void TLabel::SetCaption(std::string_view caption) {
+  SetWindowTextW(HandleOf(*this), ShownWide(caption).c_str());
+  FitToText(HandleOf(*this));
+}
+
+TButton::TButton(TForm& parent)
+    : TControl(&parent, NativeControl(parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON)) {
+  // The form's window procedure finds the button of a click here.
+  SetWindowLongPtrW(HandleOf(*this), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TButton::SetCaption(std::string_view caption) {
+  SetWindowTextW(HandleOf(*this), ShownWide(caption).c_str());
+}
+
+}  // namespace forms

@@ -1,0 +1,244 @@
+#include <algorithm>
+#include <vector>
+
+#include "forms/controls.h"
+#include "forms/win32/dpi.h"
+#include "forms/win32/fonts.h"
+#include "forms/win32/peer.h"
+
+namespace forms {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"SheafwrightForm";
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// Tab and the arrow keys move between the controls, as in a dialog (IsDialogMessageW).
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+// The forms' windows, oldest first.
+std::vector<HWND>& OpenForms() {
+  static std::vector<HWND> forms;
+  return forms;
+}
+
+struct FormPeer : WindowPeer {
+  explicit FormPeer(HWND handle) : WindowPeer(handle) {}
+  ~FormPeer() override {
+    std::erase(OpenForms(), handle);
+    if (IsWindow(handle)) DestroyWindow(handle);
+    if (font != nullptr) DeleteObject(font);
+  }
+
+  TForm* form = nullptr;
+  HFONT font = nullptr;
+  std::wstring face;
+  int points = 0;
+  HBRUSH background = nullptr;
+  SIZE client{};
+};
+
+FormPeer& PeerOfForm(const TForm& form) { return static_cast<FormPeer&>(PeerOf(form)); }
+
+// The form's face at its DPI, or the system's message font where the face is missing.
+HFONT CreateFormFont(const FormPeer& peer, UINT dpi) {
+  LOGFONTW font{};
+  if (FaceInstalled(peer.face)) {
+    font.lfHeight = -MulDiv(peer.points, static_cast<int>(dpi), 72);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    peer.face.copy(font.lfFaceName, LF_FACESIZE - 1);
+  } else {
+    font = MessageFont(dpi);
+  }
+  return CreateFontIndirectW(&font);
+}
+
+void SetClientSizeAt(FormPeer& peer, UINT dpi) {
+  const SIZE outer = OuterSize(peer.client.cx, peer.client.cy, kFormStyle, kFormExStyle, dpi);
+  SetWindowPos(peer.handle, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Font and places at the window's DPI, as the program gave them at 96.
+void Relayout(TForm& form, FormPeer& peer, UINT dpi) {
+  if (peer.points > 0) {
+    HFONT font = CreateFormFont(peer, dpi);
+    for (const TControl* control : BackendAccess::Controls(form)) {
+      SendMessageW(HandleOf(*control), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    if (peer.font != nullptr) DeleteObject(peer.font);
+    peer.font = font;
+  }
+  for (const TControl* control : BackendAccess::Controls(form)) PlaceAgain(*control);
+}
+
+// The focused push button, which Enter presses as a dialog's default button.
+LRESULT DefaultButton(HWND window) {
+  HWND focus = GetFocus();
+  if (focus == nullptr || GetParent(focus) != window) return 0;
+  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, 0, 0);
+  if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) == 0) return 0;
+  return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+}
+
+LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_NCCREATE: {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      break;
+    }
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
+        if (auto* button = reinterpret_cast<TButton*>(
+                GetWindowLongPtrW(reinterpret_cast<HWND>(lparam), GWLP_USERDATA))) {
+          Dispatch(button->OnClick, button);
+        }
+        return 0;
+      }
+      break;
+    case DM_GETDEFID:
+      return DefaultButton(window);
+    // A multi-line EDIT asks its parent for the next control on Tab, as of a dialog.
+    case WM_NEXTDLGCTL:
+      SetFocus(LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
+                              : GetNextDlgTabItem(window, GetFocus(), wparam != 0));
+      return 0;
+    // A top-level window keeps no font of its own; the form's is the one its controls have.
+    case WM_GETFONT:
+      return peer != nullptr ? reinterpret_cast<LRESULT>(peer->font) : 0;
+    case WM_SETCURSOR:
+      if (Waiting()) {
+        SetCursor(WaitCursor());
+        return TRUE;
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (peer != nullptr && peer->background != nullptr) {
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, peer->background);
+        return 1;
+      }
+      break;
+    case WM_DPICHANGED:
+      if (peer != nullptr && peer->form != nullptr) {
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Relayout(*peer->form, *peer, HIWORD(wparam));
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // As a closed form is hidden, the program ends when the last one is.
+      ShowWindow(window, SW_HIDE);
+      if (std::none_of(OpenForms().begin(), OpenForms().end(), IsWindowVisible)) {
+        PostQuitMessage(0);
+      }
+      return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void RegisterFormClass() {
+  static const bool registered = [] {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW form_class{};
+    form_class.cbSize = sizeof(form_class);
+    form_class.lpfnWndProc = FormProcedure;
+    form_class.hInstance = instance;
+    form_class.hIcon = static_cast<HICON>(
+        LoadImageW(instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    form_class.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    form_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    form_class.lpszClassName = kFormClass;
+    return RegisterClassExW(&form_class) != 0;
+  }();
+  (void)registered;
+}
+
+std::unique_ptr<FormPeer> NewFormWindow() {
+  RegisterFormClass();
+  auto peer = std::make_unique<FormPeer>(nullptr);
+  peer->handle = CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), peer.get());
+  OpenForms().push_back(peer->handle);
+  return peer;
+}
+
+}  // namespace
+
+HWND MainWindow() { return OpenForms().empty() ? nullptr : OpenForms().front(); }
+
+TForm::TForm() : TControl(nullptr, NewFormWindow()) { PeerOfForm(*this).form = this; }
+
+TForm::~TForm() = default;
+
+void TForm::SetCaption(std::string_view caption) {
+  SetWindowTextW(HandleOf(*this), ShownWide(caption).c_str());
+}
+
+void TForm::SetClientSize(int width, int height) {
+  FormPeer& peer = PeerOfForm(*this);
+  peer.client = {width, height};
+  SetClientSizeAt(peer, DpiOf(peer.handle));
+}
+
+void TForm::SetColor(TColor color) {
+  switch (color) {
+    case TColor::kBtnFace:
+      PeerOfForm(*this).background = GetSysColorBrush(COLOR_BTNFACE);
+      break;
+  }
+  InvalidateRect(HandleOf(*this), nullptr, TRUE);
+}
+
+void TForm::SetFont(std::string_view name, int points) {
+  FormPeer& peer = PeerOfForm(*this);
+  peer.face = Wide(name);
+  peer.points = points;
+  Relayout(*this, peer, DpiOf(peer.handle));
+}
+
+void TForm::Show() {
+  HWND window = HandleOf(*this);
+  if (!shown_) {
+    shown_ = true;
+    // The tab order is the z-order of the controls that have WS_TABSTOP.
+    HWND after = HWND_TOP;
+    for (const TControl* control : TabOrdered(*this)) {
+      SetWindowPos(HandleOf(*control), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      after = HandleOf(*control);
+    }
+    if (position_ == TPosition::kScreenCenter) {
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+      RECT outer;
+      GetWindowRect(window, &outer);
+      const RECT& work = monitor.rcWork;
+      SetWindowPos(window, nullptr,
+                   work.left + (work.right - work.left - (outer.right - outer.left)) / 2,
+                   work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    if (const std::vector<TControl*> order = TabOrdered(*this); !order.empty()) {
+      SetFocus(HandleOf(*order.front()));
+    }
+    return;
+  }
+  ShowWindow(window, SW_SHOW);
+}
+
+void TForm::Close() { SendMessageW(HandleOf(*this), WM_CLOSE, 0, 0); }
+
+}  // namespace forms

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "forms/backend.h"
+#include "windows_api.h"
+
+namespace forms {
+
+// A native window and the place the program gave it, in 96-dpi pixels, so that it can be placed
+// again when the window's DPI changes.
+struct WindowPeer : Peer {
+  explicit WindowPeer(HWND handle) : handle(handle) {}
+  ~WindowPeer() override;
+
+  HWND handle;
+  RECT designed{};
+};
+
+// The window behind a control.
+inline HWND HandleOf(const TControl& control) {
+  return static_cast<WindowPeer&>(PeerOf(control)).handle;
+}
+
+// The window that owns the program's boxes and folder browser: the first form still open.
+HWND MainWindow();
+
+// A label's or caption's text extent in the control's font, in pixels.
+SIZE TextExtent(HWND control);
+// A label sized to its text.
+void FitToText(HWND label);
+// A control placed again at its window's DPI, as the program placed it.
+void PlaceAgain(const TControl& control);
+
+// The message loop of the program's windows, until WM_QUIT; returns its code.
+int MessageLoop();
+
+// While a TWaitCursor lives.
+bool Waiting();
+HCURSOR WaitCursor();
+
+// A window's text in UTF-8.
+std::string WindowText(HWND window);
+// The program's bytes as they are shown, in UTF-16.
+std::wstring ShownWide(std::string_view bytes);
+// UTF-8 as UTF-16, and back.
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
+
+}  // namespace forms

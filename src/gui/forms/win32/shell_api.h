@@ -1,0 +1,7 @@
+#pragma once
+
+#include "windows_api.h"
+// The common controls and the shell, which build on <windows.h>.
+#include <commctrl.h>
+#include <shlobj.h>
+#include <shlwapi.h>

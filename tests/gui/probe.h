@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/controls.h"
+
+// What the window tests see of a backend's native window: the same questions on each platform,
+// answered from the native controls themselves.
+namespace sheaf::testing::probe {
+
+// Set-up of the test program once the application exists.
+void Prepare();
+// After Show: lets the platform activate the window and handle what is pending.
+void Settle(forms::TForm& form);
+
+enum class Kind { kMemo, kEdit, kLabel, kButton, kOther };
+Kind KindOf(const forms::TControl& control);
+
+struct Place {
+  int left, top, width, height;
+  bool operator==(const Place&) const = default;
+};
+// In the parent's client area, in 96-dpi pixels.
+Place PlaceOf(const forms::TControl& control);
+// The size of a label's text in its font.
+Place TextPlace(const forms::TControl& label);
+// The width of a control's text in its font, and the frame a button draws inside its edge.
+int TextWidth(const forms::TControl& control);
+int ButtonFrame(const forms::TButton& button);
+bool IsChildOf(const forms::TControl& control, const forms::TForm& form);
+
+// The shown text of a button, label or path box, in UTF-8.
+std::string Text(const forms::TControl& control);
+// Clicked as a user clicks it.
+void Click(forms::TButton& button);
+// The controls Tab reaches, one after another, from `first` on, among `controls`.
+std::vector<const forms::TControl*> TabWalk(const forms::TForm& form,
+                                            const std::vector<const forms::TControl*>& controls,
+                                            const forms::TControl& first, size_t steps);
+
+bool IsVisible(const forms::TForm& form);
+// Resizes the window as a user drags its frame, to this outer size.
+void Resize(forms::TForm& form, int width, int height);
+bool WaitCursorShown();
+// The window's close button.
+void CloseButton(forms::TForm& form);
+// Runs the message loop, doing `action` from inside it; ends the loop with 1 after ten
+// seconds should nothing end it.
+int RunLoopDoing(const std::function<void()>& action);
+
+}  // namespace sheaf::testing::probe

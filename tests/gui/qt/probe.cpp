@@ -1,0 +1,106 @@
+#include "probe.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <map>
+
+#include "forms/qt/memo_box.h"
+#include "forms/qt/peer.h"
+
+namespace sheaf::testing::probe {
+
+void Prepare() {
+  // Tests drive Qt's own dialogs, which every platform has.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void Settle(forms::TForm& form) {
+  forms::WidgetOf(form)->activateWindow();
+  // The platform activates it in its own time.
+  QApplication::processEvents();
+}
+
+Kind KindOf(const forms::TControl& control) {
+  QWidget* widget = forms::WidgetOf(control);
+  if (dynamic_cast<forms::MemoBox*>(widget) != nullptr) return Kind::kMemo;
+  if (qobject_cast<QLineEdit*>(widget) != nullptr) return Kind::kEdit;
+  if (qobject_cast<QLabel*>(widget) != nullptr) return Kind::kLabel;
+  if (qobject_cast<QPushButton*>(widget) != nullptr) return Kind::kButton;
+  return Kind::kOther;
+}
+
+Place PlaceOf(const forms::TControl& control) {
+  const QRect place = forms::WidgetOf(control)->geometry();
+  return {place.x(), place.y(), place.width(), place.height()};
+}
+
+Place TextPlace(const forms::TControl& label) {
+  QWidget* widget = forms::WidgetOf(label);
+  return {widget->x(), widget->y(), widget->sizeHint().width(), widget->sizeHint().height()};
+}
+
+int TextWidth(const forms::TControl& control) {
+  return forms::WidgetOf(control)->fontMetrics().horizontalAdvance(
+      QString::fromStdString(Text(control)));
+}
+
+int ButtonFrame(const forms::TButton& button) {
+  QWidget* widget = forms::WidgetOf(button);
+  return widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+}
+
+bool IsChildOf(const forms::TControl& control, const forms::TForm& form) {
+  return forms::WidgetOf(control)->parentWidget() == forms::WidgetOf(form);
+}
+
+std::string Text(const forms::TControl& control) {
+  QWidget* widget = forms::WidgetOf(control);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text().toStdString();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+  return qobject_cast<QLineEdit*>(widget)->text().toStdString();
+}
+
+void Click(forms::TButton& button) { qobject_cast<QPushButton*>(forms::WidgetOf(button))->click(); }
+
+std::vector<const forms::TControl*> TabWalk(const forms::TForm&,
+                                            const std::vector<const forms::TControl*>& controls,
+                                            const forms::TControl& first, size_t steps) {
+  std::map<const QWidget*, const forms::TControl*> control_of;
+  for (const forms::TControl* control : controls) control_of[forms::WidgetOf(*control)] = control;
+  std::vector<const forms::TControl*> walk;
+  QWidget* widget = forms::WidgetOf(first);
+  for (int hops = 0; hops < 100 && walk.size() < steps; ++hops) {
+    if (control_of.count(widget) && (widget->focusPolicy() & Qt::TabFocus)) {
+      walk.push_back(control_of[widget]);
+    }
+    widget = widget->nextInFocusChain();
+  }
+  return walk;
+}
+
+bool IsVisible(const forms::TForm& form) { return forms::WidgetOf(form)->isVisible(); }
+
+void Resize(forms::TForm& form, int width, int height) {
+  forms::WidgetOf(form)->resize(width, height);
+  QApplication::processEvents();
+}
+
+bool WaitCursorShown() { return QGuiApplication::overrideCursor() != nullptr; }
+
+void CloseButton(forms::TForm& form) { forms::WidgetOf(form)->close(); }
+
+int RunLoopDoing(const std::function<void()>& action) {
+  QTimer::singleShot(0, action);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(10000);
+  return QApplication::exec();
+}
+
+}  // namespace sheaf::testing::probe

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "windows_api.h"
+
+namespace sheaf::testing {
+
+// Runs `drive` on the modal dialog that `open` opens on this thread, from inside the dialog's
+// own message loop, again every few milliseconds until it returns true; fails the test when
+// no dialog opened.
+void DriveDialog(const std::function<void()>& open, const std::function<bool(HWND)>& drive);
+
+// A dialog's child windows of a window class ("Button", "Static").
+std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* window_class);
+
+}  // namespace sheaf::testing

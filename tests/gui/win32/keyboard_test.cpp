@@ -1,0 +1,58 @@
+// Keys through the program's message loop: Tab and Shift+Tab walk the controls, Enter and Space
+// press the focused button.
+#include <vector>
+
+#include "forms/win32/peer.h"
+#include "window_fixture.h"
+
+namespace sheaf::testing {
+namespace {
+
+// Posts the key to the focused control and runs the program's loop until it is handled.
+void Press(UINT key, bool shift = false) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(keys);
+  HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, key, 1);
+  PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+  PostQuitMessage(0);
+  forms::MessageLoop();
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
+TEST_F(WindowTest, TabAndShiftTabWalkTheControlsInTheirOrder) {
+  TForm1& form = Open();
+  const std::vector<const forms::TControl*> order = {
+      &form.Memo1, &form.Memo2,   &form.Button1, &form.Button2, &form.Button3,
+      &form.Edit1, &form.Button4, &form.Button5, &form.Button7, &form.Button6};
+  SetFocus(forms::HandleOf(form.Memo1));
+  for (size_t step = 1; step <= order.size(); ++step) {
+    Press(VK_TAB);
+    EXPECT_EQ(GetFocus(), forms::HandleOf(*order[step % order.size()])) << "Tab " << step;
+  }
+  for (size_t step = 1; step <= order.size(); ++step) {
+    Press(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), forms::HandleOf(*order[(order.size() - step) % order.size()]))
+        << "Shift+Tab " << step;
+  }
+  // Tab moves on from a memo: it types nothing there.
+  EXPECT_EQ(form.Memo1.LineCount(), 0u);
+  EXPECT_EQ(form.Memo2.LineCount(), 0u);
+}
+
+TEST_F(WindowTest, EnterAndSpacePressTheFocusedButton) {
+  TForm1& form = Open();
+  boxes_.clear();
+  for (UINT key : {VK_RETURN, VK_SPACE}) {
+    SetFocus(forms::HandleOf(form.Button2));
+    Press(key);
+  }
+  EXPECT_EQ(Boxes().size(), 2u);
+  for (const forms::BoxRequest& box : Boxes()) EXPECT_EQ(box.title, "Sheafwright v2.0");
+}
+
+}  // namespace
+}  // namespace sheaf::testing

@@ -1,0 +1,135 @@
+#include "probe.h"
+
+#include <map>
+
+#include "forms/win32/dpi.h"
+#include "forms/win32/peer.h"
+
+namespace sheaf::testing::probe {
+
+namespace {
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
+
+// Pixels at the window's DPI in 96-dpi pixels.
+int Unscaled(int pixels, HWND window) {
+  return MulDiv(pixels, 96, static_cast<int>(forms::DpiOf(window)));
+}
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+std::function<void()> pending_action;
+
+}  // namespace
+
+void Prepare() {}
+
+void Settle(forms::TForm&) { Pump(); }
+
+Kind KindOf(const forms::TControl& control) {
+  HWND window = forms::HandleOf(control);
+  const std::wstring name = ClassOf(window);
+  if (lstrcmpiW(name.c_str(), L"Edit") == 0) {
+    return (StyleOf(window) & ES_MULTILINE) ? Kind::kMemo : Kind::kEdit;
+  }
+  if (lstrcmpiW(name.c_str(), L"Static") == 0) return Kind::kLabel;
+  if (lstrcmpiW(name.c_str(), L"Button") == 0 && (StyleOf(window) & BS_TYPEMASK) == BS_PUSHBUTTON) {
+    return Kind::kButton;
+  }
+  return Kind::kOther;
+}
+
+Place PlaceOf(const forms::TControl& control) {
+  HWND window = forms::HandleOf(control);
+  RECT place;
+  GetWindowRect(window, &place);
+  MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&place), 2);
+  return {Unscaled(place.left, window), Unscaled(place.top, window),
+          Unscaled(place.right - place.left, window), Unscaled(place.bottom - place.top, window)};
+}
+
+Place TextPlace(const forms::TControl& label) {
+  HWND window = forms::HandleOf(label);
+  const SIZE extent = forms::TextExtent(window);
+  const Place place = PlaceOf(label);
+  return {place.left, place.top, Unscaled(extent.cx, window), Unscaled(extent.cy, window)};
+}
+
+int TextWidth(const forms::TControl& control) {
+  HWND window = forms::HandleOf(control);
+  return Unscaled(forms::TextExtent(window).cx, window);
+}
+
+// A push button's 3-D edge.
+int ButtonFrame(const forms::TButton&) { return GetSystemMetrics(SM_CXEDGE); }
+
+bool IsChildOf(const forms::TControl& control, const forms::TForm& form) {
+  return GetParent(forms::HandleOf(control)) == forms::HandleOf(form);
+}
+
+std::string Text(const forms::TControl& control) {
+  return forms::WindowText(forms::HandleOf(control));
+}
+
+void Click(forms::TButton& button) { SendMessageW(forms::HandleOf(button), BM_CLICK, 0, 0); }
+
+std::vector<const forms::TControl*> TabWalk(const forms::TForm& form,
+                                            const std::vector<const forms::TControl*>& controls,
+                                            const forms::TControl& first, size_t steps) {
+  std::map<HWND, const forms::TControl*> control_of;
+  for (const forms::TControl* control : controls) control_of[forms::HandleOf(*control)] = control;
+  std::vector<const forms::TControl*> walk;
+  HWND window = forms::HandleOf(first);
+  while (walk.size() < steps && window != nullptr) {
+    walk.push_back(control_of.count(window) ? control_of[window] : nullptr);
+    window = GetNextDlgTabItem(forms::HandleOf(form), window, FALSE);
+  }
+  return walk;
+}
+
+bool IsVisible(const forms::TForm& form) { return IsWindowVisible(forms::HandleOf(form)); }
+
+void Resize(forms::TForm& form, int width, int height) {
+  HWND window = forms::HandleOf(form);
+  SetWindowPos(window, nullptr, 0, 0, forms::Scaled(width, forms::DpiOf(window)),
+               forms::Scaled(height, forms::DpiOf(window)), SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+}
+
+bool WaitCursorShown() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
+
+void CloseButton(forms::TForm& form) {
+  SendMessageW(forms::HandleOf(form), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+int RunLoopDoing(const std::function<void()>& action) {
+  pending_action = action;
+  const UINT_PTR start = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    pending_action();
+  });
+  const UINT_PTR watchdog =
+      SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+  const int status = forms::MessageLoop();
+  KillTimer(nullptr, start);
+  KillTimer(nullptr, watchdog);
+  return status;
+}
+
+}  // namespace sheaf::testing::probe

@@ -1,0 +1,123 @@
+// The real sheafwright.exe, started in a folder of its own as a person starts it, found by its
+// caption and driven by posted clicks, as another program (or a person) drives its window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "samples.h"
+#include "temp_tree.h"
+#include "version.h"
+
+namespace sheaf {
+namespace {
+
+using testing::MergedOf;
+using testing::Samples;
+using testing::TempTree;
+using testing::WideOf;
+
+constexpr int kPolls = 3000;  // of 10 ms: enough for a slow first start of Wine
+
+std::string TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+// A top-level window of `process` of that window class, once it is there; null if it never is.
+HWND AwaitWindow(DWORD process, const wchar_t* window_class) {
+  struct Search {
+    DWORD process;
+    const wchar_t* window_class;
+    HWND found;
+  } search{process, window_class, nullptr};
+  for (int poll = 0; poll < kPolls && search.found == nullptr; ++poll) {
+    EnumWindows(
+        [](HWND window, LPARAM search) -> BOOL {
+          auto& s = *reinterpret_cast<Search*>(search);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          wchar_t name[64] = {};
+          GetClassNameW(window, name, 64);
+          if (owner != s.process || lstrcmpW(name, s.window_class) != 0) return TRUE;
+          if (!IsWindowVisible(window)) return TRUE;
+          s.found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) Sleep(10);
+  }
+  return search.found;
+}
+
+HWND Child(HWND parent, const wchar_t* window_class, const std::string& text) {
+  return FindWindowExW(parent, nullptr, window_class, WideOf(text).c_str());
+}
+
+// Where the program and its samples come from: the build's program folder, or the folder named
+// by SHEAF_PROGRAM_SOURCE (an unpacked distribution).
+std::string Source() {
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"SHEAF_PROGRAM_SOURCE", folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return Win32Disk::ForRunningProgram().ProgramFolder();
+  std::string source = Narrow(folder);
+  return source.ends_with('\\') ? source : source + '\\';
+}
+
+TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
+  const auto samples = Samples(Source());
+  ASSERT_FALSE(samples.empty());
+  const std::string count = std::to_string(samples.size());
+  TempTree tree;
+  // A folder of the program's own, named in Cyrillic: a path outside ASCII reaches the engine.
+  const std::string app = "Сборщик";
+  for (const auto& [name, text] : samples) tree.Write(app + "/Patches/" + name, text);
+  const std::wstring program = WideOf(tree.Path(app + "/sheafwright.exe"));
+  ASSERT_TRUE(
+      CopyFileW(WideOf(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright.exe").c_str(),
+                program.c_str(), TRUE));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  std::wstring command = L"\"" + program + L"\"";
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             WideOf(tree.Path(app)).c_str(), &startup, &started))
+      << GetLastError();
+  CloseHandle(started.hThread);
+
+  HWND window = AwaitWindow(started.dwProcessId, L"SheafwrightForm");
+  ASSERT_NE(window, nullptr) << "no window";
+  EXPECT_EQ(TextOf(window), kTitle);
+  HWND build = Child(window, L"Button", "Собрать из папки программы");
+  ASSERT_NE(build, nullptr);
+  PostMessageW(build, BM_CLICK, 0, 0);
+
+  HWND box = AwaitWindow(started.dwProcessId, L"#32770");
+  ASSERT_NE(box, nullptr) << "no box";
+  EXPECT_EQ(TextOf(box), "Information");
+  EXPECT_NE(Child(box, L"Static", "Патчи были успешно собраны"), nullptr);
+  EXPECT_NE(Child(window, L"Static", "Найдено патчей:"), nullptr);
+  EXPECT_NE(Child(window, L"Static", count), nullptr);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+
+  PostMessageW(Child(window, L"Button", "Выход"), BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(started.hProcess, kPolls * 10), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(started.hProcess, &code);
+  CloseHandle(started.hProcess);
+  EXPECT_EQ(code, 0u);
+
+  EXPECT_EQ(tree.Read(app + "/VadaZidid (" + count + ").vkp"), MergedOf(samples));
+  // The default path, saved at the start in the folder it was started in, in the ANSI code
+  // page (1251 under scripts/wine-run).
+  if (GetACP() == 1251) {
+    EXPECT_EQ(tree.Read(app + "/root.sf"),
+              tree.Folder("") + "\xd1\xe1\xee\xf0\xf9\xe8\xea\\Patches\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace sheaf
