@@ -1,5 +1,6 @@
 #include "check_folder.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -50,12 +51,15 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
     }
     PatchChecker checker;
     std::string line;
+    // Each patch is read and parsed on either thread, and added to the checker in its turn.
+    std::vector<ParsedPatch> parsed(std::min(patches.size(), kReadAheadHeld));
     ReadAhead(
         patches, kReadWhole,
         [&](size_t i, std::string& text) {
           Check(disk.ReadFile(patches[i].path, patches[i].size, text), patches[i].path);
+          parsed[i % parsed.size()].Parse(patches[i].name, text);
         },
-        [&](size_t i, const std::string& text) { checker.AddPatch(patches[i].name, text); },
+        [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
         [&](size_t i) {
           // Line by line, so that memory stays small whatever the patch holds.
           TextFile file(disk, patches[i].path);

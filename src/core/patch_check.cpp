@@ -28,42 +28,77 @@ std::string_view CheckReport::Written(const OldBytesMismatch& mismatch) const {
   return std::string_view(mismatch_bytes).substr(mismatch.bytes_at + size, size);
 }
 
-void PatchChecker::AddPatch(std::string_view name, std::string_view bytes) {
-  BeginPatch(name);
+void ParsedPatch::Begin(std::string_view name) {
+  summary_ = {std::string(name), {}, 0};
+  reader_ = PatchLineReader();
+  data_.clear();
+  bytes_.clear();
+  malformed_.clear();
+  not_understood_.clear();
+}
+
+void ParsedPatch::AddLine(std::string_view line) {
+  const PatchLine& parsed = reader_.Read(line);
+  const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
+  const uint64_t at = reader_.LinesRead();
+  if (parsed.kind == LineKind::kData) {
+    // The reader keeps the last byte within 32 bits.
+    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
+    data_.push_back({parsed.address, last, at, bytes_.size(), !parsed.old_bytes.empty()});
+    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
+             seen <= kLinesListed) {
+    auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
+    // The patch's place is set when it is added.
+    listed.push_back(
+        {{0, at}, parsed.malformation, std::string(line.substr(0, kLineTextKept)), line.size()});
+  }
+}
+
+void ParsedPatch::End() { summary_.open_comment_line = reader_.OpenCommentLine(); }
+
+void ParsedPatch::Parse(std::string_view name, std::string_view bytes) {
+  Begin(name);
   TextLines lines(bytes);
   for (std::string_view line; lines.Next(line);) AddLine(line);
+  End();
+}
+
+void PatchChecker::AddPatch(std::string_view name, std::string_view bytes) {
+  EndPatch();
+  current_.Parse(name, bytes);
+  Add(current_);
 }
 
 void PatchChecker::BeginPatch(std::string_view name) {
   EndPatch();
-  report_.patches.push_back({std::string(name), {}, 0});
-  reader_ = PatchLineReader();
+  current_.Begin(name);
   in_patch_ = true;
 }
 
+void PatchChecker::AddLine(std::string_view line) { current_.AddLine(line); }
+
 void PatchChecker::EndPatch() {
   if (!in_patch_) return;
-  report_.patches.back().open_comment_line = reader_.OpenCommentLine();
   in_patch_ = false;
+  current_.End();
+  Add(current_);
 }
 
-void PatchChecker::AddLine(std::string_view line) {
-  const PatchLine& parsed = reader_.Read(line);
-  PatchSummary& summary = report_.patches.back();
-  const uint64_t seen = ++summary.lines[static_cast<size_t>(parsed.kind)];
-  const PatchLineRef at{static_cast<uint32_t>(report_.patches.size() - 1), reader_.LinesRead()};
-  if (parsed.kind == LineKind::kData) {
-    // The reader keeps the last byte within 32 bits.
-    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
-    ranges_.push_back(
-        {parsed.address, last, at.patch, at.line, bytes_.size(), !parsed.old_bytes.empty()});
-    bytes_.Append(parsed.new_bytes.data(), parsed.new_bytes.size());
-    bytes_.Append(parsed.old_bytes.data(), parsed.old_bytes.size());
-  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
-             seen <= kLinesListed) {
-    auto& listed = parsed.kind == LineKind::kMalformed ? report_.malformed : report_.not_understood;
-    listed.push_back(
-        {at, parsed.malformation, std::string(line.substr(0, kLineTextKept)), line.size()});
+void PatchChecker::Add(const ParsedPatch& patch) {
+  const auto index = static_cast<uint32_t>(report_.patches.size());
+  report_.patches.push_back(patch.summary_);
+  const uint64_t base = bytes_.size();
+  for (const ParsedPatch::Data& d : patch.data_) {
+    ranges_.push_back({d.first, d.last, index, d.line, base + d.bytes_at, d.has_old});
+  }
+  bytes_.Append(patch.bytes_.data(), patch.bytes_.size());
+  for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
+                                 std::pair{&patch.not_understood_, &report_.not_understood}}) {
+    for (const LineFinding& finding : *from) {
+      to->push_back(finding);
+      to->back().at.patch = index;
+    }
   }
 }
 

@@ -85,6 +85,37 @@ struct CheckReport {
   bool operator==(const CheckReport&) const = default;
 };
 
+// One patch read on its own, on any thread, to be added to a PatchChecker in its turn.
+class ParsedPatch {
+ public:
+  // The patch line by line: Begin, each line without its line end, End. Begin forgets what an
+  // earlier patch left.
+  void Begin(std::string_view name);
+  void AddLine(std::string_view line);
+  void End();
+  // A whole patch, split by the build's text-line rules (see TextFile).
+  void Parse(std::string_view name, std::string_view bytes);
+
+ private:
+  friend class PatchChecker;
+  // A data line: bytes_at indexes its written bytes in `bytes_`, and the expected ones right
+  // after them when has_old.
+  struct Data {
+    uint32_t first;
+    uint32_t last;
+    uint64_t line;
+    uint64_t bytes_at;
+    bool has_old;
+  };
+
+  PatchSummary summary_;
+  PatchLineReader reader_;
+  std::vector<Data> data_;
+  std::string bytes_;
+  std::vector<LineFinding> malformed_;
+  std::vector<LineFinding> not_understood_;
+};
+
 // Checks patches fed one at a time, in the order a build merges them, each once (the caller
 // keeps to the build's choice between patches of one name), with no file access of its own.
 // What it keeps grows with the byte ranges written and their bytes, not with the patches' size:
@@ -99,6 +130,9 @@ class PatchChecker {
   // A patch line by line: BeginPatch, then each line without its line end.
   void BeginPatch(std::string_view name);
   void AddLine(std::string_view line);
+
+  // A patch read on its own.
+  void Add(const ParsedPatch& patch);
 
   // The findings of every patch fed; the checker then starts afresh.
   CheckReport Finish();
@@ -119,7 +153,7 @@ class PatchChecker {
   void Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end);
 
   CheckReport report_;
-  PatchLineReader reader_;
+  ParsedPatch current_;
   std::vector<Range, LargeAllocator<Range>> ranges_;
   ByteBuffer bytes_;
   bool in_patch_ = false;

@@ -15,6 +15,8 @@ namespace {
 // The patches staged together before their copies are taken, and the most memory they hold:
 // two such batches are held at a time.
 constexpr size_t kBatchPatches = 256;
+// A batch is read while the one before it is taken.
+static_assert(2 * kBatchPatches <= kReadAheadHeld);
 constexpr uint64_t kBatchBytes = uint64_t(8) << 20;
 // What a buffer may keep for the next batch.
 constexpr size_t kKeptCapacity = size_t(16) << 10;

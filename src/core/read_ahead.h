@@ -9,6 +9,10 @@
 
 namespace sheaf {
 
+// The most patches held between their read and their take: read(i) and take(j) never run at
+// once for two patches that this many apart.
+inline constexpr size_t kReadAheadHeld = 512;
+
 // Reads `patches` a batch ahead of the caller, on two threads where the machine has two cores,
 // and hands them to the caller in their order. For each patch of up to `kept_size` bytes,
 // read(i, text) fills `text` on either thread, and take(i, text) gets it on this thread once
