@@ -94,9 +94,7 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
   disk.MakeDirs(StagingFolder(program_folder));
 
   ScanState scan;
-  scan.PatchMask = "*.vkp";
   scan.ScanDir = std::move(source);
-  scan.PatchCount = 0;
 
   try {
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);

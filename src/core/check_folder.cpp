@@ -32,7 +32,6 @@ std::string StagingRealPath(Disk& disk) {
 // The patches of the tree, as a build would merge them.
 std::vector<FoundPatch> FindSourcePatches(Disk& disk, const std::string& source) {
   ScanState scan;
-  scan.PatchMask = "*.vkp";
   scan.ScanDir = source;
   Check(disk.ChangeDir(scan.ScanDir), scan.ScanDir);
   const std::string staging = StagingRealPath(disk);

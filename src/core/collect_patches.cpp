@@ -46,7 +46,6 @@ std::vector<DirEntry> VisitCurrentDir(Disk& disk, ScanState& state, const Folder
       continue;
     }
     found(cwd, file);
-    ++state.PatchCount;
   }
 
   std::erase_if(entries, [&skipped, &cwd](const DirEntry& e) {
