@@ -28,7 +28,7 @@ class MemoryDisk : public Disk {
   IoError MakeDirs(const std::string&) override { return IoError::kNone; }
   IoError ChangeDir(const std::string&) override { return IoError::kNone; }
   IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
-  IoError List(const std::string&, const std::string&, uint32_t,
+  IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
                std::vector<DirEntry>& entries) override {
     entries.clear();
     return IoError::kNone;
@@ -45,10 +45,12 @@ class MemoryDisk : public Disk {
     }
     return IoError::kNone;
   }
-  IoError ReadFile(const std::string& path, uint64_t, std::string& bytes) override {
+  IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
+                   bool& fits) override {
     const auto found = files.find(path);
     if (found == files.end()) return IoError::kFileNotFound;
-    bytes = found->second;
+    fits = found->second.size() <= limit;
+    if (fits) bytes = found->second;
     return IoError::kNone;
   }
   IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {

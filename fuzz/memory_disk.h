@@ -18,13 +18,14 @@ class MemoryDisk : public Disk {
   IoError MakeDirs(const std::string&) override { return IoError::kAccessDenied; }
   IoError ChangeDir(const std::string&) override { return IoError::kAccessDenied; }
   IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
-  IoError List(const std::string&, const std::string&, uint32_t, std::vector<DirEntry>&) override {
+  IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
+               std::vector<DirEntry>&) override {
     return IoError::kAccessDenied;
   }
   IoError DeleteFile(const std::string&) override { return IoError::kAccessDenied; }
   IoError Rename(const std::string&, const std::string&) override { return IoError::kAccessDenied; }
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError ReadFile(const std::string&, uint64_t, std::string&) override {
+  IoError ReadFile(const std::string&, uint64_t, std::string&, bool&) override {
     return IoError::kAccessDenied;
   }
   IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {

@@ -15,9 +15,6 @@ namespace sheaf {
 
 namespace {
 
-// The marker each staged copy gains: CR LF "+0" CR LF.
-constexpr size_t kMarkerSize = 6;
-
 // Takes the program folder's build lock, waiting while another build holds it.
 std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
                                  const BuildOptions& options) {
@@ -48,11 +45,7 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
   }
 
   LineList& names = result.staged_names;
-  uint64_t bytes = 0;
-  for (const FoundPatch& patch : patches) {
-    names.Add(patch.name);
-    bytes += patch.size + kMarkerSize;
-  }
+  for (const FoundPatch& patch : patches) names.Add(patch.name);
   const auto count = static_cast<int32_t>(names.Count());
   const std::string count_text = std::to_string(count);
   result.count = count;
@@ -61,9 +54,6 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
   try {
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
-      // Room for a line per eight bytes: room never touched costs no memory, and patch lines
-      // are longer than that.
-      lines.Reserve(bytes, bytes / 8);
       StageCopies(disk, staging, patches, options.largest_patch_in_memory,
                   [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
       WriteMergedFile(disk, merged_path, count_text, count, lines);

@@ -53,10 +53,12 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
     // Each patch is read and parsed on either thread, and added to the checker in its turn.
     std::vector<ParsedPatch> parsed(std::min(patches.size(), kReadAheadHeld));
     ReadAhead(
-        patches, kReadWhole,
+        patches.size(),
         [&](size_t i, std::string& text) {
-          Check(disk.ReadFile(patches[i].path, patches[i].size, text), patches[i].path);
-          parsed[i % parsed.size()].Parse(patches[i].name, text);
+          bool fits = true;
+          Check(disk.ReadFile(patches[i].path, kReadWhole, text, fits), patches[i].path);
+          if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
+          return fits;
         },
         [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
         [&](size_t i) {

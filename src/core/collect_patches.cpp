@@ -37,9 +37,12 @@ std::vector<DirEntry> VisitCurrentDir(Disk& disk, ScanState& state, const Folder
   state.ScanDir = cwd;
 
   // One listing serves both passes: a search for plain patch files would return just its
-  // matching entries that are not folders (what the scan skips is left out of both).
+  // matching entries that are not folders (what the scan skips is left out of both). Kinds are
+  // all it needs: a patch's size is learnt as it is read.
   std::vector<DirEntry> entries;
-  Check(disk.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, entries), cwd);
+  Check(disk.List(".", "*", attr::kDirectory | attr::kReadOnly | attr::kArchive, ListDetail::kKind,
+                  entries),
+        cwd);
   std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
   for (const DirEntry& file : entries) {
     if ((file.attributes & attr::kDirectory) || !MatchesPattern(state.PatchMask, file.name)) {
@@ -96,7 +99,7 @@ std::vector<FoundPatch> FindPatches(Disk& disk, ScanState& scan, const FolderSki
   std::unordered_set<std::string> names;
   WalkPatches(disk, scan, skipped, [&](const std::string& folder, const DirEntry& file) {
     if (names.insert(StagedKey(file.name)).second) {
-      patches.push_back({file.name, folder + file.name, file.size});
+      patches.push_back({file.name, folder + file.name});
     }
   });
   std::sort(patches.begin(), patches.end(),

@@ -26,11 +26,10 @@ using FolderSkipped = std::function<bool(const std::string& folder)>;
 void WalkPatches(Disk& disk, ScanState& scan, const FolderSkipped& skipped,
                  const PatchFound& found);
 
-// A patch file a build takes: its name, its path and its size as listed.
+// A patch file a build takes: its name and its path.
 struct FoundPatch {
   std::string name;
   std::string path;
-  uint64_t size = 0;
 };
 
 // The patches of the tree at the current directory that a build merges, in merge order: those

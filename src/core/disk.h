@@ -45,6 +45,15 @@ struct DirEntry {
   uint64_t size = 0;
 };
 
+// What a listing tells of each entry besides its name.
+enum class ListDetail {
+  kFull,  // every attribute bit and the size
+  // Only the bits that tell a folder, a link or junction, another kind of entry and a hidden
+  // one; no size. What the system gives with the names alone, where finding more is a call
+  // per entry.
+  kKind,
+};
+
 // An open file. Every call returns its error, IoError::kNone on success.
 class File {
  public:
@@ -104,7 +113,7 @@ class Disk {
   // Entries of `folder` whose names match `pattern`, leaving out those that carry a hidden,
   // system, volume-label or directory bit missing from `allowed`; in a stable order.
   virtual IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                       std::vector<DirEntry>& entries) = 0;
+                       ListDetail detail, std::vector<DirEntry>& entries) = 0;
   virtual IoError DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
   virtual IoError Rename(const std::string& from, const std::string& to) = 0;
@@ -112,10 +121,12 @@ class Disk {
   // name as the system does (a file served through a link or a file-system filter reads as
   // itself); the writing modes refuse a link as the last name.
   virtual IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
-  // Reads the whole regular file at `path`, which a listing gave as `listed_size` bytes long, into
-  // `bytes`: a file of that size takes one read. Refuses what Open refuses for reading a link as
-  // the last name, a folder or a device (IoError::kAccessDenied).
-  virtual IoError ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) = 0;
+  // Reads the whole regular file at `path` into `bytes` when it holds at most `limit` bytes, and
+  // sets `fits`; of a larger one, `fits` is false and `bytes` not its text. Made for small files:
+  // one of up to 64 KiB is read at once. Refuses what Open refuses for reading a link as the last
+  // name, a folder or a device (IoError::kAccessDenied).
+  virtual IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
+                           bool& fits) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
   // fails with IoError::kAccessDenied.
   virtual IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;

@@ -67,8 +67,8 @@ bool IsMergedFileName(std::string_view name) {
 
 void RemoveStaleMergedFiles(Disk& disk, const std::string& program_folder) {
   std::vector<DirEntry> entries;
-  if (disk.List(program_folder, "*.part", attr::kReadOnly | attr::kArchive, entries) !=
-      IoError::kNone)
+  if (disk.List(program_folder, "*.part", attr::kReadOnly | attr::kArchive, ListDetail::kFull,
+                entries) != IoError::kNone)
     return;
   for (const DirEntry& entry : entries) {
     // Only regular files: a link of such a name is not one the program made.

@@ -100,6 +100,10 @@ int ChangeDirTo(const std::string& path) {
   return result;
 }
 
+uint32_t HiddenBit(const std::string& name) {
+  return name.size() > 1 && name[0] == '.' && name != ".." ? attr::kHidden : 0;
+}
+
 uint32_t AttributesOf(const std::string& name, const struct stat& st) {
   uint32_t word = 0;
   if (S_ISLNK(st.st_mode)) {
@@ -111,8 +115,48 @@ uint32_t AttributesOf(const std::string& name, const struct stat& st) {
   } else {
     word = attr::kSystem;
   }
-  if (name.size() > 1 && name[0] == '.' && name != "..") word |= attr::kHidden;
-  return word;
+  return word | HiddenBit(name);
+}
+
+// The kind bits of AttributesOf from the type a folder's listing gives with the name; 0 where
+// the file system gives none.
+uint32_t KindOf(const std::string& name, unsigned char type) {
+  uint32_t word = 0;
+  switch (type) {
+    case DT_UNKNOWN:
+      return 0;
+    case DT_LNK:
+      word = attr::kReparsePoint;
+      break;
+    case DT_DIR:
+      word = attr::kDirectory;
+      break;
+    case DT_REG:
+      word = attr::kArchive;
+      break;
+    default:
+      word = attr::kSystem;
+  }
+  return word | HiddenBit(name);
+}
+
+constexpr size_t kScratchSize = size_t(1) << 16;
+
+// This thread's buffer for bytes on their way through.
+char* Scratch() {
+  static thread_local char buffer[kScratchSize];
+  return buffer;
+}
+
+IoError ReadSome(int fd, char* buffer, size_t capacity, size_t& got) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, capacity);
+    if (n >= 0) {
+      got = static_cast<size_t>(n);
+      return IoError::kNone;
+    }
+    if (errno != EINTR) return LastError();
+  }
 }
 
 // Opens without blocking on a FIFO and refuses anything but a regular file, so a pipe or
@@ -140,32 +184,41 @@ IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd
   return IoError::kNone;
 }
 
-// Reads the file open as `fd` to its end into `bytes`. A regular file of the listed size takes
-// one read of a byte more, which comes back short at its end; anything else (a file that grew
-// or shrank, or what is no regular file any more) is looked at before it is read on.
-IoError ReadWhole(int fd, uint64_t listed_size, std::string& bytes) {
-  size_t size = 0;
-  size_t want = static_cast<size_t>(listed_size) + 1;
-  bool looked = false;
-  for (;;) {
-    if (bytes.size() < size + want) bytes.resize(size + want);
-    const ssize_t n = ::read(fd, bytes.data() + size, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    size += static_cast<size_t>(n);
-    if (!looked && size == listed_size && static_cast<size_t>(n) < want) break;
-    if (!looked) {
-      struct stat st;
-      if (::fstat(fd, &st) != 0) return LastError();
-      if (!S_ISREG(st.st_mode)) return IoError::kAccessDenied;
-      looked = true;
-    }
-    if (n == 0) break;
-    want = std::max<size_t>(size, size_t(1) << 16);
+// Reads the file open as `fd` into `bytes`, as Disk::ReadFile. A first read into this thread's
+// buffer that comes back short with something in it is the whole of what a listing called a
+// regular file, as on every local file system. Anything else (nothing read, or the buffer
+// filled) is looked at before it is read on, and only a regular file is.
+IoError ReadWhole(int fd, uint64_t limit, std::string& bytes, bool& fits) {
+  fits = true;
+  const size_t first = static_cast<size_t>(std::min<uint64_t>(limit, kScratchSize - 1) + 1);
+  size_t got = 0;
+  if (IoError code = ReadSome(fd, Scratch(), first, got); code != IoError::kNone) return code;
+  if (got > 0 && got < first) {
+    bytes.assign(Scratch(), got);
+    return IoError::kNone;
   }
-  bytes.resize(size);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return IoError::kAccessDenied;
+  if (got > limit || static_cast<uint64_t>(st.st_size) > limit) {
+    fits = false;
+    return IoError::kNone;
+  }
+  bytes.assign(Scratch(), got);
+  while (got > 0) {
+    const size_t size = bytes.size();
+    const size_t expected = static_cast<size_t>(st.st_size);
+    // What the size says is left and a byte more to meet the end, or a piece where it grew.
+    const size_t want = std::max(expected > size ? expected - size : 0, kScratchSize) + 1;
+    bytes.resize(size + want);
+    const IoError code = ReadSome(fd, bytes.data() + size, want, got);
+    bytes.resize(size + got);
+    if (code != IoError::kNone) return code;
+    if (bytes.size() > limit) {
+      fits = false;
+      return IoError::kNone;
+    }
+  }
   return IoError::kNone;
 }
 
@@ -224,14 +277,7 @@ class PosixFile : public File {
   IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (fd_ < 0) return IoError::kFileNotOpen;
-    for (;;) {
-      ssize_t n = ::read(fd_, buffer, capacity);
-      if (n >= 0) {
-        got = static_cast<size_t>(n);
-        return IoError::kNone;
-      }
-      if (errno != EINTR) return LastError();
-    }
+    return ReadSome(fd_, buffer, capacity, got);
   }
 
   IoError Write(const char* data, size_t size) override {
@@ -296,9 +342,9 @@ IoError CopyInto(const std::string& from, int dir, const char* name) {
       break;
     }
     // No in-kernel copy here: fall back to reading and writing.
-    static thread_local char buffer[1 << 16];
+    char* buffer = Scratch();
     for (;;) {
-      ssize_t r = ::read(in, buffer, sizeof buffer);
+      ssize_t r = ::read(in, buffer, kScratchSize);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) {
         code = r < 0 ? LastError() : IoError::kNone;
@@ -324,7 +370,7 @@ bool IsEntryName(const std::string& name) {
 }
 
 // Reads the entries of the open folder `fd` (left open) that match and are allowed.
-IoError ListFolder(int fd, const std::string& pattern, uint32_t allowed,
+IoError ListFolder(int fd, const std::string& pattern, uint32_t allowed, ListDetail detail,
                    std::vector<DirEntry>& entries) {
   entries.clear();
   // A fresh open of the folder: a duplicate would share its reading position.
@@ -347,11 +393,16 @@ IoError ListFolder(int fd, const std::string& pattern, uint32_t allowed,
     }
     std::string name = d->d_name;
     if (!MatchesPattern(pattern, name)) continue;
-    struct stat st;
-    if (::fstatat(own, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    uint32_t word = AttributesOf(name, st);
+    uint32_t word = detail == ListDetail::kKind ? KindOf(name, d->d_type) : 0;
+    uint64_t size = 0;
+    if (word == 0) {
+      struct stat st;
+      if (::fstatat(own, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      word = AttributesOf(name, st);
+      if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
+    }
     if (word & excluded) continue;
-    entries.push_back({std::move(name), word, S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0});
+    entries.push_back({std::move(name), word, size});
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
@@ -368,7 +419,7 @@ class PosixFolder : public Folder {
 
   IoError List(const std::string& pattern, uint32_t allowed,
                std::vector<DirEntry>& entries) override {
-    return ListFolder(fd_, pattern, allowed, entries);
+    return ListFolder(fd_, pattern, allowed, ListDetail::kFull, entries);
   }
 
   IoError CopyIn(const std::string& from, const std::string& name) override {
@@ -536,11 +587,11 @@ IoError PosixDisk::CurrentDir(std::string& path) {
 }
 
 IoError PosixDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                        std::vector<DirEntry>& entries) {
+                        ListDetail detail, std::vector<DirEntry>& entries) {
   entries.clear();
   const int fd = OpenAt(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  const IoError code = ListFolder(fd, pattern, allowed, entries);
+  const IoError code = ListFolder(fd, pattern, allowed, detail, entries);
   ::close(fd);
   return code;
 }
@@ -567,12 +618,14 @@ IoError PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   return IoError::kNone;
 }
 
-IoError PosixDisk::ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) {
+IoError PosixDisk::ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
+                            bool& fits) {
   bytes.clear();
+  fits = true;
   // As a copy's source: never through a link, and never waiting on a pipe.
   const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return errno == ELOOP ? IoError::kAccessDenied : LastError();
-  const IoError code = ReadWhole(fd, listed_size, bytes);
+  const IoError code = ReadWhole(fd, limit, bytes, fits);
   ::close(fd);
   return code;
 }

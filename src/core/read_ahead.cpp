@@ -1,19 +1,22 @@
 #include "read_ahead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace sheaf {
 
 namespace {
 
-// The patches staged together before their copies are taken, and the most memory they hold:
-// two such batches are held at a time.
+// The patches read together before they are taken, and the most memory they hold: two such
+// batches are held at a time.
 constexpr size_t kBatchPatches = 256;
 // A batch is read while the one before it is taken.
 static_assert(2 * kBatchPatches <= kReadAheadHeld);
@@ -80,27 +83,35 @@ class Helper {
   std::thread thread_;
 };
 
-// Runs work(i) for every i in [first, last) on this thread and the helper's, each taking the
-// next i as it is free; every call is made whatever the others do. `meanwhile` runs on this
-// thread first.
+// Runs work(i) for i from `first` on this thread and the helper's, each taking the next i as it
+// is free, until `last` or until a call returns false; every call begun is ended whatever the
+// others do. `meanwhile` runs on this thread first. Returns where the calls stopped: work(i) ran
+// for every i before it.
 template <class Work, class Meanwhile>
-void Share(Helper& helper, size_t first, size_t last, Work&& work, Meanwhile&& meanwhile) {
+size_t Share(Helper& helper, size_t first, size_t last, Work&& work, Meanwhile&& meanwhile) {
   std::atomic<size_t> next = first;
+  std::atomic<bool> enough = false;
   const std::function<void()> take_turns = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < last;) work(i);
+    while (!enough.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1);
+      if (i >= last) return;
+      if (!work(i)) enough.store(true, std::memory_order_relaxed);
+    }
   };
   helper.Start(take_turns);
   meanwhile();
   take_turns();
   helper.Wait();
+  return std::min(next.load(), last);
 }
 
 struct Slot {
   std::string text;
+  bool held = false;  // false: too large to hold, taken from where it is
   std::exception_ptr failure;
 };
 
-// A run of small patches, staged together.
+// A run of patches read together.
 struct Batch {
   size_t first = 0;
   size_t last = 0;
@@ -109,8 +120,7 @@ struct Batch {
 
 }  // namespace
 
-void ReadAhead(const std::vector<FoundPatch>& patches, uint64_t kept_size,
-               const std::function<void(size_t i, std::string& text)>& read,
+void ReadAhead(size_t count, const std::function<bool(size_t i, std::string& text)>& read,
                const std::function<void(size_t i, const std::string& text)>& take,
                const std::function<void(size_t i)>& take_large) {
   Helper helper;
@@ -121,36 +131,33 @@ void ReadAhead(const std::vector<FoundPatch>& patches, uint64_t kept_size,
     for (size_t i = ready.first; i < ready.last; ++i) {
       Slot& slot = (*ready.slots)[i - ready.first];
       if (slot.failure) std::rethrow_exception(std::exchange(slot.failure, nullptr));
-      take(i, slot.text);
+      if (slot.held) {
+        take(i, slot.text);
+      } else {
+        take_large(i);
+      }
       if (slot.text.capacity() > kKeptCapacity) std::string().swap(slot.text);
     }
     ready.last = ready.first;
   };
-  for (size_t first = 0; first < patches.size() || ready.last > ready.first;) {
-    if (first < patches.size() && patches[first].size > kept_size) {
-      // Taken in order, after the batch read before it.
-      take_ready();
-      take_large(first++);
-      continue;
-    }
-    Batch next{first, first, &buffers[ready.slots == &buffers[0] ? 1 : 0]};
-    for (uint64_t bytes = 0;
-         next.last < patches.size() && next.last - first < kBatchPatches &&
-         patches[next.last].size <= kept_size && bytes + patches[next.last].size <= kBatchBytes;
-         ++next.last) {
-      bytes += patches[next.last].size;
-    }
+  for (size_t first = 0; first < count || ready.last > ready.first;) {
+    Batch next{first, std::min(first + kBatchPatches, count),
+               &buffers[ready.slots == &buffers[0] ? 1 : 0]};
     if (next.slots->size() < next.last - first) next.slots->resize(next.last - first);
+    std::atomic<uint64_t> bytes = 0;
     std::exception_ptr taking;
-    Share(
+    next.last = Share(
         helper, next.first, next.last,
         [&](size_t i) {
           Slot& slot = (*next.slots)[i - next.first];
+          slot.held = false;
           try {
-            read(i, slot.text);
+            slot.held = read(i, slot.text);
           } catch (...) {
             slot.failure = std::current_exception();
           }
+          if (!slot.held) slot.text.clear();
+          return (bytes += slot.text.size()) < kBatchBytes;
         },
         [&] {
           try {
@@ -167,7 +174,13 @@ void ReadAhead(const std::vector<FoundPatch>& patches, uint64_t kept_size,
 
 void OnTwoThreads(size_t count, const std::function<void(size_t i)>& work) {
   Helper helper;
-  Share(helper, 0, count, work, [] {});
+  Share(
+      helper, 0, count,
+      [&work](size_t i) {
+        work(i);
+        return true;
+      },
+      [] {});
 }
 
 }  // namespace sheaf

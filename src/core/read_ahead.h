@@ -1,11 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
-
-#include "collect_patches.h"
 
 namespace sheaf {
 
@@ -13,14 +10,15 @@ namespace sheaf {
 // once for two patches that this many apart.
 inline constexpr size_t kReadAheadHeld = 512;
 
-// Reads `patches` a batch ahead of the caller, on two threads where the machine has two cores,
-// and hands them to the caller in their order. For each patch of up to `kept_size` bytes,
-// read(i, text) fills `text` on either thread, and take(i, text) gets it on this thread once
-// every patch before it has been taken; a larger patch is left to take_large(i), on this thread
-// in its turn. What read raises is raised again when its patch's turn comes; what take or
-// take_large raises ends it all at once. Memory holds two batches of at most 8 MiB.
-void ReadAhead(const std::vector<FoundPatch>& patches, uint64_t kept_size,
-               const std::function<void(size_t i, std::string& text)>& read,
+// Reads patches 0 to `count` - 1 a batch ahead of the caller, on two threads where the machine
+// has two cores, and hands them to the caller in their order. read(i, text) fills `text` on
+// either thread, or returns false for a patch too large to hold, which is then taken from
+// where it is. take(i, text) gets a text on this thread once every patch before it has been
+// taken, and take_large(i) a patch too large in its turn, also on this thread. What read raises
+// is raised again when its patch's turn comes; what take or take_large raises ends it all at
+// once. Two batches are held at a time, each of at most 256 patches, and of 8 MiB but for the
+// last patch each thread read.
+void ReadAhead(size_t count, const std::function<bool(size_t i, std::string& text)>& read,
                const std::function<void(size_t i, const std::string& text)>& take,
                const std::function<void(size_t i)>& take_large);
 

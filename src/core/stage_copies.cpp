@@ -15,9 +15,13 @@ namespace {
 constexpr char kEndOfText = 0x1A;
 constexpr std::string_view kMarker = "\r\n+0\r\n";
 
-// One read of the source and one write of the marked copy.
-void StageFromMemory(Disk& disk, Staging& staging, const FoundPatch& patch, std::string& text) {
-  Check(disk.ReadFile(patch.path, patch.size, text), patch.path);
+// One read of the source and one write of the marked copy; false, with nothing staged, for a
+// patch of more than `kept_size` bytes.
+bool StageFromMemory(Disk& disk, Staging& staging, const FoundPatch& patch, uint64_t kept_size,
+                     std::string& text) {
+  bool fits = true;
+  Check(disk.ReadFile(patch.path, kept_size, text, fits), patch.path);
+  if (!fits) return false;
   if (const size_t stop = text.find(kEndOfText); stop != std::string::npos) text.resize(stop);
   text += kMarker;
   const std::string staged = staging.PathOf(patch.name);
@@ -26,6 +30,7 @@ void StageFromMemory(Disk& disk, Staging& staging, const FoundPatch& patch, std:
   Check(staging.folder().Open(patch.name, OpenMode::kCreate, copy), staged);
   Check(copy->Write(text.data(), text.size()), staged);
   Check(copy->Close(), staged);
+  return true;
 }
 
 void StageOnDisk(Staging& staging, const FoundPatch& patch,
@@ -50,8 +55,10 @@ void StageOnDisk(Staging& staging, const FoundPatch& patch,
 void StageCopies(Disk& disk, Staging& staging, const std::vector<FoundPatch>& patches,
                  uint64_t kept_size, const std::function<void(TextFile& copy)>& take) {
   ReadAhead(
-      patches, kept_size,
-      [&](size_t i, std::string& text) { StageFromMemory(disk, staging, patches[i], text); },
+      patches.size(),
+      [&](size_t i, std::string& text) {
+        return StageFromMemory(disk, staging, patches[i], kept_size, text);
+      },
       [&](size_t i, const std::string& text) {
         TextFile copy(std::make_unique<MemoryFile>(text), staging.PathOf(patches[i].name));
         take(copy);

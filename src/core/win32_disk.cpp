@@ -394,8 +394,9 @@ IoError Win32Disk::CurrentDir(std::string& path) {
   return IoError::kNone;
 }
 
+// A directory search gives every attribute and the size with the name, whatever was asked.
 IoError Win32Disk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                        std::vector<DirEntry>& entries) {
+                        ListDetail, std::vector<DirEntry>& entries) {
   entries.clear();
   std::wstring full;
   if (IoError code = FullPath(folder.empty() ? "." : folder, full); code != IoError::kNone)
@@ -429,8 +430,10 @@ IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   return OpenRegular(wide, mode, mode == OpenMode::kRead, file);
 }
 
-IoError Win32Disk::ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) {
+IoError Win32Disk::ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
+                            bool& fits) {
   bytes.clear();
+  fits = true;
   std::wstring wide;
   if (IoError code = SystemPath(path, wide); code != IoError::kNone) return code;
   // As a copy's source: the listing has left links out, and one met now is refused.
@@ -438,9 +441,10 @@ IoError Win32Disk::ReadFile(const std::string& path, uint64_t listed_size, std::
   if (IoError code = OpenRegular(wide, OpenMode::kRead, false, file); code != IoError::kNone) {
     return code;
   }
+  constexpr size_t kPiece = size_t(1) << 16;
   size_t size = 0;
-  for (size_t want = static_cast<size_t>(listed_size) + 1;;
-       want = std::max<size_t>(size, size_t(1) << 16)) {
+  for (size_t want = static_cast<size_t>(std::min<uint64_t>(limit, kPiece - 1)) + 1;;
+       want = std::max(size, kPiece)) {
     if (bytes.size() < size + want) bytes.resize(size + want);
     size_t got = 0;
     if (IoError code = file->Read(bytes.data() + size, want, got); code != IoError::kNone) {
@@ -448,6 +452,10 @@ IoError Win32Disk::ReadFile(const std::string& path, uint64_t listed_size, std::
     }
     if (got == 0) break;
     size += got;
+    if (size > limit) {
+      fits = false;
+      break;
+    }
   }
   bytes.resize(size);
   return file->Close();

@@ -37,21 +37,26 @@ TEST(PosixDiskTest, ComputesAttributeWords) {
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
   std::filesystem::create_symlink(tree.Path("plain.vkp"), tree.Path("link.vkp"));
 
-  std::vector<DirEntry> all;
-  ASSERT_EQ(disk.List(tree.Path(""), "*", attr::kAnyFile, all), IoError::kNone);
-  EXPECT_EQ(AttributesOf(all, "plain.vkp"), attr::kArchive);
-  EXPECT_EQ(AttributesOf(all, "locked.vkp"), attr::kArchive | attr::kReadOnly);
-  EXPECT_EQ(AttributesOf(all, ".hidden.vkp"), attr::kArchive | attr::kHidden);
-  EXPECT_EQ(AttributesOf(all, "folder"), attr::kDirectory);
-  EXPECT_EQ(AttributesOf(all, ".git"), attr::kDirectory | attr::kHidden);
-  EXPECT_EQ(AttributesOf(all, "pipe.vkp"), attr::kSystem);
-  EXPECT_EQ(AttributesOf(all, "link.vkp"), attr::kReparsePoint);
-  EXPECT_EQ(AttributesOf(all, "."), attr::kDirectory);
+  // A listing of kinds alone tells all but the read-only bit.
+  for (const ListDetail detail : {ListDetail::kFull, ListDetail::kKind}) {
+    std::vector<DirEntry> all;
+    ASSERT_EQ(disk.List(tree.Path(""), "*", attr::kAnyFile, detail, all), IoError::kNone);
+    EXPECT_EQ(AttributesOf(all, "plain.vkp"), attr::kArchive);
+    EXPECT_EQ(AttributesOf(all, "locked.vkp"),
+              attr::kArchive | (detail == ListDetail::kFull ? attr::kReadOnly : 0));
+    EXPECT_EQ(AttributesOf(all, ".hidden.vkp"), attr::kArchive | attr::kHidden);
+    EXPECT_EQ(AttributesOf(all, "folder"), attr::kDirectory);
+    EXPECT_EQ(AttributesOf(all, ".git"), attr::kDirectory | attr::kHidden);
+    EXPECT_EQ(AttributesOf(all, "pipe.vkp"), attr::kSystem);
+    EXPECT_EQ(AttributesOf(all, "link.vkp"), attr::kReparsePoint);
+    EXPECT_EQ(AttributesOf(all, "."), attr::kDirectory);
+  }
 
   // Asking for plain files leaves out hidden, system and directory entries.
   std::vector<DirEntry> files;
-  ASSERT_EQ(disk.List(tree.Path(""), "*.VKP", attr::kReadOnly | attr::kArchive, files),
-            IoError::kNone);
+  ASSERT_EQ(
+      disk.List(tree.Path(""), "*.VKP", attr::kReadOnly | attr::kArchive, ListDetail::kFull, files),
+      IoError::kNone);
   std::vector<std::string> names;
   for (const DirEntry& e : files) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"link.vkp", "locked.vkp", "plain.vkp"}));
@@ -129,39 +134,58 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   std::unique_ptr<Lock> lock;
   EXPECT_EQ(disk.LockFile(tree.Path("pipe.vkp"), false, lock), IoError::kAccessDenied);
   std::string bytes;
-  EXPECT_EQ(disk.ReadFile(tree.Path("pipe.vkp"), 3, bytes), IoError::kAccessDenied);
+  bool fits = true;
+  EXPECT_EQ(disk.ReadFile(tree.Path("pipe.vkp"), 3, bytes, fits), IoError::kAccessDenied);
 }
 
-// A whole file is read whatever size the listing gave, and what is no regular file is refused
-// before it is read on: a device would never end.
-TEST(PosixDiskTest, ReadsAWholeFileWhateverItsListedSize) {
+// A file is read whole when it fits the limit, whether it fills the first read or not; what is no
+// regular file is refused before it is read on: a device would never end.
+TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
-  const std::string text(100000, 'x');
-  tree.Write("patch.vkp", text);
-  std::filesystem::create_symlink(tree.Path("patch.vkp"), tree.Path("link.vkp"));
+  const std::string small(3000, 's');
+  const std::string piece(size_t(1) << 16, 'p');
+  const std::string large(100000, 'l');
+  tree.Write("small.vkp", small);
+  tree.Write("piece.vkp", piece);
+  tree.Write("large.vkp", large);
+  tree.Write("empty.vkp", "");
+  std::filesystem::create_symlink(tree.Path("small.vkp"), tree.Path("link.vkp"));
   tree.MakeDir("folder");
+  constexpr uint64_t kMiB = uint64_t(1) << 20;
   struct Case {
-    std::string path;
-    uint64_t listed_size;
+    std::string name;
+    uint64_t limit;
     IoError code;
-    std::string bytes;
+    bool fits;
+    const std::string* bytes;
   };
+  const std::string none;
   const Case cases[] = {
-      {tree.Path("patch.vkp"), text.size(), IoError::kNone, text},
-      {tree.Path("patch.vkp"), 10, IoError::kNone, text},      // grown since listed
-      {tree.Path("patch.vkp"), 200000, IoError::kNone, text},  // shrunk
-      {tree.Path("patch.vkp"), 0, IoError::kNone, text},
-      {tree.Path("link.vkp"), text.size(), IoError::kAccessDenied, ""},
-      {tree.Path("folder"), 0, IoError::kAccessDenied, ""},
-      {"/dev/zero", 10, IoError::kAccessDenied, ""},
-      {tree.Path("missing.vkp"), 0, IoError::kFileNotFound, ""},
+      {"small.vkp", kMiB, IoError::kNone, true, &small},
+      {"small.vkp", small.size(), IoError::kNone, true, &small},
+      {"small.vkp", small.size() - 1, IoError::kNone, false, nullptr},
+      {"piece.vkp", kMiB, IoError::kNone, true, &piece},
+      {"piece.vkp", piece.size() - 1, IoError::kNone, false, nullptr},
+      {"large.vkp", kMiB, IoError::kNone, true, &large},
+      {"large.vkp", large.size(), IoError::kNone, true, &large},
+      {"large.vkp", large.size() - 1, IoError::kNone, false, nullptr},
+      {"empty.vkp", kMiB, IoError::kNone, true, &none},
+      {"empty.vkp", 0, IoError::kNone, true, &none},
+      {"link.vkp", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"folder", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"/dev/zero", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"missing.vkp", kMiB, IoError::kFileNotFound, true, nullptr},
   };
   for (const Case& c : cases) {
+    const std::string path = c.name.starts_with("/") ? c.name : tree.Path(c.name);
     std::string bytes = "stale";
-    EXPECT_EQ(disk.ReadFile(c.path, c.listed_size, bytes), c.code) << c.path << c.listed_size;
-    if (c.code == IoError::kNone) {
-      EXPECT_EQ(bytes, c.bytes) << c.path << c.listed_size;
+    bool fits = !c.fits;
+    EXPECT_EQ(disk.ReadFile(path, c.limit, bytes, fits), c.code) << c.name << " " << c.limit;
+    if (c.code != IoError::kNone) continue;
+    EXPECT_EQ(fits, c.fits) << c.name << " " << c.limit;
+    if (c.bytes != nullptr) {
+      EXPECT_EQ(bytes, *c.bytes) << c.name << " " << c.limit;
     }
   }
 }

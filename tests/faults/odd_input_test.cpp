@@ -326,7 +326,8 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   EXPECT_EQ(disk.LockFile(deep + Spelled("/x.lock"), false, lock), IoError::kNone);
   EXPECT_EQ(disk.DeleteFile(deep + Spelled("/x.lock")), IoError::kNone);
   std::vector<DirEntry> entries;
-  EXPECT_EQ(disk.List(deep + Spelled("/"), "*.vkp", attr::kAnyFile, entries), IoError::kNone);
+  EXPECT_EQ(disk.List(deep + Spelled("/"), "*.vkp", attr::kAnyFile, ListDetail::kFull, entries),
+            IoError::kNone);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name + entries[1].name, "a.vkpc.vkp");
   EXPECT_EQ(entries[1].size, 1u);

@@ -268,10 +268,10 @@ IoError FaultyDisk::CurrentDir(std::string& path) {
 }
 
 IoError FaultyDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                         std::vector<DirEntry>& entries) {
+                         ListDetail detail, std::vector<DirEntry>& entries) {
   entries.clear();
   if (IoError code = Fault(Op::kList, folder); code != IoError::kNone) return code;
-  const IoError code = inner_.List(ToInner(folder), pattern, kEveryEntry, entries);
+  const IoError code = inner_.List(ToInner(folder), pattern, kEveryEntry, detail, entries);
   Rewrite(allowed, entries);
   return code;
 }
@@ -306,10 +306,12 @@ IoError FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr
       [&](std::unique_ptr<File>& inner) { return inner_.Open(ToInner(path), mode, inner); }, file);
 }
 
-IoError FaultyDisk::ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) {
+IoError FaultyDisk::ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
+                             bool& fits) {
   bytes.clear();
+  fits = true;
   if (IoError code = Fault(Op::kReadFile, path); code != IoError::kNone) return code;
-  return inner_.ReadFile(ToInner(path), listed_size, bytes);
+  return inner_.ReadFile(ToInner(path), limit, bytes, fits);
 }
 
 IoError FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {

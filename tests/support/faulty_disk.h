@@ -72,11 +72,12 @@ class FaultyDisk : public Disk {
   IoError ChangeDir(const std::string& path) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-               std::vector<DirEntry>& entries) override;
+               ListDetail detail, std::vector<DirEntry>& entries) override;
   IoError DeleteFile(const std::string& path) override;
   IoError Rename(const std::string& from, const std::string& to) override;
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError ReadFile(const std::string& path, uint64_t listed_size, std::string& bytes) override;
+  IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
+                   bool& fits) override;
   IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
   IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoError SyncFolder(const std::string& path) override;

@@ -25,7 +25,7 @@ class Win32DiskTest : public ::testing::Test {
   std::vector<std::string> Names(const std::string& folder, const std::string& pattern,
                                  uint32_t allowed) {
     std::vector<DirEntry> entries;
-    EXPECT_EQ(disk_.List(folder, pattern, allowed, entries), IoError::kNone);
+    EXPECT_EQ(disk_.List(folder, pattern, allowed, ListDetail::kFull, entries), IoError::kNone);
     std::vector<std::string> names;
     for (const DirEntry& entry : entries) names.push_back(entry.name);
     return names;
@@ -67,7 +67,8 @@ class ListTest : public Win32DiskTest {
 
 TEST_F(ListTest, ReportsTheSystemsAttributesAndSizes) {
   std::vector<DirEntry> entries;
-  ASSERT_EQ(disk_.List(temp_.path(), "*", attr::kAnyFile, entries), IoError::kNone);
+  ASSERT_EQ(disk_.List(temp_.path(), "*", attr::kAnyFile, ListDetail::kFull, entries),
+            IoError::kNone);
   ASSERT_EQ(entries.size(), 5u);
   for (const DirEntry& entry : entries) {
     std::wstring name;
@@ -130,6 +131,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
   std::unique_ptr<Lock> lock;
   std::vector<DirEntry> entries;
   std::string bytes;
+  bool fits = true;
 
   const struct {
     const char* what;
@@ -159,7 +161,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
       {"open in a missing folder", IoError::kPathNotFound,
        [&] { return disk_.Open(At("missing\\file.vkp"), OpenMode::kRead, file); }},
       {"list a missing folder", IoError::kPathNotFound,
-       [&] { return disk_.List(At("missing"), "*", attr::kAnyFile, entries); }},
+       [&] { return disk_.List(At("missing"), "*", attr::kAnyFile, ListDetail::kFull, entries); }},
       {"make folders through a file", IoError::kPathNotFound,
        [&] { return disk_.MakeDirs(At("file.vkp\\sub")); }},
       {"open a folder as a file", IoError::kAccessDenied,
@@ -179,9 +181,9 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
       {"lock a folder", IoError::kAccessDenied,
        [&] { return disk_.LockFile(At("folder"), false, lock); }},
       {"read a folder whole", IoError::kAccessDenied,
-       [&] { return disk_.ReadFile(At("folder"), 0, bytes); }},
+       [&] { return disk_.ReadFile(At("folder"), 0, bytes, fits); }},
       {"read a missing file whole", IoError::kFileNotFound,
-       [&] { return disk_.ReadFile(At("missing.vkp"), 0, bytes); }},
+       [&] { return disk_.ReadFile(At("missing.vkp"), 0, bytes, fits); }},
       {"name that is not UTF-8", static_cast<IoError>(ERROR_NO_UNICODE_TRANSLATION),
        [&] { return disk_.Open(At("\xFF.vkp"), OpenMode::kCreate, file); }},
   };
@@ -239,7 +241,7 @@ TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
   ASSERT_EQ(file->Write("bottom", 6), IoError::kNone);
   ASSERT_EQ(file->Close(), IoError::kNone);
   std::vector<DirEntry> entries;
-  ASSERT_EQ(disk_.List(deep, "*.vkp", attr::kAnyFile, entries), IoError::kNone);
+  ASSERT_EQ(disk_.List(deep, "*.vkp", attr::kAnyFile, ListDetail::kFull, entries), IoError::kNone);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].size, 6u);
 
@@ -380,14 +382,31 @@ TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
   EXPECT_EQ(file->Write("-", 1), IoError::kFileNotOpen);
 }
 
-TEST_F(Win32DiskTest, ReadsAWholeFileWhateverItsListedSize) {
-  const std::string text(100000, 'x');
-  PutFile(WideAt(L"patch.vkp"), text);
-  for (const uint64_t listed :
-       {uint64_t(text.size()), uint64_t(0), uint64_t(10), uint64_t(200000)}) {
+TEST_F(Win32DiskTest, ReadsAWholeFileUpToTheLimit) {
+  const std::string small(3000, 's');
+  const std::string large(100000, 'l');
+  PutFile(WideAt(L"small.vkp"), small);
+  PutFile(WideAt(L"large.vkp"), large);
+  PutFile(WideAt(L"empty.vkp"), "");
+  struct Case {
+    const char* name;
+    uint64_t limit;
+    bool fits;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"small.vkp", 1 << 20, true, small},        {"small.vkp", small.size(), true, small},
+      {"small.vkp", small.size() - 1, false, ""}, {"large.vkp", 1 << 20, true, large},
+      {"large.vkp", large.size() - 1, false, ""}, {"empty.vkp", 0, true, ""},
+  };
+  for (const Case& c : cases) {
     std::string bytes = "stale";
-    EXPECT_EQ(disk_.ReadFile(At("patch.vkp"), listed, bytes), IoError::kNone) << listed;
-    EXPECT_EQ(bytes, text) << listed;
+    bool fits = !c.fits;
+    EXPECT_EQ(disk_.ReadFile(At(c.name), c.limit, bytes, fits), IoError::kNone) << c.limit;
+    EXPECT_EQ(fits, c.fits) << c.limit;
+    if (c.fits) {
+      EXPECT_EQ(bytes, c.bytes) << c.limit;
+    }
   }
 }
 
