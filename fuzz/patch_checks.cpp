@@ -64,8 +64,8 @@ std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, k
 }
 
 struct ModelReport {
-  std::vector<Overwrite> overlaps;
-  std::vector<Overwrite> double_writes;
+  FindingList<Overwrite> overlaps;
+  FindingList<Overwrite> double_writes;
   std::vector<std::tuple<PatchLineRef, PatchLineRef, uint32_t, uint32_t, std::string, std::string>>
       mismatches;
 };
@@ -130,7 +130,7 @@ ModelReport Model(const std::vector<Write>& writes) {
   return model;
 }
 
-std::string CheckOverwrites(const CheckReport& report, const std::vector<Overwrite>& found,
+std::string CheckOverwrites(const CheckReport& report, const FindingList<Overwrite>& found,
                             bool within_one, const char* what) {
   for (size_t i = 0; i < found.size(); ++i) {
     const Overwrite& o = found[i];

@@ -42,7 +42,7 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  void Overwrites(std::string_view kind, const std::vector<Overwrite>& overwrites) {
+  void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
     for (const Overwrite& o : overwrites) {
       buffer_ += kind;
       PutLine(o.earlier);

@@ -2,21 +2,6 @@
 
 namespace sheaf {
 
-void ByteBuffer::Reallocate(size_t capacity) {
-  // LargeAllocator maps a block of kLargeBlock or more; capacity only grows, so a mapped block
-  // stays mapped.
-  LargeAllocator<char> allocator;
-  if (capacity_ >= kLargeBlock) {
-    data_ = static_cast<char*>(RemapLarge(data_, capacity_, capacity));
-  } else {
-    char* data = allocator.allocate(capacity);
-    std::copy_n(data_, size_, data);
-    allocator.deallocate(data_, capacity_);
-    data_ = data;
-  }
-  capacity_ = capacity;
-}
-
 void LineEnds::Reserve(size_t count) {
   // Only the first block can lack room: the others are whole from the start.
   if (blocks_.empty()) blocks_.emplace_back();

@@ -7,47 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "flat_array.h"
 #include "large_allocator.h"
 
 namespace sheaf {
-
-// Bytes in one block that grows without ever holding two copies: past kLargeBlock the system
-// moves its pages to a larger mapping instead.
-class ByteBuffer {
- public:
-  ByteBuffer() = default;
-  ByteBuffer(const ByteBuffer& other) { Append(other.data_, other.size_); }
-  ByteBuffer(ByteBuffer&& other) noexcept { Swap(other); }
-  ByteBuffer& operator=(ByteBuffer other) noexcept {
-    Swap(other);
-    return *this;
-  }
-  ~ByteBuffer() { LargeAllocator<char>().deallocate(data_, capacity_); }
-
-  const char* data() const { return data_; }
-  size_t size() const { return size_; }
-  void Reserve(size_t capacity) {
-    if (capacity > capacity_) Reallocate(capacity);
-  }
-  void Append(const char* first, size_t count) {
-    if (count > capacity_ - size_) Reallocate(std::max(size_ + count, 2 * capacity_));
-    std::copy_n(first, count, data_ + size_);
-    size_ += count;
-  }
-  void Truncate(size_t size) { size_ = size; }
-
- private:
-  void Swap(ByteBuffer& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-  void Reallocate(size_t capacity);
-
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
 
 // The ends of lines, byte offsets that never decrease, in 4 bytes each: their low 32 bits, in
 // blocks of fixed size that growth never copies, and the entries where they pass each multiple

@@ -1,6 +1,7 @@
 #include "patch_check.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -19,13 +20,14 @@ uint64_t CheckReport::Count(LineKind kind) const {
 }
 
 std::string_view CheckReport::Expected(const OldBytesMismatch& mismatch) const {
-  return std::string_view(mismatch_bytes)
+  return std::string_view(mismatch_bytes.data(), mismatch_bytes.size())
       .substr(mismatch.bytes_at, mismatch.last - mismatch.first + 1ull);
 }
 
 std::string_view CheckReport::Written(const OldBytesMismatch& mismatch) const {
   const uint64_t size = mismatch.last - mismatch.first + 1ull;
-  return std::string_view(mismatch_bytes).substr(mismatch.bytes_at + size, size);
+  return std::string_view(mismatch_bytes.data(), mismatch_bytes.size())
+      .substr(mismatch.bytes_at + size, size);
 }
 
 void ParsedPatch::Begin(std::string_view name) {
@@ -87,10 +89,16 @@ void PatchChecker::EndPatch() {
 
 void PatchChecker::Add(const ParsedPatch& patch) {
   const auto index = static_cast<uint32_t>(report_.patches.size());
+  if (index == 0) {
+    // Mapped large from the start: growing through smaller blocks would fault in each of their
+    // pages, and a fault costs more than the bytes it brings.
+    ranges_.Reserve(kLargeBlock / sizeof(Range));
+    bytes_.Reserve(kLargeBlock);
+  }
   report_.patches.push_back(patch.summary_);
   const uint64_t base = bytes_.size();
   for (const ParsedPatch::Data& d : patch.data_) {
-    ranges_.push_back({d.first, d.last, index, d.line, base + d.bytes_at, d.has_old});
+    ranges_.Add({d.first, d.last, index, d.line, base + d.bytes_at, d.has_old});
   }
   bytes_.Append(patch.bytes_.data(), patch.bytes_.size());
   for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
@@ -101,6 +109,28 @@ void PatchChecker::Add(const ParsedPatch& patch) {
     }
   }
 }
+
+namespace {
+
+using Keys = std::vector<uint64_t, LargeAllocator<uint64_t>>;
+
+// Sorts keys by their high 32 bits, keeping the order of keys whose high bits are equal: three
+// passes of 11 bits each, where a comparison sort would compare log n times a key.
+void SortByHighHalf(Keys& keys) {
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t(1) << kBits;
+  Keys sorted(keys.size());
+  for (int shift = 32; shift < 64; shift += kBits) {
+    std::array<size_t, kBuckets> place{};
+    for (const uint64_t key : keys) ++place[(key >> shift) & (kBuckets - 1)];
+    size_t at = 0;
+    for (size_t& first : place) at += std::exchange(first, at);
+    for (const uint64_t key : keys) sorted[place[(key >> shift) & (kBuckets - 1)]++] = key;
+    keys.swap(sorted);
+  }
+}
+
+}  // namespace
 
 // Where a later range meets an earlier one: `end` is one past the last byte, and may be 2^32.
 void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
@@ -120,7 +150,8 @@ void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64
   if (written != expected) {
     report_.mismatches.push_back({overwrite.earlier, overwrite.later, overwrite.first,
                                   overwrite.last, report_.mismatch_bytes.size()});
-    report_.mismatch_bytes.append(expected).append(written);
+    report_.mismatch_bytes.Append(expected.data(), expected.size());
+    report_.mismatch_bytes.Append(written.data(), written.size());
   }
 }
 
@@ -130,9 +161,9 @@ void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64
 // parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
 void PatchChecker::Sweep() {
   // Each range as its first address over its index, sorted: by address, then in feed order.
-  std::vector<uint64_t, LargeAllocator<uint64_t>> starts(ranges_.size());
+  Keys starts(ranges_.size());
   for (size_t i = 0; i < ranges_.size(); ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
-  std::sort(starts.begin(), starts.end());
+  SortByHighHalf(starts);
   // Room for a finding per range, which touches no memory until used: growing by copying would
   // cost more than the sweep itself.
   report_.overlaps.reserve(ranges_.size());

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "flat_array.h"
 #include "large_allocator.h"
-#include "line_list.h"
 #include "patch_lines.h"
 
 namespace sheaf {
@@ -65,16 +65,20 @@ struct PatchSummary {
   bool operator==(const PatchSummary&) const = default;
 };
 
-// What the patches hold, findings of each kind in a vector of its own. Overwrites and
+// Findings of one kind: a report may hold millions, in memory mapped in large pages once large.
+template <class T>
+using FindingList = std::vector<T, LargeAllocator<T>>;
+
+// What the patches hold, findings of each kind in a list of its own. Overwrites and
 // mismatches come by first address, then by the earlier line's place, then the later's; line
 // findings in the order fed. Of each patch, kLinesListed malformed lines are listed and as
 // many not understood; the counts in `patches` hold them all.
 struct CheckReport {
   std::vector<PatchSummary> patches;
-  std::vector<Overwrite> overlaps;       // between two patches
-  std::vector<Overwrite> double_writes;  // within one patch
-  std::vector<OldBytesMismatch> mismatches;
-  std::string mismatch_bytes;
+  FindingList<Overwrite> overlaps;       // between two patches
+  FindingList<Overwrite> double_writes;  // within one patch
+  FindingList<OldBytesMismatch> mismatches;
+  ByteBuffer mismatch_bytes;
   std::vector<LineFinding> malformed;
   std::vector<LineFinding> not_understood;
 
@@ -154,7 +158,7 @@ class PatchChecker {
 
   CheckReport report_;
   ParsedPatch current_;
-  std::vector<Range, LargeAllocator<Range>> ranges_;
+  FlatArray<Range> ranges_;
   ByteBuffer bytes_;
   bool in_patch_ = false;
 };
