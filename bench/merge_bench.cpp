@@ -232,10 +232,16 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   std::vector<Run> cli_runs, cat_runs, check_runs;
   std::map<std::string, std::vector<double>> window_runs;
   for (int i = 0; i < runs; ++i) {
+    // Each run starts with nothing of the one before it still being written out: the check
+    // of "large" leaves hundreds of megabytes of report behind.
+    ::sync();
     cli_runs.push_back(Spawn(merge, program, "/dev/null"));
+    ::sync();
     cat_runs.push_back(Spawn(cat, tree, cat_out));
+    ::sync();
     check_runs.push_back(Spawn(check, program, check_out, kConflicts));
     if (window.empty()) continue;
+    ::sync();
     Spawn(window, program, window_out);
     for (const auto& [figure, value] : WindowFigures(window_out)) {
       window_runs[figure].push_back(value);
@@ -263,7 +269,9 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   // What durability adds to the build: the same bytes written with and without the flushes.
   std::vector<double> plain, flushed;
   for (int i = 0; i < runs; ++i) {
+    ::sync();
     plain.push_back(WriteSeconds(program, figures.merged_bytes, false));
+    ::sync();
     flushed.push_back(WriteSeconds(program, figures.merged_bytes, true));
   }
   std::sort(plain.begin(), plain.end());

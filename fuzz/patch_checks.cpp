@@ -218,7 +218,7 @@ std::string CheckPatchParse(std::string_view input) {
   std::vector<std::array<uint64_t, kLineKinds>> kinds;
   std::vector<Write> writes;
   for (const std::string_view bytes : SplitPatches(input.substr(1))) {
-    const std::string name = "p" + std::to_string(patches.size());
+    const std::string name = std::string("p").append(std::to_string(patches.size()));
     Lines split;
     TextLines lines(bytes);
     for (std::string_view line; lines.Next(line);) split.emplace_back(line);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "collect_patches.h"
@@ -51,11 +52,15 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
   result.count = count;
 
   const std::string merged_path = program_folder + MergedFileName(count_text);
+  // Once merged, the copies are deleted while the merged file is written out and flushed. A
+  // failure after that point waits for the deleting to end before the staging folder is emptied.
+  std::jthread deleting;
   try {
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
       StageCopies(disk, staging, patches, options.largest_patch_in_memory,
                   [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
+      deleting = StartDeletingCopies(staging, patches);
       WriteMergedFile(disk, merged_path, count_text, count, lines);
     } else {
       // Straight from the copies into the merged file.
@@ -65,6 +70,7 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
                       copy.CopyLinesTo(out).Check();
                       out.Check();
                     });
+        deleting = StartDeletingCopies(staging, patches);
       });
     }
   } catch (const UnreadableCopy& unreadable) {
@@ -73,7 +79,7 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
     DeleteCopies(staging, patches);
     return;
   }
-  DeleteCopies(staging, patches);
+  if (deleting.joinable()) deleting.join();
   result.outcome = BuildOutcome::kMerged;
   result.merged_path = merged_path;
 }

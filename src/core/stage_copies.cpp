@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "io_failure.h"
 #include "memory_file.h"
@@ -70,6 +71,16 @@ void StageCopies(Disk& disk, Staging& staging, const std::vector<FoundPatch>& pa
 void DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept {
   OnTwoThreads(patches.size(),
                [&](size_t i) { static_cast<void>(staging.folder().DeleteFile(patches[i].name)); });
+}
+
+std::jthread StartDeletingCopies(Staging& staging,
+                                 const std::vector<FoundPatch>& patches) noexcept {
+  try {
+    return std::jthread([&staging, &patches] { DeleteCopies(staging, patches); });
+  } catch (const std::system_error&) {
+    DeleteCopies(staging, patches);
+    return {};
+  }
 }
 
 }  // namespace sheaf

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collect_patches.h"
@@ -29,5 +30,10 @@ void StageCopies(Disk& disk, Staging& staging, const std::vector<FoundPatch>& pa
 // Deletes the copies of `patches`, on two threads where there are two cores; what is not
 // deleted is left for the next build's start.
 void DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept;
+
+// Deletes the copies as DeleteCopies does, but on threads of their own while the caller goes on;
+// the deleting has ended once the thread returned is joined or destroyed. Where no thread can
+// be had, the copies are deleted before it returns.
+std::jthread StartDeletingCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept;
 
 }  // namespace sheaf

@@ -77,7 +77,7 @@ Patches OneHotByte(int count) {
   for (int i = 0; i < count; ++i) {
     char line[16];
     std::snprintf(line, sizeof line, "10: %02X\r\n", i);
-    patches.emplace_back("p" + std::to_string(i), line);
+    patches.emplace_back(std::string("p").append(std::to_string(i)), line);
   }
   return patches;
 }

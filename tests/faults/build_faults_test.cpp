@@ -86,16 +86,17 @@ Expect ExpectedFor(const Lines& log, size_t index) {
   // Never looked at: creating the staging folder, and removing what killed builds left.
   if (step.op == "MakeDirs") return Expect::kMerged;
   if (step.op == "List" && step.path.ends_with(Spelled("/prog/"))) return Expect::kMerged;
-  const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
-  // Once the merged file is in place, flushing its folder is the last checked step: a failure
-  // there is told, with the new file already whole. Only the clean-up follows, which cannot
-  // fail the build; nor can any deletion once patches are being copied: only emptying the
-  // staging folder before the scan is checked.
-  if (index == rename + 1) return Expect::kFailureOnceInPlace;
-  if (index > rename) return Expect::kMerged;
+  // No deletion once patches are being copied can fail the build: only emptying the staging
+  // folder before the scan is checked. The copies are deleted while the merged file is written
+  // out, so these come among its last steps.
   const size_t copy =
       FirstOf(log, [](const Step& s) { return s.op == "CopyFile" || s.op == "ReadFile"; });
   if (index > copy && step.op == "DeleteFile") return Expect::kMerged;
+  // Once the merged file is in place, flushing its folder is the last checked step: a failure
+  // there is told, with the new file already whole.
+  const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
+  if (index > rename)
+    return step.op == "SyncFolder" ? Expect::kFailureOnceInPlace : Expect::kMerged;
   // Only reading back a staged copy opens it for reading; marking opens it for update.
   if (step.op == "OpenRead" && step.path.find(Spelled("/Temp/")) != std::string::npos) {
     return Expect::kUnreadableCopy;
@@ -144,12 +145,10 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   const size_t lock = FirstOf(log, [](const Step& s) { return s.op == "LockFile"; });
   const size_t empty_staging = FirstOf(
       log, [](const Step& s) { return s.op == "List" && s.path.ends_with(Spelled("/Temp")); });
-  const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
 
   int points = 0;
   int held = 0;
   for (size_t k = 1; k <= log.size(); ++k) {
-    const Expect expect = ExpectedFor(log, k - 1);
     for (const auto& fault : kFaultCodes) {
       const IoError code = fault.first;
       TempTree tree;
@@ -159,6 +158,14 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       FaultyDisk disk(real);
       disk.FailNth(static_cast<int>(k), code);
       const BuildResult run = RunBuild(disk, tree, keep_lines, leftover);
+      // What failed, from this run's own log: the two threads' steps may come in another order
+      // than in the counting run.
+      const Lines& ran = disk.log();
+      ASSERT_GE(ran.size(), k);
+      const Expect expect = ExpectedFor(ran, k - 1);
+      const size_t rename = FirstOf(ran, [](const Step& s) { return s.op == "Rename"; });
+      const bool clean_up_failed =
+          Parse(ran[k - 1]).op == "DeleteFile" && expect == Expect::kMerged;
 
       Findings found;
       switch (expect) {
@@ -171,7 +178,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           found.Equal(run.outcome, BuildOutcome::kUnreadableCopy, "outcome");
           found.Equal(FailureOf(run), Failure{}, "failure");
           found.Equal(run.unreadable_path,
-                      tree.Folder("prog") + Spelled("/Temp/") + StagedName(log[k - 1]),
+                      tree.Folder("prog") + Spelled("/Temp/") + StagedName(ran[k - 1]),
                       "unreadable copy");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
@@ -192,7 +199,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           "program folder");
       found.Equal(tree.Snapshot("src"), source, "source tree");
       // A failed final clean-up may leave copies; the next build below must not mind them.
-      if (k - 1 <= rename) {
+      if (!clean_up_failed && k - 1 <= rename) {
         found.Equal(tree.Names("prog/Temp"),
                     expect == Expect::kFailure && k - 1 < empty_staging && leftover
                         ? Lines{"old.vkp"}
