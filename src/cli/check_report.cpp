@@ -1,5 +1,6 @@
 #include "check_report.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@ namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
 
 void PutAddress(std::string& out, uint32_t address) {
-  out += "0x";
-  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(address >> shift) & 0xF];
+  char text[10] = {'0', 'x'};
+  for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[(address >> (28 - 4 * i)) & 0xF];
+  out.append(text, sizeof text);
 }
 
 void PutRange(std::string& out, uint32_t first, uint32_t last) {
@@ -106,8 +108,8 @@ class Printer {
 
   void PutLine(const PatchLineRef& at) {
     buffer_ += names_[at.patch];
-    buffer_ += ':';
-    buffer_ += std::to_string(at.line);
+    char number[21] = {':'};
+    buffer_.append(number, std::to_chars(number + 1, number + sizeof number, at.line).ptr);
   }
 
   void EndLine() {
