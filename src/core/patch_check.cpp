@@ -98,7 +98,11 @@ void PatchChecker::Add(const ParsedPatch& patch) {
   report_.patches.push_back(patch.summary_);
   const uint64_t base = bytes_.size();
   for (const ParsedPatch::Data& d : patch.data_) {
-    ranges_.Add({d.first, d.last, index, d.line, base + d.bytes_at, d.has_old});
+    const uint64_t bytes_at = base + d.bytes_at;
+    const bool wide = d.line >= wide_from_ || bytes_at >= wide_from_;
+    if (wide) wide_.emplace(static_cast<uint32_t>(ranges_.size()), Wide{d.line, bytes_at});
+    ranges_.Add({d.first, d.last, index, d.has_old, wide ? kWide : static_cast<uint32_t>(d.line),
+                 wide ? kWide : static_cast<uint32_t>(bytes_at)});
   }
   bytes_.Append(patch.bytes_.data(), patch.bytes_.size());
   for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
@@ -132,21 +136,29 @@ void SortByHighHalf(Keys& keys) {
 
 }  // namespace
 
+PatchChecker::Wide PatchChecker::Where(uint32_t range) const {
+  const Range& r = ranges_[range];
+  return r.line == kWide ? wide_.at(range) : Wide{r.line, r.bytes_at};
+}
+
 // Where a later range meets an earlier one: `end` is one past the last byte, and may be 2^32.
 void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
   if (first >= end) return;
   const Range& a = ranges_[earlier];
   const Range& b = ranges_[later];
-  const Overwrite overwrite{{a.patch, a.line},
-                            {b.patch, b.line},
+  const Wide at_a = Where(earlier);
+  const Wide at_b = Where(later);
+  const Overwrite overwrite{{a.patch, at_a.line},
+                            {b.patch, at_b.line},
                             static_cast<uint32_t>(first),
                             static_cast<uint32_t>(end - 1)};
   (a.patch == b.patch ? report_.double_writes : report_.overlaps).push_back(overwrite);
   if (!b.has_old) return;
   const size_t length = static_cast<size_t>(end - first);
-  const std::string_view written(bytes_.data() + a.bytes_at + (first - a.first), length);
+  const std::string_view written(bytes_.data() + at_a.bytes_at + (first - a.first), length);
   const uint64_t b_size = uint64_t(b.last) - b.first + 1;
-  const std::string_view expected(bytes_.data() + b.bytes_at + b_size + (first - b.first), length);
+  const std::string_view expected(bytes_.data() + at_b.bytes_at + b_size + (first - b.first),
+                                  length);
   if (written != expected) {
     report_.mismatches.push_back({overwrite.earlier, overwrite.later, overwrite.first,
                                   overwrite.last, report_.mismatch_bytes.size()});
@@ -214,7 +226,7 @@ CheckReport PatchChecker::Finish() {
     return std::tie(x.first, x.writer, x.expecter) < std::tie(y.first, y.writer, y.expecter);
   });
   CheckReport report = std::move(report_);
-  *this = PatchChecker();
+  *this = PatchChecker(wide_from_);
   return report;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "flat_array.h"
@@ -13,12 +14,16 @@
 
 namespace sheaf {
 
-// A line of a patch: the patch by its place in the order fed (from 0), the line from 1.
+// A line of a patch: the patch by its place in the order fed (from 0), the line from 1. In 12
+// bytes: findings hold two each and come by the million.
+#pragma pack(push, 4)
 struct PatchLineRef {
   uint32_t patch = 0;
   uint64_t line = 0;
   auto operator<=>(const PatchLineRef&) const = default;
 };
+#pragma pack(pop)
+static_assert(sizeof(PatchLineRef) == 12);
 
 // `later` writes first .. last over bytes that `earlier` wrote last before it. Each byte a
 // write covers is held against the write before it there, not against every earlier one, so
@@ -128,6 +133,10 @@ class ParsedPatch {
 // O(n log n) for n ranges.
 class PatchChecker {
  public:
+  // A range keeps its line and its bytes' place in 32 bits each when both are below `wide_from`,
+  // and aside otherwise; only tests set it lower than what 32 bits hold.
+  explicit PatchChecker(uint64_t wide_from = kNarrowLimit) : wide_from_(wide_from) {}
+
   // A whole patch, split by the build's text-line rules (see TextFile).
   void AddPatch(std::string_view name, std::string_view bytes);
 
@@ -142,16 +151,25 @@ class PatchChecker {
   CheckReport Finish();
 
  private:
+  static constexpr uint64_t kNarrowLimit = UINT32_MAX;
   // A data line's bytes: bytes_at indexes the written bytes in `bytes_`, and the expected ones
-  // right after them when has_old.
+  // right after them when has_old. In 20 bytes, as ranges come by the million: a line or a place
+  // that does not fit (a patch of gigabytes) is kept in `wide_`, and both fields say kWide.
   struct Range {
     uint32_t first;
     uint32_t last;
-    uint32_t patch;
-    uint64_t line;
-    uint64_t bytes_at : 63;
-    uint64_t has_old : 1;
+    uint32_t patch : 31;
+    uint32_t has_old : 1;
+    uint32_t line;
+    uint32_t bytes_at;
   };
+  static_assert(sizeof(Range) == 20);
+  static constexpr uint32_t kWide = UINT32_MAX;
+  struct Wide {
+    uint64_t line;
+    uint64_t bytes_at;
+  };
+  Wide Where(uint32_t range) const;
   void EndPatch();
   void Sweep();
   void Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end);
@@ -159,7 +177,9 @@ class PatchChecker {
   CheckReport report_;
   ParsedPatch current_;
   FlatArray<Range> ranges_;
+  std::unordered_map<uint32_t, Wide> wide_;
   ByteBuffer bytes_;
+  uint64_t wide_from_;
   bool in_patch_ = false;
 };
 

@@ -16,8 +16,8 @@ using Lines = std::vector<std::string>;
 using Patches = std::vector<std::pair<std::string, std::string>>;
 using testing::HexBytes;
 
-CheckReport Check(const Patches& patches) {
-  PatchChecker checker;
+CheckReport Check(const Patches& patches, uint64_t wide_from = UINT32_MAX) {
+  PatchChecker checker(wide_from);
   for (const auto& [name, bytes] : patches) checker.AddPatch(name, bytes);
   return checker.Finish();
 }
@@ -68,7 +68,12 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 class PatchCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(PatchCheckTest, FindsWhatThePatchesDoToOneAnother) {
-  EXPECT_EQ(Findings(Check(GetParam().patches)), GetParam().findings);
+  const CheckReport report = Check(GetParam().patches);
+  EXPECT_EQ(Findings(report), GetParam().findings);
+  // Lines and places past what a range holds in 32 bits, as patches of gigabytes have, kept
+  // aside from the first range on and from the third.
+  EXPECT_EQ(Check(GetParam().patches, 0), report);
+  EXPECT_EQ(Check(GetParam().patches, 3), report);
 }
 
 // Patches "p0", "p1", ... that each write one byte at 0x10.
