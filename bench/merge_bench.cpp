@@ -147,28 +147,31 @@ std::vector<std::string> WriteBlankPatch(const std::string& root, uint64_t bytes
   return {"blank.vkp"};
 }
 
-// Seconds to write `bytes` to a new file in `folder` and close it; with `flush`, also to flush
-// the file before closing and the folder after, as a build does with its merged file.
+// Seconds to write `bytes` to a new file in `folder`, close it and rename it over the file the
+// call before left; with `flush`, also to flush the file before closing and the folder after, as
+// a build does with its merged file. Replacing a file already on disk frees its blocks, which a
+// flush then waits for (on a file system mounted with `discard`, for their discarding too).
 double WriteSeconds(const std::string& folder, uint64_t bytes, bool flush) {
   const std::string path = folder + "/flush-probe";
+  const std::string part = path + ".part";
   const std::string block(1 << 20, 'x');
   const auto start = std::chrono::steady_clock::now();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) throw std::runtime_error("cannot write " + path);
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + part);
   for (uint64_t written = 0; written < bytes; written += block.size()) {
     if (::write(fd, block.data(), std::min<uint64_t>(block.size(), bytes - written)) < 0) {
-      throw std::runtime_error("cannot write " + path);
+      throw std::runtime_error("cannot write " + part);
     }
   }
   if (flush) ::fsync(fd);
   ::close(fd);
+  if (::rename(part.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + part);
   if (flush) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(dir);
     ::close(dir);
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  fs::remove(path);
   return took.count();
 }
 
@@ -268,12 +271,15 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
               figures.cat_cpu, runs, Seconds(cat_runs).c_str());
   // What durability adds to the build: the same bytes written with and without the flushes.
   std::vector<double> plain, flushed;
+  // The file the first timed write replaces, as a build replaces the one before it.
+  WriteSeconds(program, figures.merged_bytes, false);
   for (int i = 0; i < runs; ++i) {
     ::sync();
     plain.push_back(WriteSeconds(program, figures.merged_bytes, false));
     ::sync();
     flushed.push_back(WriteSeconds(program, figures.merged_bytes, true));
   }
+  fs::remove(program + "/flush-probe");
   std::sort(plain.begin(), plain.end());
   std::sort(flushed.begin(), flushed.end());
   figures.flush = flushed[flushed.size() / 2] - plain[plain.size() / 2];
