@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "read_ahead.h"
 #include "text_lines.h"
 
 namespace sheaf {
@@ -220,11 +221,25 @@ CheckReport PatchChecker::Finish() {
   const auto by_place = [](const auto& x, const auto& y) {
     return std::tie(x.first, x.earlier, x.later) < std::tie(y.first, y.earlier, y.later);
   };
-  std::sort(report_.overlaps.begin(), report_.overlaps.end(), by_place);
-  std::sort(report_.double_writes.begin(), report_.double_writes.end(), by_place);
-  std::sort(report_.mismatches.begin(), report_.mismatches.end(), [](const auto& x, const auto& y) {
-    return std::tie(x.first, x.writer, x.expecter) < std::tie(y.first, y.writer, y.expecter);
-  });
+  const auto sort_list = [this, &by_place](size_t list) {
+    if (list == 0) std::sort(report_.overlaps.begin(), report_.overlaps.end(), by_place);
+    if (list == 1) std::sort(report_.double_writes.begin(), report_.double_writes.end(), by_place);
+    if (list == 2) {
+      std::sort(report_.mismatches.begin(), report_.mismatches.end(),
+                [](const auto& x, const auto& y) {
+                  return std::tie(x.first, x.writer, x.expecter) <
+                         std::tie(y.first, y.writer, y.expecter);
+                });
+    }
+  };
+  // Long lists are sorted side by side where there are two cores; a thread costs more than
+  // sorting a short one.
+  constexpr size_t kLongList = 10000;
+  if (report_.overlaps.size() + report_.mismatches.size() >= kLongList) {
+    OnTwoThreads(3, sort_list);
+  } else {
+    for (size_t list = 0; list < 3; ++list) sort_list(list);
+  }
   CheckReport report = std::move(report_);
   *this = PatchChecker(wide_from_);
   return report;
