@@ -87,6 +87,25 @@ Patches OneHotByte(int count) {
   return patches;
 }
 
+// "p0" and "p1" write 10 to 50, then "p2", "p3", ... each write 20: the short overlaps end, and
+// are found, before the long one that comes first in the report.
+Patches ShortOverlapsInALongOne(int count) {
+  Patches patches(2, {"", "10: " + std::string(2 * 0x41, 'A') + "\n"});
+  patches[0].first = "p0";
+  patches[1].first = "p1";
+  for (int i = 2; i < count; ++i)
+    patches.emplace_back(std::string("p").append(std::to_string(i)), "20: 00\n");
+  return patches;
+}
+
+Lines ShortOverlapsInALongOneFindings(int count) {
+  Lines lines = {"overlap p0:1 p1:1 10-50"};
+  for (int i = 2; i < count; ++i) {
+    lines.push_back("overlap p" + std::to_string(i - 1) + ":1 p" + std::to_string(i) + ":1 20-20");
+  }
+  return lines;
+}
+
 // Each patch over the one before it, and never over an earlier one.
 Lines OneHotByteFindings(int count) {
   Lines lines;
@@ -138,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"AnOpenCommentEndsWithItsPatch",
                   {{"a", "/*\n"}, {"b", "10: 01\n10: 02\n"}},
                   {"double b:1 b:2 10-10"}},
-        CheckCase{"OneHotByte", OneHotByte(40), OneHotByteFindings(40)}),
+        CheckCase{"OneHotByte", OneHotByte(40), OneHotByteFindings(40)},
+        // Enough findings for the lists to be sorted on two threads.
+        CheckCase{"ShortOverlapsInALongOne", ShortOverlapsInALongOne(10002),
+                  ShortOverlapsInALongOneFindings(10002)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PatchCheckerTest, CountsLinesOfEachKindPerPatch) {
