@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <numeric>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "read_ahead.h"
@@ -119,6 +121,8 @@ namespace {
 
 using Keys = std::vector<uint64_t, LargeAllocator<uint64_t>>;
 
+constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
+
 // Sorts keys by their high 32 bits, keeping the order of keys whose high bits are equal: three
 // passes of 11 bits each, where a comparison sort would compare log n times a key.
 void SortByHighHalf(Keys& keys) {
@@ -143,7 +147,8 @@ PatchChecker::Wide PatchChecker::Where(uint32_t range) const {
 }
 
 // Where a later range meets an earlier one: `end` is one past the last byte, and may be 2^32.
-void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
+void PatchChecker::Meet(Found& found, uint32_t earlier, uint32_t later, uint64_t first,
+                        uint64_t end) const {
   if (first >= end) return;
   const Range& a = ranges_[earlier];
   const Range& b = ranges_[later];
@@ -153,7 +158,7 @@ void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64
                             {b.patch, at_b.line},
                             static_cast<uint32_t>(first),
                             static_cast<uint32_t>(end - 1)};
-  (a.patch == b.patch ? report_.double_writes : report_.overlaps).push_back(overwrite);
+  (a.patch == b.patch ? found.double_writes : found.overlaps).push_back(overwrite);
   if (!b.has_old) return;
   const size_t length = static_cast<size_t>(end - first);
   const std::string_view written(bytes_.data() + at_a.bytes_at + (first - a.first), length);
@@ -161,10 +166,10 @@ void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64
   const std::string_view expected(bytes_.data() + at_b.bytes_at + b_size + (first - b.first),
                                   length);
   if (written != expected) {
-    report_.mismatches.push_back({overwrite.earlier, overwrite.later, overwrite.first,
-                                  overwrite.last, report_.mismatch_bytes.size()});
-    report_.mismatch_bytes.Append(expected.data(), expected.size());
-    report_.mismatch_bytes.Append(written.data(), written.size());
+    found.mismatches.push_back({overwrite.earlier, overwrite.later, overwrite.first, overwrite.last,
+                                found.mismatch_bytes.size()});
+    found.mismatch_bytes.Append(expected.data(), expected.size());
+    found.mismatch_bytes.Append(written.data(), written.size());
   }
 }
 
@@ -172,47 +177,145 @@ void PatchChecker::Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64
 // two such points, in feed order, are held with where the run of each next to the following
 // one began: each such pair is a later write over an earlier one, and a pair only forms or
 // parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
-void PatchChecker::Sweep() {
-  // Each range as its first address over its index, sorted: by address, then in feed order.
-  Keys starts(ranges_.size());
-  for (size_t i = 0; i < ranges_.size(); ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
-  SortByHighHalf(starts);
-  // Room for a finding per range, which touches no memory until used: growing by copying would
-  // cost more than the sweep itself.
-  report_.overlaps.reserve(ranges_.size());
-  report_.mismatches.reserve(ranges_.size());
+void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
+                             uint64_t lo, uint64_t hi, Found& found) const {
+  const auto key = [&](size_t i) { return i < lead.size() ? lead[i] : keys[i - lead.size()]; };
+  const size_t count = lead.size() + keys.size();
+  const auto piece = [&](uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
+    if (first >= end) return;
+    if (end == hi && hi != kAddressEnd) {
+      found.edges.push_back({earlier, later, first});
+    } else if (first == lo && lo != 0) {
+      found.edges.push_back({earlier, later, end});
+    } else {
+      Meet(found, earlier, later, first, end);
+    }
+  };
   std::map<uint32_t, uint64_t> active;  // range -> where its run with the next one began
   using End = std::pair<uint64_t, uint32_t>;
   std::priority_queue<End, std::vector<End>, std::greater<End>> ends;
   size_t next = 0;
-  while (next < starts.size() || !ends.empty()) {
+  while (next < count || !ends.empty()) {
     uint64_t at = ends.empty() ? UINT64_MAX : ends.top().first;
-    if (next < starts.size()) at = std::min(at, starts[next] >> 32);
+    if (next < count) at = std::min(at, key(next) >> 32);
     for (; !ends.empty() && ends.top().first == at; ends.pop()) {
       const auto range = active.find(ends.top().second);
       if (const auto after = std::next(range); after != active.end()) {
-        Meet(range->first, after->first, range->second, at);
+        piece(range->first, after->first, range->second, at);
       }
       if (range != active.begin()) {
         const auto before = std::prev(range);
-        Meet(before->first, range->first, before->second, at);
+        piece(before->first, range->first, before->second, at);
         before->second = at;
       }
       active.erase(range);
     }
-    for (; next < starts.size() && starts[next] >> 32 == at; ++next) {
-      const auto index = static_cast<uint32_t>(starts[next]);
+    for (; next < count && key(next) >> 32 == at; ++next) {
+      const auto index = static_cast<uint32_t>(key(next));
       const auto range = active.emplace(index, at).first;
-      ends.emplace(uint64_t(ranges_[index].last) + 1, index);
+      ends.emplace(std::min<uint64_t>(uint64_t(ranges_[index].last) + 1, hi), index);
       if (range != active.begin()) {
         const auto before = std::prev(range);
         if (const auto after = std::next(range); after != active.end()) {
-          Meet(before->first, after->first, before->second, at);
+          piece(before->first, after->first, before->second, at);
         }
         before->second = at;
       }
     }
   }
+}
+
+void PatchChecker::Join(Found& low, Found& high, uint64_t split) const {
+  // A pair is next to each other on both sides of the split only in one run: what was cut there
+  // is met again whole.
+  std::unordered_map<uint64_t, size_t> from_split;  // pair -> its edge in `high`
+  for (size_t i = 0; i < high.edges.size(); ++i) {
+    from_split.emplace(uint64_t(high.edges[i].earlier) << 32 | high.edges[i].later, i);
+  }
+  std::vector<bool> joined(high.edges.size());
+  for (const Found::Edge& edge : low.edges) {
+    uint64_t end = split;
+    if (const auto other = from_split.find(uint64_t(edge.earlier) << 32 | edge.later);
+        other != from_split.end()) {
+      end = high.edges[other->second].bound;
+      joined[other->second] = true;
+    }
+    Meet(low, edge.earlier, edge.later, edge.bound, end);
+  }
+  for (size_t i = 0; i < high.edges.size(); ++i) {
+    if (!joined[i])
+      Meet(low, high.edges[i].earlier, high.edges[i].later, split, high.edges[i].bound);
+  }
+  const uint64_t shift = low.mismatch_bytes.size();
+  low.mismatch_bytes.Append(high.mismatch_bytes.data(), high.mismatch_bytes.size());
+  for (OldBytesMismatch mismatch : high.mismatches) {
+    mismatch.bytes_at += shift;
+    low.mismatches.push_back(mismatch);
+  }
+  low.overlaps.insert(low.overlaps.end(), high.overlaps.begin(), high.overlaps.end());
+  low.double_writes.insert(low.double_writes.end(), high.double_writes.begin(),
+                           high.double_writes.end());
+}
+
+// The address space is swept in two parts, below and from the middle range's start, on two
+// threads where there are two cores and enough ranges.
+void PatchChecker::Sweep() {
+  const size_t n = ranges_.size();
+  // Each range as its first address over its index, sorted: by address, then in feed order.
+  Keys starts(n);
+  for (size_t i = 0; i < n; ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
+  SortByHighHalf(starts);
+  // Room for a finding per range, which touches no memory until used: growing by copying would
+  // cost more than the sweep itself.
+  Found low;
+  low.overlaps.reserve(n);
+  low.mismatches.reserve(n);
+  const uint64_t split = n < 2 ? 0 : starts[n / 2] >> 32;
+  if (split == 0) {
+    SweepPart({}, starts, 0, kAddressEnd, low);
+  } else {
+    const size_t below = static_cast<size_t>(
+        std::lower_bound(starts.begin(), starts.end(), split << 32) - starts.begin());
+    // The ranges that begin below the split and go on past it begin the upper part there, in
+    // feed order.
+    Keys lead;
+    for (size_t i = 0; i < below; ++i) {
+      const auto index = static_cast<uint32_t>(starts[i]);
+      if (ranges_[index].last >= split) lead.push_back(index);
+    }
+    std::sort(lead.begin(), lead.end());
+    for (uint64_t& key : lead) key |= split << 32;
+    Found high;
+    high.overlaps.reserve(n - below + lead.size());
+    high.mismatches.reserve(n - below + lead.size());
+    std::exception_ptr failures[2];
+    const auto sweep = [&](size_t part) {
+      try {
+        if (part == 0) {
+          SweepPart({}, std::span(starts).first(below), 0, split, low);
+        } else {
+          SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd, high);
+        }
+      } catch (...) {
+        failures[part] = std::current_exception();
+      }
+    };
+    constexpr size_t kLongSweep = 100000;
+    if (n >= kLongSweep) {
+      OnTwoThreads(2, sweep);
+    } else {
+      sweep(0);
+      sweep(1);
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+    Join(low, high, split);
+  }
+  report_.overlaps = std::move(low.overlaps);
+  report_.double_writes = std::move(low.double_writes);
+  report_.mismatches = std::move(low.mismatches);
+  report_.mismatch_bytes = std::move(low.mismatch_bytes);
 }
 
 CheckReport PatchChecker::Finish() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -170,9 +171,30 @@ class PatchChecker {
     uint64_t bytes_at;
   };
   Wide Where(uint32_t range) const;
+  // What a sweep over a part of the address space finds. A run that reaches the part's edge
+  // may go on in the next part: it is left in `edges`, with its first byte where it ends at the
+  // part's end, or one past its last where it begins at the part's start.
+  struct Found {
+    struct Edge {
+      uint32_t earlier;
+      uint32_t later;
+      uint64_t bound;
+    };
+    FindingList<Overwrite> overlaps;
+    FindingList<Overwrite> double_writes;
+    FindingList<OldBytesMismatch> mismatches;
+    ByteBuffer mismatch_bytes;
+    std::vector<Edge> edges;
+  };
   void EndPatch();
   void Sweep();
-  void Meet(uint32_t earlier, uint32_t later, uint64_t first, uint64_t end);
+  // Sweeps the bytes from `lo` up to `hi` (which may be 2^32) of the ranges that begin as `lead`
+  // and then `keys` say (first address over index, in order).
+  void SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys, uint64_t lo,
+                 uint64_t hi, Found& found) const;
+  // Joins the runs that `low` and `high`, the parts below and from `split`, found in two pieces.
+  void Join(Found& low, Found& high, uint64_t split) const;
+  void Meet(Found& found, uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) const;
 
   CheckReport report_;
   ParsedPatch current_;
