@@ -93,9 +93,8 @@ void BM_ReadLines(benchmark::State& state) {
   const std::string& text = disk.files["patch.vkp"] = LargePatch();
   size_t lines_read = 0;
   for (auto _ : state) {
+    // Unreserved, as a build fills it: a build does not know the patches' sizes ahead.
     LineList lines;
-    // As a build reserves.
-    lines.Reserve(text.size(), text.size() / 8);
     TextFile file(disk, "patch.vkp");
     file.Reset().Check();
     file.ReadLines(lines).Check();

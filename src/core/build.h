@@ -8,6 +8,7 @@
 #include "disk.h"
 #include "io_failure.h"
 #include "line_list.h"
+#include "read_ahead.h"
 
 namespace sheaf {
 
@@ -24,7 +25,7 @@ struct BuildOptions {
   bool keep_merged_lines = true;
   // Larger patches are staged by copying them on disk and reading the copy back, so that memory
   // stays small whatever a patch holds; smaller ones are read once and copied from memory.
-  uint64_t largest_patch_in_memory = uint64_t(1) << 20;
+  uint64_t largest_patch_in_memory = kLargestHeldPatch;
   // Called once when another build holds this program folder, before this one waits for it.
   std::function<void()> waiting;
 };

@@ -14,9 +14,6 @@ namespace sheaf {
 
 namespace {
 
-// Larger patches are read line by line.
-constexpr uint64_t kReadWhole = uint64_t(1) << 20;
-
 // The real path of the program's staging folder, which a build never scans; empty when there is
 // no such folder.
 std::string StagingRealPath(Disk& disk) {
@@ -56,7 +53,7 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
         patches.size(),
         [&](size_t i, std::string& text) {
           bool fits = true;
-          Check(disk.ReadFile(patches[i].path, kReadWhole, text, fits), patches[i].path);
+          Check(disk.ReadFile(patches[i].path, kLargestHeldPatch, text, fits), patches[i].path);
           if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
           return fits;
         },

@@ -38,10 +38,7 @@ class FlatArray {
     std::copy_n(first, count, data_ + size_);
     size_ += count;
   }
-  void Add(const T& item) {
-    if (size_ == capacity_) Reallocate(std::max<size_t>(16, 2 * capacity_));
-    data_[size_++] = item;
-  }
+  void Add(const T& item) { Append(&item, 1); }
   void Truncate(size_t size) { size_ = size; }
   bool operator==(const FlatArray& other) const {
     return std::equal(data_, data_ + size_, other.data_, other.data_ + other.size_);

@@ -343,14 +343,10 @@ IoError CopyInto(const std::string& from, int dir, const char* name) {
     }
     // No in-kernel copy here: fall back to reading and writing.
     char* buffer = Scratch();
-    for (;;) {
-      ssize_t r = ::read(in, buffer, kScratchSize);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        code = r < 0 ? LastError() : IoError::kNone;
-        break;
-      }
-      code = WriteAll(out, buffer, static_cast<size_t>(r));
+    for (size_t got = 0;;) {
+      code = ReadSome(in, buffer, kScratchSize, got);
+      if (code != IoError::kNone || got == 0) break;
+      code = WriteAll(out, buffer, got);
       if (code != IoError::kNone) break;
     }
     break;

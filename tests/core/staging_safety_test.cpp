@@ -256,7 +256,9 @@ TEST_F(StagingSafetyTest, TheMergedFileIsWrittenThroughANameOfItsOwn) {
                    "VadaZidid (4).vkp.part", "VadaZidid (x).vkp.part", "notes.part",
                    "root.sf.0123456789abcdef.part", "sheafwright"}));
   for (const std::string& entry : disk.log()) {
-    EXPECT_FALSE(entry.ends_with(" " + tree_.Folder("prog") + "VadaZidid (2).vkp.part")) << entry;
+    EXPECT_FALSE(entry.ends_with(
+        std::string(" ").append(tree_.Folder("prog")).append("VadaZidid (2).vkp.part")))
+        << entry;
   }
 #ifdef _WIN32
   EXPECT_EQ(tree_.Read("prog/VadaZidid (2).vkp.part"), planted);
