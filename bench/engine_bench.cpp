@@ -26,7 +26,6 @@ class MemoryDisk : public Disk {
   uint64_t written = 0;
 
   IoError MakeDirs(const std::string&) override { return IoError::kNone; }
-  IoError ChangeDir(const std::string&) override { return IoError::kNone; }
   IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
   IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
                std::vector<DirEntry>& entries) override {
@@ -45,15 +44,10 @@ class MemoryDisk : public Disk {
     }
     return IoError::kNone;
   }
-  IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
-                   bool& fits) override {
-    const auto found = files.find(path);
-    if (found == files.end()) return IoError::kFileNotFound;
-    fits = found->second.size() <= limit;
-    if (fits) bytes = found->second;
-    return IoError::kNone;
-  }
   IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+    return IoError::kAccessDenied;
+  }
+  IoError OpenTree(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }
   IoError LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {

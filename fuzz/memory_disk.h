@@ -16,7 +16,6 @@ class MemoryDisk : public Disk {
   std::map<std::string, std::string> files;
 
   IoError MakeDirs(const std::string&) override { return IoError::kAccessDenied; }
-  IoError ChangeDir(const std::string&) override { return IoError::kAccessDenied; }
   IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
   IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
                std::vector<DirEntry>&) override {
@@ -25,10 +24,10 @@ class MemoryDisk : public Disk {
   IoError DeleteFile(const std::string&) override { return IoError::kAccessDenied; }
   IoError Rename(const std::string&, const std::string&) override { return IoError::kAccessDenied; }
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError ReadFile(const std::string&, uint64_t, std::string&, bool&) override {
+  IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }
-  IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+  IoError OpenTree(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }
   IoError LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {

@@ -28,11 +28,20 @@ void Complain(std::ostream& err, std::string_view text) {
   err << texts::kCliProgram << Shown(text) << '\n';
 }
 
-void PrintFailure(std::ostream& err, const IoFailure& failure) {
-  err << texts::kCliProgram;
-  if (!failure.path().empty()) err << Shown(failure.path()) << ": ";
+// A failure after `words`. `empty_source`: the folder named was the empty path, which a failure
+// without a path of its own is about, shown as ''.
+void PrintFailure(std::ostream& err, std::string_view words, const IoFailure& failure,
+                  bool empty_source) {
+  err << texts::kCliProgram << words;
+  if (!failure.path().empty()) {
+    err << Shown(failure.path()) << ": ";
+  } else if (empty_source && failure.code() != IoError::kNotEnoughMemory) {
+    err << "'': ";
+  }
   err << texts::FailureMessage(failure.code()) << '\n';
 }
+
+bool IsEmpty(const std::optional<std::string>& folder) { return folder && folder->empty(); }
 
 std::string_view NothingFound(const std::optional<std::string>& folder) {
   return texts::NothingFound(folder ? BuildSource::kChosenFolder : BuildSource::kPatchFolder);
@@ -52,6 +61,11 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
   switch (result.outcome) {
     case BuildOutcome::kMerged:
       PrintMerged(out, result);
+      if (result.copy_left) PrintFailure(err, texts::kCliCopyLeft, *result.copy_left, false);
+      if (result.unconfirmed) {
+        PrintFailure(err, texts::kCliNotConfirmed, *result.unconfirmed, false);
+        return kExitNotConfirmed;
+      }
       return kExitMerged;
     case BuildOutcome::kNothingFound:
       Complain(err, NothingFound(folder));
@@ -63,7 +77,7 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
     case BuildOutcome::kFailed:
       break;
   }
-  PrintFailure(err, *result.failure);
+  PrintFailure(err, "", *result.failure, IsEmpty(folder));
   return kExitFailure;
 }
 
@@ -80,7 +94,7 @@ int Check(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
     case CheckOutcome::kFailed:
       break;
   }
-  PrintFailure(err, *result.failure);
+  PrintFailure(err, "", *result.failure, IsEmpty(folder));
   return kExitFailure;
 }
 

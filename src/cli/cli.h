@@ -11,7 +11,8 @@ namespace sheaf {
 inline constexpr int kExitMerged = 0;
 inline constexpr int kExitNothingFound = 1;
 inline constexpr int kExitFailure = 2;
-inline constexpr int kExitConflicts = 3;  // --check: overlaps or changed old bytes
+inline constexpr int kExitConflicts = 3;     // --check: overlaps or changed old bytes
+inline constexpr int kExitNotConfirmed = 4;  // merged, but the merged file not confirmed on disk
 inline constexpr int kExitUsage = 64;
 
 // The command line: `args` without the program name. Results go to `out`, every other

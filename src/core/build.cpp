@@ -31,7 +31,7 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
 }
 
 // The build once the source folder is current and the staging folder open.
-void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& staging,
+void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& scan, Staging& staging,
            const std::string& program_folder, BuildResult& result) {
   RemoveStaleMergedFiles(disk, program_folder);
   // Nothing an earlier build left behind may be merged or keep a patch out.
@@ -39,7 +39,7 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
   // The staging folder is never a source, even where the tree holds it: its copies are this
   // build's own.
   const std::vector<FoundPatch> patches = FindPatches(
-      disk, scan, [&staging](const std::string& folder) { return staging.Holds(folder); });
+      tree, scan, [&staging](const std::string& folder) { return staging.Holds(folder); });
   if (patches.empty()) {
     result.outcome = BuildOutcome::kNothingFound;
     return;
@@ -54,24 +54,26 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
   const std::string merged_path = program_folder + MergedFileName(count_text);
   // Once merged, the copies are deleted while the merged file is written out and flushed. A
   // failure after that point waits for the deleting to end before the staging folder is emptied.
+  CopiesLeft left;
   std::jthread deleting;
   try {
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
-      StageCopies(disk, staging, patches, options.largest_patch_in_memory,
+      StageCopies(tree, staging, patches, options.largest_patch_in_memory,
                   [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
-      deleting = StartDeletingCopies(staging, patches);
-      WriteMergedFile(disk, merged_path, count_text, count, lines);
+      deleting = StartDeletingCopies(staging, patches, left);
+      result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
     } else {
       // Straight from the copies into the merged file.
-      WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
-        StageCopies(disk, staging, patches, options.largest_patch_in_memory,
-                    [&out](TextFile& copy) {
-                      copy.CopyLinesTo(out).Check();
-                      out.Check();
-                    });
-        deleting = StartDeletingCopies(staging, patches);
-      });
+      result.unconfirmed =
+          WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
+            StageCopies(tree, staging, patches, options.largest_patch_in_memory,
+                        [&out](TextFile& copy) {
+                          copy.CopyLinesTo(out).Check();
+                          out.Check();
+                        });
+            deleting = StartDeletingCopies(staging, patches, left);
+          });
     }
   } catch (const UnreadableCopy& unreadable) {
     result.outcome = BuildOutcome::kUnreadableCopy;
@@ -80,6 +82,7 @@ void Merge(Disk& disk, const BuildOptions& options, ScanState& scan, Staging& st
     return;
   }
   if (deleting.joinable()) deleting.join();
+  result.copy_left = std::move(left.failure);
   result.outcome = BuildOutcome::kMerged;
   result.merged_path = merged_path;
 }
@@ -94,14 +97,15 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
 
   try {
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
-    Check(disk.ChangeDir(scan.ScanDir), scan.ScanDir);
+    std::unique_ptr<Folder> tree;
+    Check(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
     Staging staging(disk, program_folder);
     // The staging folder is emptied before the scan: a source inside it would lose its files.
     std::string source_folder;
-    Check(disk.CurrentDir(source_folder), scan.ScanDir);
+    Check(tree->RealPath(source_folder), scan.ScanDir);
     if (staging.Holds(source_folder)) throw IoFailure(IoError::kAccessDenied, scan.ScanDir);
     try {
-      Merge(disk, options, scan, staging, program_folder, result);
+      Merge(disk, options, *tree, scan, staging, program_folder, result);
       return result;
     } catch (const std::bad_alloc&) {
       // What the lists hold is of no use now, and emptying the staging folder wants memory.

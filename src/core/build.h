@@ -48,11 +48,18 @@ struct BuildResult {
   std::string merged_path;           // kMerged
   std::string unreadable_path;       // kUnreadableCopy
   std::optional<IoFailure> failure;  // kFailed
+  // kMerged: the merged file is in place, but flushing its folder afterwards failed, so it may
+  // not survive a power cut.
+  std::optional<IoFailure> unconfirmed;
+  // kMerged: the first copy that could not be deleted from the staging folder at the end; the
+  // next build's start deletes what stayed.
+  std::optional<IoFailure> copy_left;
 };
 
-// Merges the patches below `folder`, taken as typed. However the build ends, what it staged is
-// deleted and no merged file is left half-written. One build at a time uses a program
-// folder: a second one waits. Leaves the current directory at the source folder.
+// Merges the patches below `folder`, taken as typed; a relative path is taken from the folder the
+// program started in. However the build ends, what it staged is deleted and no merged file is
+// left half-written. One build at a time uses a program folder: a second one waits. Nothing
+// outside the folder's tree is read.
 BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options);
 
 // Merges the patches below the default patch folder.

@@ -27,12 +27,11 @@ std::string StagingRealPath(Disk& disk) {
 }
 
 // The patches of the tree, as a build would merge them.
-std::vector<FoundPatch> FindSourcePatches(Disk& disk, const std::string& source) {
+std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::string& source) {
   ScanState scan;
   scan.ScanDir = source;
-  Check(disk.ChangeDir(scan.ScanDir), scan.ScanDir);
   const std::string staging = StagingRealPath(disk);
-  return FindPatches(disk, scan, [&staging](const std::string& folder) {
+  return FindPatches(tree, scan, [&staging](const std::string& folder) {
     return !staging.empty() && IsWithin(folder, staging);
   });
 }
@@ -40,7 +39,9 @@ std::vector<FoundPatch> FindSourcePatches(Disk& disk, const std::string& source)
 CheckResult RunCheck(Disk& disk, const std::string& source) {
   CheckResult result;
   try {
-    const std::vector<FoundPatch> patches = FindSourcePatches(disk, source);
+    std::unique_ptr<Folder> tree;
+    Check(disk.OpenTree(source, tree), source);
+    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source);
     if (patches.empty()) {
       result.outcome = CheckOutcome::kNothingFound;
       return result;
@@ -53,15 +54,17 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
         patches.size(),
         [&](size_t i, std::string& text) {
           bool fits = true;
-          Check(disk.ReadFile(patches[i].path, kLargestHeldPatch, text, fits), patches[i].path);
+          Check(tree->ReadFile(patches[i].relative, kLargestHeldPatch, text, fits),
+                patches[i].path);
           if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
           return fits;
         },
         [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
         [&](size_t i) {
           // Line by line, so that memory stays small whatever the patch holds.
-          TextFile file(disk, patches[i].path);
-          file.Reset().Check();
+          std::unique_ptr<File> opened;
+          Check(tree->Open(patches[i].relative, OpenMode::kRead, opened), patches[i].path);
+          TextFile file(std::move(opened), patches[i].path);
           checker.BeginPatch(patches[i].name);
           while (!file.Eof()) {
             file.ReadLine(line).Check();

@@ -23,8 +23,8 @@ struct CheckResult {
 
 // Reads the patches a build of `folder` would merge, in its order and with its choice between
 // two patches of one name (the first found), and holds them against each other. Reads the
-// patches where they are: nothing is staged, locked or written. Leaves the current directory
-// at the source folder.
+// patches where they are, and nothing outside the folder's tree: nothing is staged, locked or
+// written.
 CheckResult CheckFolder(Disk& disk, const std::string& folder);
 
 // The same for the default patch folder.

@@ -75,20 +75,31 @@ enum class OpenMode {
 };
 
 // A folder opened once: its entries are named relative to it, and no name is followed
-// through a link (a link is listed, deleted or refused as a name of its own).
+// through a link (a link is listed, deleted or refused as a name of its own). Where a call takes
+// a relative path (names joined by the separator), every folder on the way is a real folder
+// beneath this one: a link, "." or ".." anywhere on it is refused, so nothing outside is reached.
 class Folder {
  public:
   virtual ~Folder() = default;
   // As Disk::List, for this folder.
-  virtual IoError List(const std::string& pattern, uint32_t allowed,
+  virtual IoError List(const std::string& pattern, uint32_t allowed, ListDetail detail,
                        std::vector<DirEntry>& entries) = 0;
-  // Copies the file at path `from` in as `name`: fails with IoError::kFileExists when the name is
-  // taken; the copy keeps the source's attributes.
-  virtual IoError CopyIn(const std::string& from, const std::string& name) = 0;
+  // Opens the real folder at `relative`: where a link or anything but a folder stands there, it
+  // fails with IoError::kPathNotFound, as for a name that is gone.
+  virtual IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) = 0;
+  // Copies the regular file at `relative` beneath `source` in as `name`: fails with
+  // IoError::kFileExists when the name is taken; the copy keeps the source's attributes.
+  virtual IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) = 0;
   virtual IoError ClearReadOnly(const std::string& name) = 0;
   virtual IoError DeleteFile(const std::string& name) = 0;
-  // Opens a regular file of this folder; a link, folder or device is refused.
-  virtual IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // Opens a regular file at `relative`; a link, folder, pipe or device is refused with
+  // IoError::kAccessDenied before anything is read from it or written to it.
+  virtual IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // Reads the whole regular file at `relative` into `bytes` when it holds at most `limit` bytes,
+  // and sets `fits`; of a larger one, `fits` is false and `bytes` not its text. Refuses what Open
+  // refuses, before any byte is read. A file ends only where a read finds nothing more.
+  virtual IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                           bool& fits) = 0;
   // The folder's absolute path as the system resolves it, spelled as CurrentDir spells it.
   virtual IoError RealPath(std::string& path) = 0;
 };
@@ -107,8 +118,8 @@ class Disk {
   virtual ~Disk() = default;
 
   virtual IoError MakeDirs(const std::string& path) = 0;
-  virtual IoError ChangeDir(const std::string& path) = 0;
-  // The current directory as the system resolves it.
+  // The folder the process started in, as the system resolves it; a relative path is taken from
+  // it, and nothing changes it.
   virtual IoError CurrentDir(std::string& path) = 0;
   // Entries of `folder` whose names match `pattern`, leaving out those that carry a hidden,
   // system, volume-label or directory bit missing from `allowed`; in a stable order.
@@ -117,19 +128,17 @@ class Disk {
   virtual IoError DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
   virtual IoError Rename(const std::string& from, const std::string& to) = 0;
-  // Regular files only: a folder or a device is refused. Reading follows a link at the last
-  // name as the system does (a file served through a link or a file-system filter reads as
+  // Regular files only: a folder, a pipe or a device is refused. Reading follows a link at the
+  // last name as the system does (a file served through a link or a file-system filter reads as
   // itself); the writing modes refuse a link as the last name.
   virtual IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
-  // Reads the whole regular file at `path` into `bytes` when it holds at most `limit` bytes, and
-  // sets `fits`; of a larger one, `fits` is false and `bytes` not its text. Made for small files:
-  // one of up to 64 KiB is read at once. Refuses what Open refuses for reading a link as the last
-  // name, a folder or a device (IoError::kAccessDenied).
-  virtual IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
-                           bool& fits) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
   // fails with IoError::kAccessDenied.
   virtual IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
+  // Opens the folder the user named as a tree to walk: the path is resolved as the system
+  // resolves it, a link at its end followed; what is beneath it is then reached through the
+  // folder alone.
+  virtual IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
   // Takes the exclusive lock of the file `path`, creating it empty when missing (never through
   // a link). Without `wait`, fails at once with IoError::kLockViolation while another holds it.
   virtual IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;

@@ -37,19 +37,21 @@ std::string MergedHeaderLine(std::string_view count_text, int32_t count) {
   return line;
 }
 
-void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
-                     int32_t count, const std::function<void(TextFile&)>& write_body) {
-  ReplaceTextFile(disk, path, [&](TextFile& out) {
+std::optional<IoFailure> WriteMergedFile(Disk& disk, const std::string& path,
+                                         std::string_view count_text, int32_t count,
+                                         const std::function<void(TextFile&)>& write_body) {
+  return ReplaceTextFile(disk, path, [&](TextFile& out) {
     out.WriteLine(MergedHeaderLine(count_text, count)).Check();
     for (int i = 0; i < 3; ++i) out.WriteLine(";").Check();
     write_body(out);
   });
 }
 
-void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
-                     int32_t count, const LineList& body) {
-  WriteMergedFile(disk, path, count_text, count,
-                  [&body](TextFile& out) { out.WriteLines(body).Check(); });
+std::optional<IoFailure> WriteMergedFile(Disk& disk, const std::string& path,
+                                         std::string_view count_text, int32_t count,
+                                         const LineList& body) {
+  return WriteMergedFile(disk, path, count_text, count,
+                         [&body](TextFile& out) { out.WriteLines(body).Check(); });
 }
 
 namespace {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "disk.h"
+#include "io_failure.h"
 #include "line_list.h"
 #include "text_file.h"
 
@@ -22,12 +24,15 @@ std::string MergedHeaderLine(std::string_view count_text, int32_t count);
 
 // Writes the merged patch file at `path`: the header, three ";" lines, then `body`. The file is
 // written beside the target and renamed over it, so a failure (raised as the I/O failure)
-// leaves no partial file and any earlier file of that name as it was.
-void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
-                     int32_t count, const LineList& body);
+// leaves no partial file and any earlier file of that name as it was. Returns the failure to
+// confirm the file on disk once it is in place (see ReplaceTextFile).
+[[nodiscard]] std::optional<IoFailure> WriteMergedFile(Disk& disk, const std::string& path,
+                                                       std::string_view count_text, int32_t count,
+                                                       const LineList& body);
 // The same with a body that `write_body` writes after the header.
-void WriteMergedFile(Disk& disk, const std::string& path, std::string_view count_text,
-                     int32_t count, const std::function<void(TextFile&)>& write_body);
+[[nodiscard]] std::optional<IoFailure> WriteMergedFile(
+    Disk& disk, const std::string& path, std::string_view count_text, int32_t count,
+    const std::function<void(TextFile&)>& write_body);
 
 // Deletes what builds that were killed left of their merged files in `program_folder`: the
 // regular files that a merged file was being written through. Deleting is not looked at.

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <climits>
 
 #include "names.h"
+#include "read_whole.h"
 
 namespace sheaf {
 
@@ -88,18 +91,6 @@ IoError AtPath(const std::string& path, Call&& call) {
   return call(at.dir(), at.name()) == 0 ? IoError::kNone : LastError();
 }
 
-// chdir() for any path.
-int ChangeDirTo(const std::string& path) {
-  if (path.size() < PATH_MAX) return ::chdir(path.c_str());
-  const int fd = OpenAt(path, kFolderFlags, 0);
-  if (fd < 0) return -1;
-  const int result = ::fchdir(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return result;
-}
-
 uint32_t HiddenBit(const std::string& name) {
   return name.size() > 1 && name[0] == '.' && name != ".." ? attr::kHidden : 0;
 }
@@ -159,16 +150,70 @@ IoError ReadSome(int fd, char* buffer, size_t capacity, size_t& got) {
   }
 }
 
-// Opens without blocking on a FIFO and refuses anything but a regular file, so a pipe or
-// device named like a patch or like "root.sf" is never read or written. O_NONBLOCK means
-// nothing to a regular file, so it is left set rather than cost two more calls per open.
-// `dir` is AT_FDCWD or an open folder that `name` is relative to.
-IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd, struct stat& st) {
-  fd = ::openat(dir, name, flags | O_NONBLOCK | O_CLOEXEC, mode);
-  if (fd < 0) {
-    // With O_NOFOLLOW a link as the last name gives ELOOP: it is refused, not missing.
-    return errno == ELOOP && (flags & O_NOFOLLOW) ? IoError::kAccessDenied : LastError();
+// True when `relative` names something beneath a folder: names joined by '/', none of them
+// empty, "." or "..".
+bool IsBeneath(std::string_view relative) {
+  if (relative.empty()) return false;
+  for (size_t begin = 0;;) {
+    const size_t end = std::min(relative.find('/', begin), relative.size());
+    const std::string_view name = relative.substr(begin, end - begin);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (end == relative.size()) return true;
+    begin = end + 1;
   }
+}
+
+// openat() of `relative` beneath the folder `dir` with no link followed on the way or at the
+// end (ELOOP where one is met); -1 with errno set on failure. One call where the kernel
+// resolves beneath a folder itself, else a call per folder on the way.
+int OpenBeneath(int dir, const std::string& relative, int flags, mode_t mode) {
+  if (!IsBeneath(relative)) {
+    errno = ENOENT;
+    return -1;
+  }
+  flags |= O_NOFOLLOW | O_CLOEXEC;
+  const size_t last = relative.rfind('/');
+  if (last == std::string::npos) return ::openat(dir, relative.c_str(), flags, mode);
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+  // Older kernels lack the call; a path of PATH_MAX bytes or more is refused by it.
+  if (fd >= 0 || (errno != ENOSYS && errno != ENAMETOOLONG)) return static_cast<int>(fd);
+  int at = dir;
+  for (size_t begin = 0; begin <= last;) {
+    const size_t end = relative.find('/', begin);
+    const std::string name = relative.substr(begin, end - begin);
+    const int next = ::openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW);
+    const int error = errno;
+    if (at != dir) ::close(at);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    at = next;
+    begin = end + 1;
+  }
+  const int fd_last = ::openat(at, relative.c_str() + last + 1, flags, mode);
+  const int error = errno;
+  ::close(at);
+  errno = error;
+  return fd_last;
+}
+
+// The error of an open that failed: a link where none may be (ELOOP under O_NOFOLLOW) is
+// refused, not missing.
+IoError OpenError(int flags) {
+  return errno == ELOOP && (flags & O_NOFOLLOW) ? IoError::kAccessDenied : LastError();
+}
+
+// Keeps `fd`, just opened with `flags`, only when it is a regular file, so that a pipe or
+// device named like a patch or like "root.sf" is never read or written: a file swapped after
+// a listing is looked at through the descriptor itself. O_NONBLOCK, with which every open
+// here is made so that opening a FIFO never waits, means nothing to a regular file and is left
+// set rather than cost two more calls per open.
+IoError KeepRegular(int& fd, int flags, struct stat& st) {
   // What an exclusive create opens is the new, empty file it made.
   constexpr int kExclusive = O_CREAT | O_EXCL;
   if ((flags & kExclusive) == kExclusive) {
@@ -184,48 +229,23 @@ IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd
   return IoError::kNone;
 }
 
-// Reads the file open as `fd` into `bytes`, as Disk::ReadFile. A first read into this thread's
-// buffer that comes back short with something in it is the whole of what a listing called a
-// regular file, as on every local file system. Anything else (nothing read, or the buffer
-// filled) is looked at before it is read on, and only a regular file is.
-IoError ReadWhole(int fd, uint64_t limit, std::string& bytes, bool& fits) {
-  fits = true;
-  const size_t first = static_cast<size_t>(std::min<uint64_t>(limit, kScratchSize - 1) + 1);
-  size_t got = 0;
-  if (IoError code = ReadSome(fd, Scratch(), first, got); code != IoError::kNone) return code;
-  if (got > 0 && got < first) {
-    bytes.assign(Scratch(), got);
-    return IoError::kNone;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return LastError();
-  if (!S_ISREG(st.st_mode)) return IoError::kAccessDenied;
-  if (got > limit || static_cast<uint64_t>(st.st_size) > limit) {
-    fits = false;
-    return IoError::kNone;
-  }
-  bytes.assign(Scratch(), got);
-  while (got > 0) {
-    const size_t size = bytes.size();
-    const size_t expected = static_cast<size_t>(st.st_size);
-    // What the size says is left and a byte more to meet the end, or a piece where it grew.
-    const size_t want = std::max(expected > size ? expected - size : 0, kScratchSize) + 1;
-    bytes.resize(size + want);
-    const IoError code = ReadSome(fd, bytes.data() + size, want, got);
-    bytes.resize(size + got);
-    if (code != IoError::kNone) return code;
-    if (bytes.size() > limit) {
-      fits = false;
-      return IoError::kNone;
-    }
-  }
-  return IoError::kNone;
-}
-
+// Opens the regular file at `path`, as Disk::Open does.
 IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
   PathAt at(path);
   if (at.error() != 0) return ErrorFromErrno(at.error());
-  return OpenRegularAt(at.dir(), at.name(), flags, mode, fd, st);
+  flags |= O_NONBLOCK | O_CLOEXEC;
+  fd = ::openat(at.dir(), at.name(), flags, mode);
+  if (fd < 0) return OpenError(flags);
+  return KeepRegular(fd, flags, st);
+}
+
+// Opens the regular file at `relative` beneath the folder `dir`, as Folder::Open does.
+IoError OpenRegularBeneath(int dir, const std::string& relative, int flags, mode_t mode, int& fd,
+                           struct stat& st) {
+  flags |= O_NONBLOCK | O_NOFOLLOW;
+  fd = OpenBeneath(dir, relative, flags, mode);
+  if (fd < 0) return OpenError(flags);
+  return KeepRegular(fd, flags, st);
 }
 
 // The open flags of a mode. Writing never goes through a link, and a new file is never an
@@ -306,12 +326,12 @@ class PosixFile : public File {
   int fd_;
 };
 
-// Copies the regular file at `from` in as `name` of the folder `dir`, never over an existing
-// name; the copy is made with the source's mode.
-IoError CopyInto(const std::string& from, int dir, const char* name) {
+// Copies the regular file at `from` beneath the folder `source` in as `name` of the folder
+// `dir`, never over an existing name; the copy is made with the source's mode.
+IoError CopyInto(int source, const std::string& from, int dir, const char* name) {
   int in = -1;
   struct stat st;
-  if (IoError code = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0, in, st); code != IoError::kNone)
+  if (IoError code = OpenRegularBeneath(source, from, O_RDONLY, 0, in, st); code != IoError::kNone)
     return code;
   // Only what the creation mask takes away is put back afterwards, which most copies do not
   // need.
@@ -323,18 +343,10 @@ IoError CopyInto(const std::string& from, int dir, const char* name) {
     return code;
   }
   IoError code = IoError::kNone;
-  // The copy ends at the size the source had when opened, which spares a last call that
-  // would find nothing more; a file that reports no size is copied to its end.
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  uint64_t copied = 0;
-  while (size == 0 || copied < size) {
-    const uint64_t want =
-        size == 0 ? uint64_t(1) << 30 : std::min(size - copied, uint64_t(1) << 30);
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(want), 0);
-    if (n > 0) {
-      copied += static_cast<uint64_t>(n);
-      continue;
-    }
+  // A call may copy less than asked: only one that copies nothing ends the file.
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n > 0) continue;
     if (n == 0) break;
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
@@ -408,19 +420,34 @@ IoError ListFolder(int fd, const std::string& pattern, uint32_t allowed, ListDet
 
 class PosixFolder : public Folder {
  public:
-  explicit PosixFolder(int fd) : fd_(fd) {}
+  // `spelled` is the folder's absolute path as the program reached it, for RealPath where the
+  // system cannot name the folder (past PATH_MAX); empty for none.
+  PosixFolder(int fd, std::string spelled) : fd_(fd), spelled_(std::move(spelled)) {}
   ~PosixFolder() override { ::close(fd_); }
   PosixFolder(const PosixFolder&) = delete;
   PosixFolder& operator=(const PosixFolder&) = delete;
 
-  IoError List(const std::string& pattern, uint32_t allowed,
+  IoError List(const std::string& pattern, uint32_t allowed, ListDetail detail,
                std::vector<DirEntry>& entries) override {
-    return ListFolder(fd_, pattern, allowed, ListDetail::kFull, entries);
+    return ListFolder(fd_, pattern, allowed, detail, entries);
   }
 
-  IoError CopyIn(const std::string& from, const std::string& name) override {
+  IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    // A link (ELOOP) or anything but a folder (ENOTDIR) is no folder to enter: kPathNotFound.
+    const int fd = OpenBeneath(fd_, relative, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return LastError();
+    std::string spelled;
+    if (!spelled_.empty()) spelled = (spelled_ == "/" ? "" : spelled_) + "/" + relative;
+    folder = std::make_unique<PosixFolder>(fd, std::move(spelled));
+    return IoError::kNone;
+  }
+
+  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) override {
     if (!IsEntryName(name)) return IoError::kPathNotFound;
-    return CopyInto(from, fd_, name.c_str());
+    auto* from = dynamic_cast<PosixFolder*>(&source);
+    if (from == nullptr) return IoError::kAccessDenied;
+    return CopyInto(from->fd_, relative, fd_, name.c_str());
   }
 
   IoError ClearReadOnly(const std::string& name) override {
@@ -428,8 +455,7 @@ class PosixFolder : public Folder {
     // Through an open of the file itself: fchmodat would follow a link.
     int fd = -1;
     struct stat st;
-    if (IoError code = OpenRegularAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW, 0, fd, st);
-        code != IoError::kNone) {
+    if (IoError code = OpenRegularBeneath(fd_, name, O_RDONLY, 0, fd, st); code != IoError::kNone) {
       return code;
     }
     IoError code = ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? IoError::kNone : LastError();
@@ -442,12 +468,11 @@ class PosixFolder : public Folder {
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? IoError::kNone : LastError();
   }
 
-  IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
     int fd = -1;
     struct stat st;
-    if (IoError code = OpenRegularAt(fd_, name.c_str(), OpenFlags(mode) | O_NOFOLLOW, 0666, fd, st);
+    if (IoError code = OpenRegularBeneath(fd_, relative, OpenFlags(mode), 0666, fd, st);
         code != IoError::kNone) {
       return code;
     }
@@ -455,12 +480,29 @@ class PosixFolder : public Folder {
     return IoError::kNone;
   }
 
+  IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                   bool& fits) override {
+    bytes.clear();
+    fits = true;
+    int fd = -1;
+    struct stat st;
+    if (IoError code = OpenRegularBeneath(fd_, relative, O_RDONLY, 0, fd, st);
+        code != IoError::kNone) {
+      return code;
+    }
+    PosixFile file(fd);
+    return ReadWhole(file, static_cast<uint64_t>(st.st_size), limit, bytes, fits);
+  }
+
   IoError RealPath(std::string& path) override {
     std::string link = "/proc/self/fd/" + std::to_string(fd_);
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-    if (n < 0) return LastError();
-    if (static_cast<size_t>(n) >= target.size()) return IoError::kPathNotFound;
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+      if (spelled_.empty()) return n < 0 ? LastError() : IoError::kPathNotFound;
+      path = spelled_;
+      return IoError::kNone;
+    }
     target.resize(static_cast<size_t>(n));
     path = std::move(target);
     return IoError::kNone;
@@ -468,6 +510,7 @@ class PosixFolder : public Folder {
 
  private:
   int fd_;
+  std::string spelled_;
 };
 
 class PosixLock : public Lock {
@@ -544,41 +587,12 @@ IoError PosixDisk::MakeDirs(const std::string& path) {
   return S_ISDIR(st.st_mode) ? IoError::kNone : IoError::kFileExists;
 }
 
-IoError PosixDisk::ChangeDir(const std::string& path) {
-  if (path.empty()) return IoError::kPathNotFound;
-  // A step up, or down into a real folder, keeps the current directory's path known.
-  std::string next;
-  struct stat entry {};
-  bool known = false;
-  if (cwd_.known && path == "..") {
-    known = cwd_.path != "/";
-    next = cwd_.path.substr(0, std::max<size_t>(cwd_.path.rfind('/'), 1));
-  } else if (cwd_.known && path != "." && path.find('/') == std::string::npos) {
-    known = ::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
-    next = (cwd_.path == "/" ? "" : cwd_.path) + "/" + path;
-  }
-  if (ChangeDirTo(path) != 0) return LastError();
-  struct stat st;
-  known = known && ::stat(".", &st) == 0 &&
-          (path == ".." || (st.st_dev == entry.st_dev && st.st_ino == entry.st_ino));
-  cwd_ = {known, known ? st.st_dev : 0, known ? st.st_ino : 0, known ? std::move(next) : ""};
-  return IoError::kNone;
-}
-
 IoError PosixDisk::CurrentDir(std::string& path) {
-  // getcwd() is exact, but past PATH_MAX it walks every folder up to the root at each call.
-  struct stat st;
-  if (cwd_.known && cwd_.path.size() >= PATH_MAX && ::stat(".", &st) == 0 &&
-      st.st_dev == cwd_.device && st.st_ino == cwd_.inode) {
-    path = cwd_.path;
-    return IoError::kNone;
-  }
+  // Past PATH_MAX the C library finds the path by climbing the folders: slow, but exact.
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return LastError();
   path = cwd;
   ::free(cwd);
-  const bool known = ::stat(".", &st) == 0;
-  cwd_ = {known, known ? st.st_dev : 0, known ? st.st_ino : 0, known ? path : ""};
   return IoError::kNone;
 }
 
@@ -614,18 +628,6 @@ IoError PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   return IoError::kNone;
 }
 
-IoError PosixDisk::ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
-                            bool& fits) {
-  bytes.clear();
-  fits = true;
-  // As a copy's source: never through a link, and never waiting on a pipe.
-  const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return errno == ELOOP ? IoError::kAccessDenied : LastError();
-  const IoError code = ReadWhole(fd, limit, bytes, fits);
-  ::close(fd);
-  return code;
-}
-
 IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
@@ -633,7 +635,25 @@ IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& 
     // A link (ELOOP) or anything but a folder (ENOTDIR) as the last name is refused.
     return errno == ELOOP || errno == ENOTDIR ? IoError::kAccessDenied : LastError();
   }
-  folder = std::make_unique<PosixFolder>(fd);
+  folder = std::make_unique<PosixFolder>(fd, std::string());
+  return IoError::kNone;
+}
+
+IoError PosixDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
+  folder.reset();
+  if (path.empty()) return IoError::kPathNotFound;
+  const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return LastError();
+  // The path as reached, for a folder too deep for the system to name.
+  std::string spelled = path;
+  if (path[0] != '/') {
+    if (CurrentDir(spelled) != IoError::kNone)
+      spelled.clear();
+    else
+      spelled += (spelled == "/" ? "" : "/") + path;
+  }
+  while (spelled.size() > 1 && spelled.back() == '/') spelled.pop_back();
+  folder = std::make_unique<PosixFolder>(fd, std::move(spelled));
   return IoError::kNone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -18,10 +19,10 @@ constexpr std::string_view kMarker = "\r\n+0\r\n";
 
 // One read of the source and one write of the marked copy; false, with nothing staged, for a
 // patch of more than `kept_size` bytes.
-bool StageFromMemory(Disk& disk, Staging& staging, const FoundPatch& patch, uint64_t kept_size,
+bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch, uint64_t kept_size,
                      std::string& text) {
   bool fits = true;
-  Check(disk.ReadFile(patch.path, kept_size, text, fits), patch.path);
+  Check(source.ReadFile(patch.relative, kept_size, text, fits), patch.path);
   if (!fits) return false;
   if (const size_t stop = text.find(kEndOfText); stop != std::string::npos) text.resize(stop);
   text += kMarker;
@@ -34,11 +35,12 @@ bool StageFromMemory(Disk& disk, Staging& staging, const FoundPatch& patch, uint
   return true;
 }
 
-void StageOnDisk(Staging& staging, const FoundPatch& patch,
+void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
                  const std::function<void(TextFile& copy)>& take) {
   const std::string staged = staging.PathOf(patch.name);
-  const IoError code = staging.folder().CopyIn(patch.path, patch.name);
-  Check(code, code == IoError::kFileExists ? staged : patch.path);
+  const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name);
+  // A taken name or a full disk is the copy's; anything else, the source's.
+  Check(code, code == IoError::kFileExists || code == IoError::kDiskFull ? staged : patch.path);
   // A read-only patch's copy must still take its marker.
   Check(staging.folder().ClearReadOnly(patch.name), staged);
   staging.Mark(patch.name);
@@ -53,32 +55,53 @@ void StageOnDisk(Staging& staging, const FoundPatch& patch,
 
 }  // namespace
 
-void StageCopies(Disk& disk, Staging& staging, const std::vector<FoundPatch>& patches,
+void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>& patches,
                  uint64_t kept_size, const std::function<void(TextFile& copy)>& take) {
   ReadAhead(
       patches.size(),
       [&](size_t i, std::string& text) {
-        return StageFromMemory(disk, staging, patches[i], kept_size, text);
+        return StageFromMemory(source, staging, patches[i], kept_size, text);
       },
       [&](size_t i, const std::string& text) {
         TextFile copy(std::make_unique<MemoryFile>(text), staging.PathOf(patches[i].name));
         take(copy);
         copy.Close().Check();
       },
-      [&](size_t i) { StageOnDisk(staging, patches[i], take); });
+      [&](size_t i) { StageOnDisk(source, staging, patches[i], take); });
 }
 
-void DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept {
-  OnTwoThreads(patches.size(),
-               [&](size_t i) { static_cast<void>(staging.folder().DeleteFile(patches[i].name)); });
-}
-
-std::jthread StartDeletingCopies(Staging& staging,
-                                 const std::vector<FoundPatch>& patches) noexcept {
+CopiesLeft DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept {
+  // Each patch's error in its own place, so that the first in merge order is told whichever
+  // thread met it.
+  std::vector<IoError> errors;
   try {
-    return std::jthread([&staging, &patches] { DeleteCopies(staging, patches); });
+    errors.resize(patches.size());
+  } catch (const std::bad_alloc&) {
+    // Without room for the errors the copies still go; only which one stayed is not told.
+  }
+  OnTwoThreads(patches.size(), [&](size_t i) {
+    const IoError code = staging.folder().DeleteFile(patches[i].name);
+    if (!errors.empty()) errors[i] = code;
+  });
+  CopiesLeft left;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (errors[i] == IoError::kNone) continue;
+    try {
+      left.failure = IoFailure(errors[i], staging.PathOf(patches[i].name));
+    } catch (const std::bad_alloc&) {
+      left.failure = IoFailure(errors[i]);
+    }
+    break;
+  }
+  return left;
+}
+
+std::jthread StartDeletingCopies(Staging& staging, const std::vector<FoundPatch>& patches,
+                                 CopiesLeft& left) noexcept {
+  try {
+    return std::jthread([&staging, &patches, &left] { left = DeleteCopies(staging, patches); });
   } catch (const std::system_error&) {
-    DeleteCopies(staging, patches);
+    left = DeleteCopies(staging, patches);
     return {};
   }
 }

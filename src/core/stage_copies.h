@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "collect_patches.h"
 #include "disk.h"
+#include "io_failure.h"
 #include "staging.h"
 #include "text_file.h"
 
@@ -17,23 +19,29 @@ struct UnreadableCopy {
   std::string path;
 };
 
-// Stages each of `patches`, in merge order, as a marked copy in the staging folder (its text up
-// to its first 0x1A byte, then CR LF "+0" CR LF), and hands the text of each copy to `take`, in
-// that order, as a file to read. Copies are made on two threads where there are two cores; a
-// patch of up to `kept_size` bytes is read once, and its copy written once, from memory, while
-// a larger one is copied on disk and read back. Raises the I/O failure of the first patch, in
-// merge order, that could not be staged; UnreadableCopy for a copy read back that cannot be
-// opened.
-void StageCopies(Disk& disk, Staging& staging, const std::vector<FoundPatch>& patches,
+// Stages each of `patches` of the tree `source`, in merge order, as a marked copy in the staging
+// folder (its text up to its first 0x1A byte, then CR LF "+0" CR LF), and hands the text of each
+// copy to `take`, in that order, as a file to read. Copies are made on two threads where there are
+// two cores; a patch of up to `kept_size` bytes is read once, and its copy written once, from
+// memory, while a larger one is copied on disk and read back. Raises the I/O failure of the first
+// patch, in merge order, that could not be staged; UnreadableCopy for a copy read back that cannot
+// be opened.
+void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>& patches,
                  uint64_t kept_size, const std::function<void(TextFile& copy)>& take);
 
-// Deletes the copies of `patches`, on two threads where there are two cores; what is not
-// deleted is left for the next build's start.
-void DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept;
+// The first copy, in merge order, that could not be deleted, with its error; none when every
+// copy went. What is not deleted is left for the next build's start.
+struct CopiesLeft {
+  std::optional<IoFailure> failure;
+};
 
-// Deletes the copies as DeleteCopies does, but on threads of their own while the caller goes on;
-// the deleting has ended once the thread returned is joined or destroyed. Where no thread can
-// be had, the copies are deleted before it returns.
-std::jthread StartDeletingCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept;
+// Deletes the copies of `patches`, on two threads where there are two cores.
+CopiesLeft DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept;
+
+// Deletes the copies as DeleteCopies does into `left`, but on threads of their own while the
+// caller goes on; the deleting has ended, and `left` is set, once the thread returned is joined
+// or destroyed. Where no thread can be had, the copies are deleted before it returns.
+std::jthread StartDeletingCopies(Staging& staging, const std::vector<FoundPatch>& patches,
+                                 CopiesLeft& left) noexcept;
 
 }  // namespace sheaf

@@ -49,7 +49,8 @@ bool Staging::Holds(const std::string& folder) const { return IsWithin(folder, r
 // Returns the code of the first failure, deleting what it can.
 IoError Staging::DeleteFiles() {
   std::vector<DirEntry> entries;
-  if (IoError code = folder_->List("*.*", attr::kAnyFile, entries); code != IoError::kNone)
+  if (IoError code = folder_->List("*.*", attr::kAnyFile, ListDetail::kKind, entries);
+      code != IoError::kNone)
     return code;
   IoError first = IoError::kNone;
   for (const DirEntry& entry : entries) {

@@ -297,8 +297,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void ReplaceTextFile(Disk& disk, const std::string& path,
-                     const std::function<void(TextFile&)>& write) {
+std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
+                                         const std::function<void(TextFile&)>& write) {
   constexpr int kDraws = 16;
   std::string partial;
   std::optional<TextFile> out;
@@ -307,21 +307,30 @@ void ReplaceTextFile(Disk& disk, const std::string& path,
     out.emplace(disk, partial);
     const IoError code = out->Rewrite().TakeResult();
     if (code == IoError::kNone) break;
-    if (code != IoError::kFileExists || draw == kDraws) sheaf::Check(code, partial);
+    // The name of its own is gone with the failure: the file meant is `path`.
+    if (code != IoError::kFileExists || draw == kDraws) sheaf::Check(code, path);
   }
   try {
     write(*out);
     out->Sync().Check();
     out->Close().Check();
     sheaf::Check(disk.Rename(partial, path), path);
-    // Without this the rename itself could be lost to a power cut.
-    const std::string folder = FolderOf(path);
-    sheaf::Check(disk.SyncFolder(folder), folder);
+  } catch (const IoFailure& failure) {
+    out.reset();
+    disk.DeleteFile(partial);
+    if (failure.path() == partial) throw IoFailure(failure.code(), path);
+    throw;
   } catch (...) {
     out.reset();
     disk.DeleteFile(partial);
     throw;
   }
+  // The file is in place now, whatever follows. Without this flush the rename itself could be
+  // lost to a power cut.
+  const std::string folder = FolderOf(path);
+  if (IoError code = disk.SyncFolder(folder); code != IoError::kNone)
+    return IoFailure(code, folder);
+  return std::nullopt;
 }
 
 std::string_view ReplacedName(std::string_view candidate) {

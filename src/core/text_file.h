@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "disk.h"
+#include "io_failure.h"
 #include "line_list.h"
 
 namespace sheaf {
@@ -76,9 +78,11 @@ class TextFile {
 // Writes the text file `path` with `write`, through a new file of a name of its own beside it,
 // which is flushed to stable storage and renamed over `path`, and the folder flushed after it.
 // A checked step that fails, or anything else `write` raises, leaves no partial file and any
-// earlier file of that name as it was.
-void ReplaceTextFile(Disk& disk, const std::string& path,
-                     const std::function<void(TextFile&)>& write);
+// earlier file of that name as it was; a failure of the file's own is raised naming `path`.
+// Once the new file is in place nothing is raised: a failure to flush the folder after the
+// rename is returned, as the file is there but not known to stay.
+[[nodiscard]] std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
+                                                       const std::function<void(TextFile&)>& write);
 
 // For a name that ReplaceTextFile writes through (or that an earlier version of the program
 // wrote through, the name + ".part"), the name it stands for; otherwise empty.

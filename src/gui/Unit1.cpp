@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "build.h"
@@ -33,11 +34,22 @@ std::string SavedPathFile(sheaf::Disk& disk) {
   return folder + std::string(kSavedPathFile);
 }
 
-// Replaced whole, so a save that fails keeps the earlier saved path.
-void WriteSavedPath(sheaf::Disk& disk, const std::string& path, std::string_view folder) {
+// Replaced whole, so a save that fails keeps the earlier saved path. Returns the failure to
+// confirm it on disk once it is in place.
+std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::string& path,
+                                               std::string_view folder) {
   const std::string text = sheaf::PathAsText(folder);
-  sheaf::ReplaceTextFile(disk, path,
-                         [&text](sheaf::TextFile& file) { file.WriteLine(text).Check(); });
+  return sheaf::ReplaceTextFile(disk, path,
+                                [&text](sheaf::TextFile& file) { file.WriteLine(text).Check(); });
+}
+
+// After a file was put in place: that it may not stay there.
+void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
+  if (!unconfirmed) return;
+  forms::MessageDlg(std::string(sheaf::texts::kNotConfirmed) +
+                        sheaf::DisplayUtf8(unconfirmed->path()) + ": " +
+                        sheaf::texts::FailureMessage(unconfirmed->code()),
+                    forms::TMsgDlgType::kWarning);
 }
 
 }  // namespace
@@ -120,6 +132,7 @@ void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
   switch (result.outcome) {
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);
+      WarnNotConfirmed(result.unconfirmed);
       break;
     case sheaf::BuildOutcome::kNothingFound:
       forms::ShowMessage(sheaf::texts::NothingFound(source));
@@ -145,8 +158,10 @@ void TForm1::Button4Click(forms::TObject*) {
 }
 
 void TForm1::Button5Click(forms::TObject*) {
-  WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
+  const std::optional<sheaf::IoFailure> unconfirmed =
+      WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
   forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
+  WarnNotConfirmed(unconfirmed);
 }
 
 void TForm1::DirCreate(forms::TObject*) {
@@ -166,7 +181,7 @@ void TForm1::DirCreate(forms::TObject*) {
   }
   const std::string folder = sheaf::DefaultPatchFolderText(program_folder);
   Edit1.SetText(folder);
-  WriteSavedPath(disk_, saved_path_file_, folder);
+  WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
 }
 
 std::string PickFolder(const std::string& caption) {

@@ -52,7 +52,7 @@ class TForm1 : public forms::TForm {
   void ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result);
 
   sheaf::Disk& disk_;
-  // Captured at start: every build moves the current directory.
+  // In the folder the program started in, which relative paths are taken from.
   std::string saved_path_file_;
 };
 

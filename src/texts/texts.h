@@ -17,6 +17,10 @@ inline constexpr std::string_view kMerged = "Патчи были успешно 
 // Followed by the copy's path.
 inline constexpr std::string_view kUnreadableCopy = "Ошибка доступа к файлу ";
 std::string_view NothingFound(BuildSource source);
+// After the success message, when a file written is in place but its folder could not be
+// flushed: followed by the folder and the failure's message.
+inline constexpr std::string_view kNotConfirmed =
+    "Файл записан, но не удалось подтвердить его сохранение на диске: ";
 // The message for an error code, with its closing full stop.
 std::string FailureMessage(IoError code);
 
@@ -53,9 +57,15 @@ inline constexpr std::string_view kCliUsage =
     "written as \\n, \\r, \\t or \\xHH, and a backslash as \\\\.\n"
     "\n"
     "Exit status: 0 merged, or checked with no overlap and no changed old bytes; 1 no patches\n"
-    "found; 2 failure; 3 overlaps or changed old bytes found; 64 usage error.\n";
+    "found; 2 failure; 3 overlaps or changed old bytes found; 4 merged, but the merged file\n"
+    "could not be confirmed on disk (it is in place, but may not survive a power cut);\n"
+    "64 usage error.\n";
 inline constexpr std::string_view kCliWaiting =
     "waiting for another build in this program folder to end";
+// Followed by the path and the failure's message.
+inline constexpr std::string_view kCliNotConfirmed = "warning: merged, but not confirmed on disk: ";
+inline constexpr std::string_view kCliCopyLeft =
+    "warning: staged copies could not be deleted, the next build deletes them: ";
 inline constexpr std::string_view kCliReportFailed = "cannot write the report to standard output";
 // Followed by the option.
 inline constexpr std::string_view kCliUnknownOption = "unknown option ";

@@ -70,7 +70,7 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
       {{tree_.Path("none")},
        kExitFailure,
        "sheafwright-cli: " + tree_.Path("none") + ": File not found.\n"},
-      {{""}, kExitFailure, "sheafwright-cli: Invalid filename.\n"},
+      {{""}, kExitFailure, "sheafwright-cli: '': Invalid filename.\n"},
       {{"--", "-dash"}, kExitFailure, "sheafwright-cli: -dash: File not found.\n"},
       {{"-x"}, kExitUsage, "sheafwright-cli: unknown option -x\nUsage:"},
       {{"a", "b"}, kExitUsage, "sheafwright-cli: only one folder"},

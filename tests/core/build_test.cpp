@@ -52,6 +52,8 @@ class BuildTest : public ::testing::Test {
   Lines Staged() { return tree_.Names("prog/Temp"); }
   std::string CurrentDir() { return TempTree::CurrentDir(); }
 
+  // Builds never move it: a relative path names the same folder on every build.
+  const std::string start_dir_ = TempTree::CurrentDir();
   TempTree tree_;
   RealDisk real_;
 };
@@ -74,7 +76,7 @@ TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
   EXPECT_EQ(result.unreadable_path, "");
   EXPECT_EQ(FailureOf(result), Failure{});
   EXPECT_TRUE(Staged().empty());
-  EXPECT_EQ(CurrentDir(), tree_.Path("src"));
+  EXPECT_EQ(CurrentDir(), start_dir_);
   EXPECT_EQ(tree_.Read("src/sub/a.vkp"), "0002: 01 02");  // sources untouched
 }
 
@@ -236,7 +238,7 @@ TEST_F(BuildTest, APathWithATrailingSeparatorNamesTheSameFolder) {
   const BuildResult result =
       BuildFromFolder(real_, tree_.Path("src") + std::string(kSeparator), {});
   EXPECT_EQ(Strings(result.staged_names), Lines{"p.vkp"});
-  EXPECT_EQ(CurrentDir(), tree_.Path("src"));
+  EXPECT_EQ(CurrentDir(), start_dir_);
 }
 
 // A drive root already ends with its separator: the scan spells its files "R:\a.vkp", not
@@ -281,7 +283,7 @@ TEST_F(BuildTest, TheProgramFolderAsSourceMergesEarlierOutputToo) {
   tree_.Write("prog/Patches/p.vkp", "p");
   tree_.Write("prog/VadaZidid (1).vkp", "earlier");
   EXPECT_EQ(Strings(BuildFromProgramFolder(real_, {}).staged_names), Lines{"p.vkp"});
-  EXPECT_EQ(CurrentDir(), tree_.Path("prog/Patches"));
+  EXPECT_EQ(CurrentDir(), start_dir_);
 
   EXPECT_EQ(Strings(BuildFromFolder(real_, tree_.Path("prog"), {}).staged_names),
             (Lines{"p.vkp", "VadaZidid (1).vkp"}));
@@ -380,26 +382,25 @@ TEST_F(BuildTest, AFailedMergedFileWriteShowsOnlyItsFailureAndKeepsTheEarlierFil
     EXPECT_EQ(result.merged_path, "");
     auto [code, path] = FailureOf(result);
     EXPECT_EQ(code, IoError::kDiskFull);
-    // The new file's own name, but for the rename, which names the merged file.
-    const std::string merged = tree_.Folder("prog") + "VadaZidid (1).vkp";
-    EXPECT_EQ(op == Op::kRename ? std::string_view(path) : ReplacedName(path), merged) << path;
+    // The merged file, whatever step failed: the name the new file had of its own is gone.
+    EXPECT_EQ(path, tree_.Folder("prog") + "VadaZidid (1).vkp");
     EXPECT_EQ(Merged(1), "earlier");
     EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock", "VadaZidid (1).vkp"}));
     EXPECT_TRUE(Staged().empty());
   }
 }
 
-TEST_F(BuildTest, AFailedChangeOfDirectoryInTheWalkEndsTheBuild) {
+TEST_F(BuildTest, AFolderThatCannotBeEnteredEndsTheBuild) {
   tree_.Write("src/a.vkp", "a");
   tree_.Write("src/sub/b.vkp", "b");
   FaultyDisk disk(real_);
-  disk.FailWhen(Op::kChangeDir, "..", IoError::kAccessDenied);
+  disk.FailWhen(Op::kOpenFolder, "sub", IoError::kAccessDenied);
 
   const BuildResult result = Build(disk);
 
   EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
-  EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/sub/..")));
-  EXPECT_EQ(CurrentDir(), tree_.Path("src/sub"));
+  EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/sub")));
+  EXPECT_EQ(CurrentDir(), start_dir_);
   EXPECT_TRUE(Staged().empty());
 }
 

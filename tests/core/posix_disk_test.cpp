@@ -1,5 +1,6 @@
 #include "posix_disk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -100,20 +101,21 @@ TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
   ::chmod(tree.Path("a.vkp").c_str(), 0444);
   tree.MakeDir("in");
   const auto in = OpenedFolder(disk, tree.Path("in"));
-  ASSERT_EQ(in->CopyIn(tree.Path("a.vkp"), "b.vkp"), IoError::kNone);
+  const auto top = OpenedFolder(disk, tree.Path(""));
+  ASSERT_EQ(in->CopyIn(*top, "a.vkp", "b.vkp"), IoError::kNone);
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
   struct stat st;
   ::stat(tree.Path("in/b.vkp").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 
   tree.Write("c.vkp", "other");
-  EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), "b.vkp"), IoError::kFileExists);
+  EXPECT_EQ(in->CopyIn(*top, "c.vkp", "b.vkp"), IoError::kFileExists);
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
-  EXPECT_EQ(in->CopyIn(tree.Path("none.vkp"), "d.vkp"), IoError::kFileNotFound);
+  EXPECT_EQ(in->CopyIn(*top, "none.vkp", "d.vkp"), IoError::kFileNotFound);
   EXPECT_FALSE(tree.Exists("in/d.vkp"));
   // A name is one entry of the folder, never a way out of it.
   for (const char* name : {"../e.vkp", "..", ".", ""}) {
-    EXPECT_EQ(in->CopyIn(tree.Path("c.vkp"), name), IoError::kPathNotFound) << name;
+    EXPECT_EQ(in->CopyIn(*top, "c.vkp", name), IoError::kPathNotFound) << name;
   }
   EXPECT_FALSE(tree.Exists("e.vkp"));
 }
@@ -128,14 +130,27 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), static_cast<IoError>(ENXIO));
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   const auto here = OpenedFolder(disk, tree.Path(""));
-  EXPECT_EQ(here->CopyIn(tree.Path("pipe.vkp"), "copy.vkp"), IoError::kAccessDenied);
+  EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp"), IoError::kAccessDenied);
   EXPECT_FALSE(tree.Exists("copy.vkp"));
   EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
   std::unique_ptr<Lock> lock;
   EXPECT_EQ(disk.LockFile(tree.Path("pipe.vkp"), false, lock), IoError::kAccessDenied);
   std::string bytes;
   bool fits = true;
-  EXPECT_EQ(disk.ReadFile(tree.Path("pipe.vkp"), 3, bytes, fits), IoError::kAccessDenied);
+  EXPECT_EQ(here->ReadFile("pipe.vkp", 3, bytes, fits), IoError::kAccessDenied);
+
+  // With a writer holding it open and data waiting, a pipe named like a patch is still refused,
+  // and nothing of it is taken.
+  const int writer = ::open(tree.Path("pipe.vkp").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "0001: 01\n", 9), 9);
+  EXPECT_EQ(here->ReadFile("pipe.vkp", 1 << 20, bytes, fits), IoError::kAccessDenied);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
+  EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp"), IoError::kAccessDenied);
+  char left[16];
+  EXPECT_EQ(::read(writer, left, sizeof left), 9) << "the pipe's data was taken";
+  ::close(writer);
 }
 
 // A file is read whole when it fits the limit, whether it fills the first read or not; what is no
@@ -143,6 +158,8 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
 TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
+  const auto here = OpenedFolder(disk, tree.Path(""));
+  const auto devices = OpenedFolder(disk, "/dev");
   const std::string small(3000, 's');
   const std::string piece(size_t(1) << 16, 'p');
   const std::string large(100000, 'l');
@@ -150,7 +167,9 @@ TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   tree.Write("piece.vkp", piece);
   tree.Write("large.vkp", large);
   tree.Write("empty.vkp", "");
+  tree.Write("sub/deeper/small.vkp", small);
   std::filesystem::create_symlink(tree.Path("small.vkp"), tree.Path("link.vkp"));
+  std::filesystem::create_directory_symlink(tree.Path("sub"), tree.Path("linked"));
   tree.MakeDir("folder");
   constexpr uint64_t kMiB = uint64_t(1) << 20;
   struct Case {
@@ -172,16 +191,21 @@ TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
       {"large.vkp", large.size() - 1, IoError::kNone, false, nullptr},
       {"empty.vkp", kMiB, IoError::kNone, true, &none},
       {"empty.vkp", 0, IoError::kNone, true, &none},
+      {"sub/deeper/small.vkp", kMiB, IoError::kNone, true, &small},
       {"link.vkp", kMiB, IoError::kAccessDenied, true, nullptr},
-      {"folder", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"linked/deeper/small.vkp", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"sub/../small.vkp", kMiB, IoError::kFileNotFound, true, nullptr},
       {"/dev/zero", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"/dev/null", kMiB, IoError::kAccessDenied, true, nullptr},
+      {"folder", kMiB, IoError::kAccessDenied, true, nullptr},
       {"missing.vkp", kMiB, IoError::kFileNotFound, true, nullptr},
   };
   for (const Case& c : cases) {
-    const std::string path = c.name.starts_with("/") ? c.name : tree.Path(c.name);
+    Folder& folder = c.name.starts_with("/dev/") ? *devices : *here;
+    const std::string name = c.name.starts_with("/dev/") ? c.name.substr(5) : c.name;
     std::string bytes = "stale";
     bool fits = !c.fits;
-    EXPECT_EQ(disk.ReadFile(path, c.limit, bytes, fits), c.code) << c.name << " " << c.limit;
+    EXPECT_EQ(folder.ReadFile(name, c.limit, bytes, fits), c.code) << c.name << " " << c.limit;
     if (c.code != IoError::kNone) continue;
     EXPECT_EQ(fits, c.fits) << c.name << " " << c.limit;
     if (c.bytes != nullptr) {
@@ -211,14 +235,26 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
     EXPECT_EQ(in->Open("link.vkp", mode, file), IoError::kAccessDenied) << int(mode);
   }
   EXPECT_EQ(in->Open("dangling.vkp", OpenMode::kCreate, file), IoError::kFileExists);
-  EXPECT_EQ(in->CopyIn(tree.Path("source.vkp"), "dangling.vkp"), IoError::kFileExists);
+  const auto top = OpenedFolder(disk, tree.Path(""));
+  EXPECT_EQ(in->CopyIn(*top, "source.vkp", "dangling.vkp"), IoError::kFileExists);
   EXPECT_EQ(in->ClearReadOnly("link.vkp"), IoError::kAccessDenied);
   EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kAppend, file), IoError::kAccessDenied);
   EXPECT_EQ(disk.Open(tree.Path("in/dangling.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   EXPECT_FALSE(tree.Exists("gone"));
+  // Nor is a link followed on the way beneath the folder, or out of it.
+  std::unique_ptr<Folder> sub;
+  EXPECT_EQ(in->OpenFolder("folder", sub), IoError::kPathNotFound);
+  EXPECT_EQ(sub, nullptr);
+  std::string bytes;
+  bool fits = true;
+  EXPECT_EQ(in->ReadFile("folder/v.vkp", 100, bytes, fits), IoError::kAccessDenied);
+  EXPECT_EQ(top->Open("in/folder/v.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
+  EXPECT_EQ(top->CopyIn(*in, "folder/v.vkp", "stolen.vkp"), IoError::kAccessDenied);
+  EXPECT_EQ(in->ReadFile("../victim.txt", 100, bytes, fits), IoError::kFileNotFound);
+  EXPECT_EQ(bytes, "");
 
   std::vector<DirEntry> entries;
-  ASSERT_EQ(in->List("*.*", attr::kAnyFile, entries), IoError::kNone);
+  ASSERT_EQ(in->List("*.*", attr::kAnyFile, ListDetail::kFull, entries), IoError::kNone);
   std::erase_if(entries, [](const DirEntry& e) { return e.name == "." || e.name == ".."; });
   ASSERT_EQ(entries.size(), 3u);
   for (const DirEntry& entry : entries) EXPECT_EQ(entry.attributes, attr::kReparsePoint);
@@ -243,14 +279,15 @@ TEST(PosixDiskTest, OpensOnlyARealFolder) {
   EXPECT_EQ(folder, nullptr);
   ASSERT_EQ(disk.OpenFolder(tree.Path("link/"), folder), IoError::kNone)
       << "a link on the way is followed";
-  // The real path is the one the current directory reports there.
   std::string real;
   ASSERT_EQ(folder->RealPath(real), IoError::kNone);
-  ASSERT_EQ(disk.ChangeDir(tree.Path("link")), IoError::kNone);
-  std::string cwd;
-  ASSERT_EQ(disk.CurrentDir(cwd), IoError::kNone);
-  EXPECT_EQ(real, cwd);
   EXPECT_EQ(real, std::filesystem::canonical(tree.Path("real")).string());
+  // The tree the user names may itself be a link: it is followed, as the system resolves it.
+  ASSERT_EQ(disk.OpenTree(tree.Path("link"), folder), IoError::kNone);
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
+  EXPECT_EQ(real, std::filesystem::canonical(tree.Path("real")).string());
+  EXPECT_EQ(disk.OpenTree(tree.Path("file"), folder), IoError::kPathNotFound);
+  EXPECT_EQ(disk.OpenTree("", folder), IoError::kPathNotFound);
 }
 
 // Locks are exclusive between open files, so a second take fails here in one process as it

@@ -28,6 +28,7 @@ using Lines = std::vector<std::string>;
 using Failure = std::pair<IoError, std::string>;
 
 const std::string kEarlierName = "VadaZidid (3).vkp";
+const std::string kWithoutSubName = "VadaZidid (2).vkp";
 const std::string kEarlier = ";VadaZidid from an earlier build\r\n;\r\n;\r\n;\r\nold\r\n+0\r\n";
 const std::string kLeftover = "left by a build that ended early\r\n";
 
@@ -57,7 +58,14 @@ BuildResult RunBuild(Disk& disk, const TempTree& tree, bool keep_lines = true,
 }
 
 // What a failure of one operation of the clean build's log must lead to.
-enum class Expect { kFailure, kUnreadableCopy, kMerged, kFailureOnceInPlace };
+enum class Expect {
+  kFailure,
+  kUnreadableCopy,
+  kMerged,
+  kMergedUnconfirmed,  // merged and in place, but not known to be on disk
+  kMergedWithoutSub,   // the subfolder went away before it was entered: passed over
+  kMergedCopyLeft,     // merged, with a copy that could not be deleted
+};
 
 struct Step {
   std::string op;
@@ -81,8 +89,13 @@ size_t FirstOf(const Lines& log, Is&& is) {
   return i;
 }
 
-Expect ExpectedFor(const Lines& log, size_t index) {
+Expect ExpectedFor(const Lines& log, size_t index, IoError code) {
   const Step step = Parse(log[index]);
+  // A folder that is gone, or no longer a folder, when the walk comes to enter it.
+  if (step.op == "OpenFolder" && step.path.ends_with(Spelled("/src/sub")) &&
+      (code == IoError::kFileNotFound || code == IoError::kPathNotFound)) {
+    return Expect::kMergedWithoutSub;
+  }
   // Never looked at: creating the staging folder, and removing what killed builds left.
   if (step.op == "MakeDirs") return Expect::kMerged;
   if (step.op == "List" && step.path.ends_with(Spelled("/prog/"))) return Expect::kMerged;
@@ -91,12 +104,11 @@ Expect ExpectedFor(const Lines& log, size_t index) {
   // out, so these come among its last steps.
   const size_t copy =
       FirstOf(log, [](const Step& s) { return s.op == "CopyFile" || s.op == "ReadFile"; });
-  if (index > copy && step.op == "DeleteFile") return Expect::kMerged;
+  if (index > copy && step.op == "DeleteFile") return Expect::kMergedCopyLeft;
   // Once the merged file is in place, flushing its folder is the last checked step: a failure
   // there is told, with the new file already whole.
   const size_t rename = FirstOf(log, [](const Step& s) { return s.op == "Rename"; });
-  if (index > rename)
-    return step.op == "SyncFolder" ? Expect::kFailureOnceInPlace : Expect::kMerged;
+  if (index > rename) return step.op == "SyncFolder" ? Expect::kMergedUnconfirmed : Expect::kMerged;
   // Only reading back a staged copy opens it for reading; marking opens it for update.
   if (step.op == "OpenRead" && step.path.find(Spelled("/Temp/")) != std::string::npos) {
     return Expect::kUnreadableCopy;
@@ -162,10 +174,10 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       // than in the counting run.
       const Lines& ran = disk.log();
       ASSERT_GE(ran.size(), k);
-      const Expect expect = ExpectedFor(ran, k - 1);
+      const Expect expect = ExpectedFor(ran, k - 1, code);
       const size_t rename = FirstOf(ran, [](const Step& s) { return s.op == "Rename"; });
-      const bool clean_up_failed =
-          Parse(ran[k - 1]).op == "DeleteFile" && expect == Expect::kMerged;
+      const bool clean_up_failed = Parse(ran[k - 1]).op == "DeleteFile" &&
+                                   (expect == Expect::kMerged || expect == Expect::kMergedCopyLeft);
 
       Findings found;
       switch (expect) {
@@ -182,21 +194,31 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
                       "unreadable copy");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
-        case Expect::kFailureOnceInPlace:
-          found.Equal(run.outcome, BuildOutcome::kFailed, "outcome");
-          found.Equal(FailureOf(run).first, code, "failure code");
-          found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "merged file");
-          break;
         case Expect::kMerged:
+        case Expect::kMergedUnconfirmed:
+        case Expect::kMergedCopyLeft:
           found.Equal(run.outcome, BuildOutcome::kMerged, "outcome");
           found.Equal(FailureOf(run), Failure{}, "failure");
           found.Equal(tree.Read("prog/" + kEarlierName), ExpectedMerged(), "merged file");
+          found.Equal(run.unconfirmed ? run.unconfirmed->code() : IoError::kNone,
+                      expect == Expect::kMergedUnconfirmed ? code : IoError::kNone,
+                      "not confirmed on disk");
+          found.Equal(run.copy_left ? run.copy_left->code() : IoError::kNone,
+                      expect == Expect::kMergedCopyLeft ? code : IoError::kNone, "copy left");
+          break;
+        case Expect::kMergedWithoutSub:
+          found.Equal(run.outcome, BuildOutcome::kMerged, "outcome");
+          found.Equal(FailureOf(run), Failure{}, "failure");
+          found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
+          found.Equal(tree.Read("prog/" + kWithoutSubName),
+                      MergedBytes(2, Lines(kMergedLines.begin(), kMergedLines.end() - 2)),
+                      "merged file without the subfolder");
           break;
       }
-      found.Equal(
-          tree.Names("prog"),
-          k - 1 == lock ? Lines{"Temp", kEarlierName} : Lines{"Temp", "Temp.lock", kEarlierName},
-          "program folder");
+      Lines program = {"Temp", "Temp.lock", kEarlierName};
+      if (k - 1 == lock) program.erase(program.begin() + 1);
+      if (expect == Expect::kMergedWithoutSub) program.insert(program.end() - 1, kWithoutSubName);
+      found.Equal(tree.Names("prog"), program, "program folder");
       found.Equal(tree.Snapshot("src"), source, "source tree");
       // A failed final clean-up may leave copies; the next build below must not mind them.
       if (!clean_up_failed && k - 1 <= rename) {
@@ -220,7 +242,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       if (found.empty()) {
         ++held;
       } else {
-        ADD_FAILURE() << "operation " << k << " (" << log[k - 1] << ") failing with "
+        ADD_FAILURE() << "operation " << k << " (" << ran[k - 1] << ") failing with "
                       << static_cast<int>(code) << ":\n"
                       << found.Text();
       }

@@ -208,14 +208,13 @@ std::vector<OddCase> Cases() {
        lay_locked,
        {},
        {},
-       [](FaultyDisk& d) { d.FailWhen(Op::kChangeDir, "locked", IoError::kAccessDenied); },
+       [](FaultyDisk& d) { d.FailWhen(Op::kOpenFolder, "locked", IoError::kAccessDenied); },
        IoError::kAccessDenied},
       {"AFolderThatCannotBeListed",
        lay_locked,
        {},
        {},
-       // The walk's second listing is the locked folder's.
-       [](FaultyDisk& d) { d.FailWhen(Op::kList, ".", IoError::kAccessDenied, 1); },
+       [](FaultyDisk& d) { d.FailWhen(Op::kList, "locked", IoError::kAccessDenied); },
        IoError::kAccessDenied},
       {"APatchThatCannotBeRead",
        [](const TempTree& t) {
@@ -236,6 +235,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
     tree.MakeDir("prog");
     tree.MakeDir("src");
     c.lay(tree);
+    const std::string start_dir = TempTree::CurrentDir();
     RealDisk real(tree.Folder("prog"));
     FaultyDisk disk(real);
     c.faults(disk);
@@ -250,7 +250,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
       const std::string name = MergedFileName(std::to_string(c.patches.size()));
       EXPECT_EQ(Strings(result.staged_names), c.patches);
       EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", "Temp.lock", name}));
-      EXPECT_EQ(TempTree::CurrentDir(), tree.Path("src")) << "the build left the source folder";
+      EXPECT_EQ(TempTree::CurrentDir(), start_dir) << "the build moved the current directory";
       const std::string merged = tree.Read("prog/" + name);
       const std::string expected = MergedBytes(static_cast<int>(c.patches.size()), c.body);
       EXPECT_EQ(merged.size(), expected.size());
@@ -279,26 +279,14 @@ TEST(OddInputTest, ASourceFolderPathLongerThanTheKernelTakesMerges) {
   for (int level = 0; level < kDeepSourceLevels; ++level) source += Spelled("/d");
   ASSERT_GT(source.size(), kSystemPathLimit);
   RealDisk disk(tree.Folder("prog"));
+  const std::string start_dir = TempTree::CurrentDir();
 
   const BuildResult result = BuildFromFolder(disk, source + std::string(kSeparator), {});
 
   EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(Strings(result.staged_names), Lines{"bottom.vkp"});
   EXPECT_EQ(tree.Read("prog/" + MergedFileName("1")), MergedBytes(1, {"bottom", "", "+0"}));
-#ifdef _WIN32
-  // The system keeps no current directory this long: the disk layer does.
-  std::string cwd;
-  EXPECT_EQ(disk.CurrentDir(cwd), IoError::kNone);
-  EXPECT_TRUE(cwd == source) << "the build left the source folder";
-#else
-  struct stat here;
-  struct stat bottom;
-  ASSERT_EQ(::stat(".", &here), 0);
-  ASSERT_EQ(::chdir(tree.Path("src").c_str()), 0);
-  for (int level = 0; level < kDeepSourceLevels; ++level) ASSERT_EQ(::chdir("d"), 0);
-  ASSERT_EQ(::stat(".", &bottom), 0);
-  EXPECT_EQ(here.st_ino, bottom.st_ino) << "the build left the source folder";
-#endif
+  EXPECT_EQ(TempTree::CurrentDir(), start_dir) << "the build moved the current directory";
 }
 
 TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
@@ -317,8 +305,8 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   ASSERT_EQ(file->Close(), IoError::kNone);
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk.OpenFolder(deep, folder), IoError::kNone);
-  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), IoError::kNone);
-  EXPECT_EQ(folder->CopyIn(deep + Spelled("/a.vkp"), "b.vkp"), IoError::kFileExists);
+  EXPECT_EQ(folder->CopyIn(*folder, "a.vkp", "b.vkp"), IoError::kNone);
+  EXPECT_EQ(folder->CopyIn(*folder, "a.vkp", "b.vkp"), IoError::kFileExists);
   EXPECT_EQ(disk.Rename(deep + Spelled("/b.vkp"), deep + Spelled("/c.vkp")), IoError::kNone);
   EXPECT_EQ(folder->ClearReadOnly("c.vkp"), IoError::kNone);
   EXPECT_EQ(disk.SyncFolder(deep), IoError::kNone);
@@ -334,13 +322,20 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), IoError::kNone);
   EXPECT_EQ(disk.DeleteFile(deep + Spelled("/a.vkp")), IoError::kFileNotFound);
 
-  ASSERT_EQ(disk.ChangeDir(deep), IoError::kNone);
-  std::string cwd;
-  EXPECT_EQ(disk.CurrentDir(cwd), IoError::kNone);
-  EXPECT_TRUE(cwd == deep) << "the current directory is spelled otherwise";
-  ASSERT_EQ(disk.ChangeDir(".."), IoError::kNone);
-  EXPECT_EQ(disk.CurrentDir(cwd), IoError::kNone);
-  EXPECT_TRUE(cwd == deep.substr(0, deep.size() - 2)) << "the parent is spelled otherwise";
+  // A tree this deep is walked and read from its root, and its real path is told.
+  std::unique_ptr<Folder> tree_root;
+  ASSERT_EQ(disk.OpenTree(tree.Path(""), tree_root), IoError::kNone);
+  std::string relative = deep.substr(tree.Path("").size() + 1) + Spelled("/c.vkp");
+  std::string bytes;
+  bool fits = false;
+  EXPECT_EQ(tree_root->ReadFile(relative, 10, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "a");
+  std::unique_ptr<Folder> deep_folder;
+  ASSERT_EQ(tree_root->OpenFolder(deep.substr(tree.Path("").size() + 1), deep_folder),
+            IoError::kNone);
+  std::string real;
+  EXPECT_EQ(deep_folder->RealPath(real), IoError::kNone);
+  EXPECT_TRUE(real == deep) << "the deep folder is spelled otherwise";
 }
 
 }  // namespace

@@ -11,9 +11,18 @@ namespace sheaf::testing {
 namespace {
 
 const std::string kEarlier = "/earlier saved\r\n";
+const forms::BoxRequest kSavedBox = {forms::BoxIcon::kInformation, "Information",
+                                     "Путь был успешно сохранен"};
 
 forms::BoxRequest FailureBox(const std::string& text) {
   return {forms::BoxIcon::kError, "Sheafwright v2.0", text};
+}
+
+// A file in place whose folder could not be flushed: `folder` and the failure's words.
+forms::BoxRequest NotConfirmedBox(const std::string& folder, const std::string& text) {
+  return {
+      forms::BoxIcon::kWarning, "Warning",
+      "Файл записан, но не удалось подтвердить его сохранение на диске: " + folder + ": " + text};
 }
 
 std::string OpOf(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
@@ -33,14 +42,18 @@ TEST_F(WindowTest, AFailedSaveAtAnyStepKeepsTheEarlierFile) {
   const std::vector<std::string> ops(faulty.log().begin() + before, faulty.log().end());
   for (int k = 1; k <= steps; ++k) {
     // Flushing the folder comes after the rename: the new file is whole, but not yet known to
-    // outlive a power cut, and the user is told.
+    // outlive a power cut; the save is told, then that.
     const bool in_place = OpOf(ops[k - 1]) == "SyncFolder";
+    const std::string folder = tree_.Folder("start");
     for (const auto& [code, text] : kFaultCodes) {
       SCOPED_TRACE(ops[k - 1] + " failing with " + std::to_string(static_cast<int>(code)));
       boxes_.clear();
       faulty.FailNth(k, code);
       Click(form.Button5);
-      EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+      const std::vector<forms::BoxRequest> expected =
+          in_place ? std::vector<forms::BoxRequest>{kSavedBox, NotConfirmedBox(folder, text)}
+                   : std::vector<forms::BoxRequest>{FailureBox(text)};
+      EXPECT_EQ(Boxes(), expected);
       EXPECT_EQ(tree_.Read("start/root.sf"), in_place ? "/later\r\n" : kEarlier);
       EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
       tree_.Write("start/root.sf", kEarlier);
@@ -87,7 +100,8 @@ TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
                            (op == "Close" && !saved);
       if (op == "SyncFolder") {
         // The default path is in place, but the failure to make it last is told.
-        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+        EXPECT_EQ(Boxes(),
+                  std::vector<forms::BoxRequest>{NotConfirmedBox(tree_.Folder("start"), text)});
         EXPECT_EQ(form.Edit1.Text(), DefaultPath());
         EXPECT_EQ(tree_.Read("start/root.sf"), DefaultPath() + "\r\n");
       } else if (writing) {

@@ -93,8 +93,9 @@ TEST_F(WindowTest, SavedPathStaysInTheStartFolderAfterABuild) {
   tree_.Write("prog/Patches/a.vkp", "0001: 01");
   TForm1& form = Open();
 
+  const std::filesystem::path start = std::filesystem::current_path();
   Click(form.Button1);
-  EXPECT_EQ(std::filesystem::current_path(), tree_.Path("prog/Patches"));
+  EXPECT_EQ(std::filesystem::current_path(), start);
   form.Edit1.SetText("");
   Click(form.Button7);
   EXPECT_EQ(form.Edit1.Text(), "/saved");
@@ -103,7 +104,7 @@ TEST_F(WindowTest, SavedPathStaysInTheStartFolderAfterABuild) {
   Click(form.Button5);
   EXPECT_EQ(tree_.Read("start/root.sf"), "/new\r\n");
   EXPECT_EQ(tree_.Names("prog/Patches"), std::vector<std::string>{"a.vkp"});
-  EXPECT_EQ(std::filesystem::current_path(), tree_.Path("prog/Patches"));
+  EXPECT_EQ(std::filesystem::current_path(), start);
 }
 
 // A save that fails at any step keeps the saved path and shows only the failure.

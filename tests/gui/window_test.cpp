@@ -300,7 +300,7 @@ TEST_F(WindowTest, FailureInAHandlerShowsTheDefaultBoxAndTheWindowGoesOn) {
   TForm1& form = Open(faulty);
   boxes_.clear();
   form.Edit1.SetText(tree_.Path("src"));
-  faulty.FailWhen(Op::kChangeDir, "", IoError::kAccessDenied);
+  faulty.FailWhen(Op::kOpenTree, "", IoError::kAccessDenied);
 
   Click(form.Button6);
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <utility>
+
+#include "read_whole.h"
 
 #ifdef _WIN32
 #include "win32_disk.h"
@@ -19,8 +22,8 @@ const char* OpName(Op op) {
   switch (op) {
     case Op::kMakeDirs:
       return "MakeDirs";
-    case Op::kChangeDir:
-      return "ChangeDir";
+    case Op::kOpenTree:
+      return "OpenTree";
     case Op::kCurrentDir:
       return "CurrentDir";
     case Op::kList:
@@ -82,6 +85,22 @@ bool WriteProtected(const std::string& path) {
 #endif
 }
 
+// The size of the file at `path`, 0 when it cannot be told.
+uint64_t SizeOf(const std::string& path) {
+#ifdef _WIN32
+  std::wstring wide;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (Win32Disk("").SystemPath(path, wide) != IoError::kNone ||
+      !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    return 0;
+  }
+  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+#else
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+#endif
+}
+
 class FaultyFile : public File {
  public:
   FaultyFile(FaultyDisk& disk, std::string path, std::unique_ptr<File> inner)
@@ -90,6 +109,7 @@ class FaultyFile : public File {
   IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (IoError code = disk_.Fault(Op::kRead, path_); code != IoError::kNone) return code;
+    if (disk_.read_piece() != 0) capacity = std::min(capacity, disk_.read_piece());
     return inner_->Read(buffer, capacity, got);
   }
   IoError Write(const char* data, size_t size) override {
@@ -137,17 +157,28 @@ class FaultyFolder : public Folder {
   FaultyFolder(FaultyDisk& disk, std::string path, std::unique_ptr<Folder> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  IoError List(const std::string& pattern, uint32_t allowed,
+  IoError List(const std::string& pattern, uint32_t allowed, ListDetail detail,
                std::vector<DirEntry>& entries) override {
     entries.clear();
     if (IoError code = disk_.Fault(Op::kList, path_); code != IoError::kNone) return code;
-    const IoError code = inner_->List(pattern, kEveryEntry, entries);
+    const IoError code = inner_->List(pattern, kEveryEntry, detail, entries);
     disk_.Rewrite(allowed, entries);
     return code;
   }
-  IoError CopyIn(const std::string& from, const std::string& name) override {
-    if (IoError code = disk_.Fault(Op::kCopyFile, from); code != IoError::kNone) return code;
-    return inner_->CopyIn(disk_.ToInner(from), name);
+  IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
+    folder.reset();
+    const std::string path = Entry(relative);
+    if (IoError code = disk_.Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
+    std::unique_ptr<Folder> inner;
+    if (IoError code = inner_->OpenFolder(relative, inner); code != IoError::kNone) return code;
+    folder = std::make_unique<FaultyFolder>(disk_, path, std::move(inner));
+    return IoError::kNone;
+  }
+  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) override {
+    auto& from = dynamic_cast<FaultyFolder&>(source);
+    if (IoError code = disk_.Fault(Op::kCopyFile, from.Entry(relative)); code != IoError::kNone)
+      return code;
+    return inner_->CopyIn(*from.inner_, relative, name);
   }
   IoError ClearReadOnly(const std::string& name) override {
     if (IoError code = disk_.Fault(Op::kClearReadOnly, Entry(name)); code != IoError::kNone)
@@ -159,10 +190,23 @@ class FaultyFolder : public Folder {
       return code;
     return inner_->DeleteFile(name);
   }
-  IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
     return disk_.OpenWith(
-        Entry(name), mode,
-        [&](std::unique_ptr<File>& inner) { return inner_->Open(name, mode, inner); }, file);
+        Entry(relative), mode,
+        [&](std::unique_ptr<File>& inner) { return inner_->Open(relative, mode, inner); }, file);
+  }
+  IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                   bool& fits) override {
+    bytes.clear();
+    fits = true;
+    const std::string path = Entry(relative);
+    if (IoError code = disk_.Fault(Op::kReadFile, path); code != IoError::kNone) return code;
+    if (disk_.read_piece() == 0) return inner_->ReadFile(relative, limit, bytes, fits);
+    // Read through a file of this disk, whose reads come in pieces, with the size the system
+    // gives, as the real disks read.
+    std::unique_ptr<File> file;
+    if (IoError code = Open(relative, OpenMode::kRead, file); code != IoError::kNone) return code;
+    return ReadWhole(*file, SizeOf(disk_.ToInner(path)), limit, bytes, fits);
   }
   IoError RealPath(std::string& path) override {
     if (IoError code = disk_.Fault(Op::kRealPath, path_); code != IoError::kNone) return code;
@@ -173,7 +217,7 @@ class FaultyFolder : public Folder {
 
  private:
   std::string Entry(const std::string& name) const {
-    return path_ + std::string(kSeparator) + name;
+    return path_.ends_with(kSeparator) ? path_ + name : path_ + std::string(kSeparator) + name;
   }
 
   FaultyDisk& disk_;
@@ -255,11 +299,6 @@ IoError FaultyDisk::MakeDirs(const std::string& path) {
   return inner_.MakeDirs(ToInner(path));
 }
 
-IoError FaultyDisk::ChangeDir(const std::string& path) {
-  if (IoError code = Fault(Op::kChangeDir, path); code != IoError::kNone) return code;
-  return inner_.ChangeDir(ToInner(path));
-}
-
 IoError FaultyDisk::CurrentDir(std::string& path) {
   if (IoError code = Fault(Op::kCurrentDir, ""); code != IoError::kNone) return code;
   const IoError code = inner_.CurrentDir(path);
@@ -306,19 +345,20 @@ IoError FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr
       [&](std::unique_ptr<File>& inner) { return inner_.Open(ToInner(path), mode, inner); }, file);
 }
 
-IoError FaultyDisk::ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
-                             bool& fits) {
-  bytes.clear();
-  fits = true;
-  if (IoError code = Fault(Op::kReadFile, path); code != IoError::kNone) return code;
-  return inner_.ReadFile(ToInner(path), limit, bytes, fits);
-}
-
 IoError FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   if (IoError code = Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
   std::unique_ptr<Folder> inner;
   if (IoError code = inner_.OpenFolder(ToInner(path), inner); code != IoError::kNone) return code;
+  folder = std::make_unique<FaultyFolder>(*this, path, std::move(inner));
+  return IoError::kNone;
+}
+
+IoError FaultyDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
+  folder.reset();
+  if (IoError code = Fault(Op::kOpenTree, path); code != IoError::kNone) return code;
+  std::unique_ptr<Folder> inner;
+  if (IoError code = inner_.OpenTree(ToInner(path), inner); code != IoError::kNone) return code;
   folder = std::make_unique<FaultyFolder>(*this, path, std::move(inner));
   return IoError::kNone;
 }

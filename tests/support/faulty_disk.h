@@ -14,7 +14,7 @@ namespace sheaf::testing {
 
 enum class Op {
   kMakeDirs,
-  kChangeDir,
+  kOpenTree,
   kCurrentDir,
   kList,
   kCopyFile,
@@ -41,7 +41,7 @@ enum class Op {
 // files it opens with it. It also refuses to write a read-only file (no owner write permission
 // on POSIX, the read-only attribute on Windows), as Windows does even for an administrator:
 // tests run as root, where neither stops anything. An entry of an open folder is named by the
-// folder's path, the separator and its name.
+// folder's path as it was opened, the separator and its path relative to the folder.
 class FaultyDisk : public Disk {
  public:
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
@@ -63,22 +63,24 @@ class FaultyDisk : public Disk {
   // and the paths given under `shown` reach the inner disk under `real`. The log keeps the
   // paths as given.
   void ShowAs(std::string shown, std::string real);
+  // Every read of a file opened through this disk returns at most `size` bytes, as FUSE and
+  // network file systems may; 0 for the whole of what was asked.
+  void SetReadPiece(size_t size) { read_piece_ = size; }
+  size_t read_piece() const { return read_piece_; }
   // Operations performed so far, failed ones included.
   int operations() const { return operations_; }
   // The operations performed, one line each: "Open /path", "Read /path", ...
   const std::vector<std::string>& log() const { return log_; }
 
   IoError MakeDirs(const std::string& path) override;
-  IoError ChangeDir(const std::string& path) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                ListDetail detail, std::vector<DirEntry>& entries) override;
   IoError DeleteFile(const std::string& path) override;
   IoError Rename(const std::string& from, const std::string& to) override;
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
-                   bool& fits) override;
   IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
   IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
@@ -118,6 +120,7 @@ class FaultyDisk : public Disk {
   std::string real_;
   std::mutex mutex_;
   int operations_ = 0;
+  size_t read_piece_ = 0;
   int fail_at_ = 0;
   IoError fail_code_ = IoError::kNone;
   std::vector<std::string> log_;

@@ -31,6 +31,9 @@ void MessageDlg(std::string_view text, TMsgDlgType type) {
     case TMsgDlgType::kInformation:
       ShowMessageBox({BoxIcon::kInformation, "Information", std::string(text)});
       break;
+    case TMsgDlgType::kWarning:
+      ShowMessageBox({BoxIcon::kWarning, "Warning", std::string(text)});
+      break;
     case TMsgDlgType::kError:
       ShowMessageBox({BoxIcon::kError, "Error", std::string(text)});
       break;

@@ -6,7 +6,7 @@
 
 namespace forms {
 
-enum class BoxIcon { kNone, kInformation, kError };
+enum class BoxIcon { kNone, kInformation, kWarning, kError };
 
 // One modal box with a single "OK" button. Title and text are the program's bytes; the text's
 // lines are separated by CR.
@@ -27,8 +27,8 @@ void ShowMessageBox(const BoxRequest& request);
 // The plain box: titled with the application title, without icon.
 void ShowMessage(std::string_view text);
 
-enum class TMsgDlgType { kInformation, kError };
-// Titled "Information" or "Error", with the icon of its kind.
+enum class TMsgDlgType { kInformation, kWarning, kError };
+// Titled "Information", "Warning" or "Error", with the icon of its kind.
 void MessageDlg(std::string_view text, TMsgDlgType type);
 
 // The platform's modal folder browser titled `caption`, with no folder chosen at the start.

@@ -18,7 +18,14 @@ namespace forms {
 namespace {
 
 QStyle::StandardPixmap IconOf(BoxIcon icon) {
-  return icon == BoxIcon::kError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation;
+  switch (icon) {
+    case BoxIcon::kError:
+      return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::kWarning:
+      return QStyle::SP_MessageBoxWarning;
+    default:
+      return QStyle::SP_MessageBoxInformation;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ UINT IconOf(BoxIcon icon) {
   switch (icon) {
     case BoxIcon::kInformation:
       return MB_ICONINFORMATION;
+    case BoxIcon::kWarning:
+      return MB_ICONWARNING;
     case BoxIcon::kError:
       return MB_ICONERROR;
     case BoxIcon::kNone:
