@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
+#include "faulty_disk.h"
 #include "real_disk.h"
 #include "temp_tree.h"
 
@@ -52,6 +54,34 @@ TEST_F(CliTest, MergesAFolderAndReportsOnStandardOutput) {
   EXPECT_EQ(err_.str(), "");
   EXPECT_TRUE(tree_.Exists("prog/VadaZidid (2).vkp"));
   EXPECT_TRUE(tree_.Exists("prog/Patches"));
+}
+
+// The merged file in place but its folder not flushed, and copies the end could not delete:
+// the report of the merge, then a warning each, once however many copies stayed.
+TEST_F(CliTest, WarnsOfWhatAMergeCouldNotFinish) {
+  tree_.Write("src/a.vkp", "a");
+  tree_.Write("src/b.vkp", "b");
+  testing::FaultyDisk faulty(disk_);
+  faulty.FailWhen(testing::Op::kSyncFolder, "", IoError::kIoError);
+  faulty.FailWhen(testing::Op::kDeleteFile, ".vkp", IoError::kAccessDenied);
+  out_.str("");
+  err_.str("");
+
+  EXPECT_EQ(RunCli({tree_.Path("src")}, faulty, out_, err_), kExitNotConfirmed);
+
+  EXPECT_EQ(out_.str(), "Найдено патчей: 2\na.vkp\nb.vkp\nПатчи были успешно собраны\n" +
+                            tree_.Folder("prog") + "VadaZidid (2).vkp\n");
+  const std::string copies = "sheafwright-cli: warning: staged copies could not be deleted, " +
+                             std::string("the next build deletes them: ") + tree_.Folder("prog") +
+                             Spelled("/Temp/a.vkp: File access denied.");
+  const std::string unconfirmed = "sheafwright-cli: warning: merged, but not confirmed on disk: " +
+                                  tree_.Folder("prog") + ": I/O error 1117";
+  const std::string err = err_.str();
+  EXPECT_EQ(err.substr(0, copies.size()), copies) << err;
+  const size_t second = err.find('\n') + 1;
+  EXPECT_EQ(err.substr(second, unconfirmed.size()), unconfirmed) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_TRUE(tree_.Exists("prog/VadaZidid (2).vkp"));
 }
 
 TEST_F(CliTest, ExitStatusTellsWhatHappened) {

@@ -335,6 +335,56 @@ TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
   }
 }
 
+// A copy on disk that fails for want of room, or for its name being taken, is the copy's failure:
+// the source is fine and the message names the copy.
+TEST_F(BuildTest, ACopyThatDoesNotFitNamesTheCopy) {
+  tree_.Write("src/big.vkp", "big");
+  for (const auto& [code, named] : {std::pair{IoError::kDiskFull, "prog//Temp/big.vkp"},
+                                    std::pair{IoError::kFileExists, "prog//Temp/big.vkp"},
+                                    std::pair{IoError::kIoError, "src/big.vkp"}}) {
+    FaultyDisk disk(real_);
+    disk.FailWhen(Op::kCopyFile, "big.vkp", code);
+    BuildOptions options;
+    options.largest_patch_in_memory = 0;
+
+    const BuildResult result = Build(disk, options);
+
+    EXPECT_EQ(FailureOf(result), Failure(code, tree_.Path(named)));
+    EXPECT_TRUE(Staged().empty());
+  }
+}
+
+// Reads that return a little at a time, down to a byte, as FUSE, network and cloud file
+// systems may: every patch is still read to its end, from memory or copied on disk.
+TEST_F(BuildTest, ShortReadsStillMergeEveryByte) {
+  std::string large;
+  Lines body = {"0001: 01", "0002: 02", "+0"};
+  while (large.size() < 70'000) {
+    large += "0123ABCD: 00 FF\r\n";
+    body.push_back("0123ABCD: 00 FF");
+  }
+  for (const char* line : {"", "+0", "", "+0"}) body.push_back(line);
+  tree_.Write("src/a.vkp", "0001: 01\r\n0002: 02");
+  tree_.Write("src/sub/b.vkp", large);
+  tree_.Write("src/c.vkp", "");
+  for (const size_t piece : {size_t(1), size_t(7), size_t(4096)}) {
+    for (const uint64_t in_memory : {uint64_t(1) << 20, uint64_t(0)}) {
+      SCOPED_TRACE(std::to_string(piece) + " " + std::to_string(in_memory));
+      FaultyDisk disk(real_);
+      disk.SetReadPiece(piece);
+      BuildOptions options;
+      options.largest_patch_in_memory = in_memory;
+      options.keep_merged_lines = piece != 1;
+
+      const BuildResult result = Build(disk, options);
+
+      ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
+      EXPECT_EQ(Strings(result.staged_names), (Lines{"a.vkp", "b.vkp", "c.vkp"}));
+      EXPECT_TRUE(Merged(3) == MergedBytes(3, body)) << "the merged bytes differ";
+    }
+  }
+}
+
 TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
   tree_.Write("src/a.vkp", "a1\r\na2\x1A trailing garbage\r\n");
   tree_.Write("src/b.vkp", "b1\x1A");

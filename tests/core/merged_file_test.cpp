@@ -39,7 +39,7 @@ TEST(MergedFileTest, WritesHeaderThreeSemicolonLinesAndBody) {
   RealDisk disk(tree.Folder(""));
   LineList body;
   for (const char* line : {"; patch", "0011: 00 01", "", "+0"}) body.Add(line);
-  WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body);
+  EXPECT_EQ(WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body), std::nullopt);
   EXPECT_EQ(tree.Read("VadaZidid (1).vkp"), MergedHeaderLine("1", 1) +
                                                 "\r\n;\r\n;\r\n;\r\n; patch\r\n0011: 00 01\r\n"
                                                 "\r\n+0\r\n");
@@ -49,7 +49,7 @@ TEST(MergedFileTest, WritesHeaderThreeSemicolonLinesAndBody) {
 TEST(MergedFileTest, AnEmptyBodyLeavesTheHeaderOnly) {
   TempTree tree;
   RealDisk disk(tree.Folder(""));
-  WriteMergedFile(disk, tree.Path("m.vkp"), "0", 0, LineList());
+  EXPECT_EQ(WriteMergedFile(disk, tree.Path("m.vkp"), "0", 0, LineList()), std::nullopt);
   EXPECT_EQ(tree.Read("m.vkp"), MergedHeaderLine("0", 0) + "\r\n;\r\n;\r\n;\r\n");
 }
 
@@ -63,10 +63,11 @@ TEST(MergedFileTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
     LineList body;
     body.Add("line");
     try {
-      WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body);
+      static_cast<void>(WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body));
       ADD_FAILURE() << "no failure raised";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.code(), IoError::kDiskFull);
+      EXPECT_EQ(failure.path(), tree.Path("VadaZidid (1).vkp"));
     }
     EXPECT_EQ(tree.Read("VadaZidid (1).vkp"), "earlier");
     EXPECT_EQ(tree.Names(""), std::vector<std::string>{"VadaZidid (1).vkp"});

@@ -294,6 +294,24 @@ INSTANTIATE_TEST_SUITE_P(Window, ExitTest, ::testing::Bool(),
                            return info.param ? "ExitButton" : "CloseButton";
                          });
 
+// A relative path is taken from the folder the program started in, however many builds ran:
+// with "fw" typed, "fw/fw" of that folder is never taken for it.
+TEST_F(WindowTest, ARelativePathNamesTheSameFolderOnEveryBuild) {
+  tree_.Write("start/fw/a.vkp", "0001: 01");
+  tree_.Write("start/fw/fw/b.vkp", "0002: 02");
+  TForm1& form = Open();
+  form.Edit1.SetText("fw");
+  for (int build = 1; build <= 3; ++build) {
+    SCOPED_TRACE(build);
+    boxes_.clear();
+    Click(form.Button6);
+    EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+    EXPECT_EQ(Shown(form.Memo1), (std::vector<std::string>{"a.vkp", "b.vkp"}));
+    EXPECT_EQ(Text(form.Label2), "2");
+  }
+  EXPECT_FALSE(tree_.Exists("prog/VadaZidid (1).vkp"));
+}
+
 TEST_F(WindowTest, FailureInAHandlerShowsTheDefaultBoxAndTheWindowGoesOn) {
   tree_.Write("src/a.vkp", "0001: 01");
   FaultyDisk faulty(disk_);
