@@ -74,8 +74,9 @@ TEST_F(CliTest, WarnsOfWhatAMergeCouldNotFinish) {
   const std::string copies = "sheafwright-cli: warning: staged copies could not be deleted, " +
                              std::string("the next build deletes them: ") + tree_.Folder("prog") +
                              Spelled("/Temp/a.vkp: File access denied.");
-  const std::string unconfirmed = "sheafwright-cli: warning: merged, but not confirmed on disk: " +
-                                  tree_.Folder("prog") + ": I/O error 1117";
+  const std::string unconfirmed =
+      "sheafwright-cli: warning: merged, but not confirmed on disk: " + tree_.Folder("prog") +
+      ": I/O error 1117";
   const std::string err = err_.str();
   EXPECT_EQ(err.substr(0, copies.size()), copies) << err;
   const size_t second = err.find('\n') + 1;

@@ -85,8 +85,8 @@ TEST(OddFileSystemTest, ShortReadsStillReadEveryPatchWhole) {
   tree.MakeDir("prog");
   tree.MakeDir("shown");
   LayPatches(tree, "src");
-  const pid_t server = Start({"/usr/bin/python3", SHEAF_SHORT_READ_FS, tree.Path("src"),
-                              tree.Path("shown")});
+  const pid_t server =
+      Start({"/usr/bin/python3", SHEAF_SHORT_READ_FS, tree.Path("src"), tree.Path("shown")});
   for (int tries = 0; tries < 200 && !Mounted(tree.Path("shown"), tree.root()); ++tries) {
     const timespec pause = {0, 50'000'000};
     ::nanosleep(&pause, nullptr);

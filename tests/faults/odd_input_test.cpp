@@ -204,6 +204,19 @@ std::vector<OddCase> Cases() {
        [](const TempTree& t) { LayDeep(t, kDeepLevels); },
        {"bottom.vkp", "middle.vkp", "top.vkp"},
        {"bottom", "", "+0", "middle", "+0", "top", "+0"}},
+      // Deeper than the walk keeps handles open: the folders above are opened again from the
+      // top for the subfolders they still hold.
+      {"SubfoldersLeftAboveATreeDeeperThanTheHandlesHeld",
+       [](const TempTree& t) {
+         std::string path = "src";
+         for (int level = 1; level <= 150; ++level) {
+           if (level % 50 == 1) t.Write(path + "/z/z" + std::to_string(level) + ".vkp", "z");
+           path += "/d";
+         }
+         t.Write(path + "/bottom.vkp", "bottom");
+       },
+       {"bottom.vkp", "z1.vkp", "z101.vkp", "z51.vkp"},
+       {"bottom", "+0", "z", "+0", "z", "+0", "z", "+0"}},
       {"AFolderThatCannotBeEntered",
        lay_locked,
        {},
