@@ -179,8 +179,11 @@ int OpenBeneath(int dir, const std::string& relative, int flags, mode_t mode) {
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long fd = ::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
-  // Older kernels lack the call; a path of PATH_MAX bytes or more is refused by it.
-  if (fd >= 0 || (errno != ENOSYS && errno != ENAMETOOLONG)) return static_cast<int>(fd);
+  // Older kernels lack the call, and some sandboxes refuse it (EPERM); a path of PATH_MAX bytes
+  // or more is refused by it. The walk below finds the same, a call per folder.
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != ENAMETOOLONG)) {
+    return static_cast<int>(fd);
+  }
   int at = dir;
   for (size_t begin = 0; begin <= last;) {
     const size_t end = relative.find('/', begin);
