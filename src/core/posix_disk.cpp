@@ -189,7 +189,13 @@ int OpenBeneath(int dir, const std::string& relative, int flags, mode_t mode) {
     const size_t end = relative.find('/', begin);
     const std::string name = relative.substr(begin, end - begin);
     const int next = ::openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW);
-    const int error = errno;
+    int error = errno;
+    // A link on the way is told as openat2 tells it: ELOOP, not ENOTDIR.
+    struct stat st;
+    if (next < 0 && error == ENOTDIR &&
+        ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      error = ELOOP;
+    }
     if (at != dir) ::close(at);
     if (next < 0) {
       errno = error;
