@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "check_tools.h"
+#include "feed_patch.h"
+#include "io_failure.h"
 #include "memory_disk.h"
 #include "patch_check.h"
 #include "text_lines.h"
@@ -214,6 +216,7 @@ std::string CheckPatchParse(std::string_view input) {
   MemoryDisk disk(ChunkFor(static_cast<unsigned char>(input[0])));
   PatchChecker whole;
   PatchChecker by_line;
+  PatchChecker in_pieces;
   std::vector<Lines> patches;
   std::vector<std::array<uint64_t, kLineKinds>> kinds;
   std::vector<Write> writes;
@@ -237,11 +240,20 @@ std::string CheckPatchParse(std::string_view input) {
     whole.AddPatch(name, bytes);
     by_line.BeginPatch(name);
     for (const std::string& line : read) by_line.AddLine(line);
+    // As a patch too large to hold is read: its lines in the pieces the reads return.
+    TextFile file(disk, name);
+    if (file.Reset().TakeResult() != IoError::kNone) return "the open failed";
+    try {
+      FeedPatch(file, name, in_pieces);
+    } catch (const IoFailure&) {
+      return "a read in pieces failed";
+    }
     patches.push_back(std::move(read));
   }
 
   const CheckReport report = whole.Finish();
   if (!(by_line.Finish() == report)) return "fed line by line, the patches report otherwise";
+  if (!(in_pieces.Finish() == report)) return "fed in pieces, the patches report otherwise";
   if (report.patches.size() != patches.size()) return "the report counts patches of its own";
   for (size_t p = 0; p < patches.size(); ++p) {
     if (report.patches[p].lines != kinds[p]) {

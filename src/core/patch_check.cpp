@@ -35,14 +35,34 @@ std::string_view CheckReport::Written(const OldBytesMismatch& mismatch) const {
 void ParsedPatch::Begin(std::string_view name) {
   summary_ = {std::string(name), {}, 0};
   reader_ = PatchLineReader();
-  data_.clear();
-  bytes_.clear();
+  ForgetRanges();
+  kept_.clear();
+  line_size_ = 0;
   malformed_.clear();
   not_understood_.clear();
 }
 
-void ParsedPatch::AddLine(std::string_view line) {
-  const PatchLine& parsed = reader_.Read(line);
+void ParsedPatch::ForgetRanges() {
+  data_.clear();
+  bytes_.clear();
+}
+
+void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
+
+void ParsedPatch::AddPiece(std::string_view piece) {
+  reader_.Take(piece);
+  if (kept_.size() < kLineTextKept) kept_.append(piece.substr(0, kLineTextKept - kept_.size()));
+  line_size_ += piece.size();
+}
+
+void ParsedPatch::EndLine() {
+  Note(reader_.End(), kept_, line_size_);
+  kept_.clear();
+  line_size_ = 0;
+}
+
+// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
+void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
   const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
   const uint64_t at = reader_.LinesRead();
   if (parsed.kind == LineKind::kData) {
@@ -55,7 +75,7 @@ void ParsedPatch::AddLine(std::string_view line) {
     auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
     // The patch's place is set when it is added.
     listed.push_back(
-        {{0, at}, parsed.malformation, std::string(line.substr(0, kLineTextKept)), line.size()});
+        {{0, at}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
   }
 }
 
@@ -80,7 +100,26 @@ void PatchChecker::BeginPatch(std::string_view name) {
   in_patch_ = true;
 }
 
-void PatchChecker::AddLine(std::string_view line) { current_.AddLine(line); }
+void PatchChecker::AddLine(std::string_view line) {
+  current_.AddLine(line);
+  TakeRanges();
+}
+
+void PatchChecker::AddPiece(std::string_view piece) { current_.AddPiece(piece); }
+
+void PatchChecker::EndLine() {
+  current_.EndLine();
+  TakeRanges();
+}
+
+void PatchChecker::TakeRanges() {
+  // Few enough that the patch's own list stays small, many enough that moving them costs little.
+  constexpr size_t kRangesHeld = 4096;
+  constexpr size_t kBytesHeld = size_t(1) << 16;
+  if (current_.data_.size() < kRangesHeld && current_.bytes_.size() < kBytesHeld) return;
+  AddRanges(current_, static_cast<uint32_t>(report_.patches.size()));
+  current_.ForgetRanges();
+}
 
 void PatchChecker::EndPatch() {
   if (!in_patch_) return;
@@ -89,15 +128,11 @@ void PatchChecker::EndPatch() {
   Add(current_);
 }
 
-void PatchChecker::Add(const ParsedPatch& patch) {
-  const auto index = static_cast<uint32_t>(report_.patches.size());
-  if (index == 0) {
-    // Mapped large from the start: growing through smaller blocks would fault in each of their
-    // pages, and a fault costs more than the bytes it brings.
-    ranges_.Reserve(kLargeBlock / sizeof(Range));
-    bytes_.Reserve(kLargeBlock);
-  }
-  report_.patches.push_back(patch.summary_);
+void PatchChecker::AddRanges(const ParsedPatch& patch, uint32_t index) {
+  // Mapped large from the start: growing through smaller blocks would fault in each of their
+  // pages, and a fault costs more than the bytes it brings.
+  ranges_.Reserve(kLargeBlock / sizeof(Range));
+  bytes_.Reserve(kLargeBlock);
   const uint64_t base = bytes_.size();
   for (const ParsedPatch::Data& d : patch.data_) {
     const uint64_t bytes_at = base + d.bytes_at;
@@ -107,6 +142,12 @@ void PatchChecker::Add(const ParsedPatch& patch) {
                  wide ? kWide : static_cast<uint32_t>(bytes_at)});
   }
   bytes_.Append(patch.bytes_.data(), patch.bytes_.size());
+}
+
+void PatchChecker::Add(const ParsedPatch& patch) {
+  const auto index = static_cast<uint32_t>(report_.patches.size());
+  AddRanges(patch, index);
+  report_.patches.push_back(patch.summary_);
   for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
                                  std::pair{&patch.not_understood_, &report_.not_understood}}) {
     for (const LineFinding& finding : *from) {

@@ -98,10 +98,13 @@ struct CheckReport {
 // One patch read on its own, on any thread, to be added to a PatchChecker in its turn.
 class ParsedPatch {
  public:
-  // The patch line by line: Begin, each line without its line end, End. Begin forgets what an
-  // earlier patch left.
+  // The patch line by line: Begin, each line without its line end, End. A line comes whole
+  // (AddLine) or in pieces of any size (AddPiece for each, then EndLine), and costs no more than
+  // its data however long it is. Begin forgets what an earlier patch left.
   void Begin(std::string_view name);
   void AddLine(std::string_view line);
+  void AddPiece(std::string_view piece);
+  void EndLine();
   void End();
   // A whole patch, split by the build's text-line rules (see TextFile).
   void Parse(std::string_view name, std::string_view bytes);
@@ -118,8 +121,13 @@ class ParsedPatch {
     bool has_old;
   };
 
+  void Note(const PatchLine& parsed, std::string_view kept, uint64_t size);
+  void ForgetRanges();
+
   PatchSummary summary_;
   PatchLineReader reader_;
+  std::string kept_;        // of a line coming in pieces: its first kLineTextKept bytes
+  uint64_t line_size_ = 0;  // and its length so far
   std::vector<Data> data_;
   std::string bytes_;
   std::vector<LineFinding> malformed_;
@@ -141,9 +149,12 @@ class PatchChecker {
   // A whole patch, split by the build's text-line rules (see TextFile).
   void AddPatch(std::string_view name, std::string_view bytes);
 
-  // A patch line by line: BeginPatch, then each line without its line end.
+  // A patch line by line: BeginPatch, then each line without its line end, whole or in pieces
+  // as ParsedPatch takes them. Its ranges join the others as they come.
   void BeginPatch(std::string_view name);
   void AddLine(std::string_view line);
+  void AddPiece(std::string_view piece);
+  void EndLine();
 
   // A patch read on its own.
   void Add(const ParsedPatch& patch);
@@ -187,6 +198,10 @@ class PatchChecker {
     std::vector<Edge> edges;
   };
   void EndPatch();
+  // The data lines of `patch`, the one at `index` in feed order.
+  void AddRanges(const ParsedPatch& patch, uint32_t index);
+  // Moves the ranges of the patch being fed in once enough of them are held.
+  void TakeRanges();
   void Sweep();
   // Sweeps the bytes from `lo` up to `hi` (which may be 2^32) of the ranges that begin as `lead`
   // and then `keys` say (first address over index, in order).
