@@ -42,16 +42,16 @@ std::string Range(uint32_t first, uint32_t last) {
 Lines Findings(const CheckReport& report) {
   Lines lines;
   for (const auto* kind : {&report.overlaps, &report.double_writes}) {
-    for (const Overwrite& o : *kind) {
+    for (const Overwrite o : *kind) {
       lines.push_back((kind == &report.overlaps ? "overlap " : "double ") +
                       Where(report, o.earlier) + " " + Where(report, o.later) + " " +
                       Range(o.first, o.last));
     }
   }
-  for (const OldBytesMismatch& m : report.mismatches) {
+  for (const OldBytesMismatch m : report.mismatches) {
     lines.push_back("mismatch " + Where(report, m.writer) + " " + Where(report, m.expecter) + " " +
-                    Range(m.first, m.last) + " expected " + HexBytes(report.Expected(m)) +
-                    " written " + HexBytes(report.Written(m)));
+                    Range(m.first, m.last) + " expected " + HexBytes(m.expected) + " written " +
+                    HexBytes(m.written));
   }
   for (const LineFinding& f : report.malformed) {
     lines.push_back("malformed " + Where(report, f.at) + " reason " +
