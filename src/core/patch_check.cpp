@@ -116,6 +116,8 @@ void ParsedPatch::ForgetRanges() {
 void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
 
 void ParsedPatch::AddPiece(std::string_view piece) {
+  // An empty line comes as one empty piece.
+  if (piece.empty()) return;
   reader_.Take(piece);
   if (kept_.size() < kLineTextKept) kept_.append(piece.substr(0, kLineTextKept - kept_.size()));
   line_size_ += piece.size();

@@ -38,10 +38,6 @@ void PatchLineReader::StartLine() {
   in_group_ = false;
   groups_ = 0;
   value_ = 0;
-  for (size_t g = 0; g < kGroupsKept; ++g) {
-    group_digits_[g] = 0;
-    group_bytes_[g].clear();
-  }
 }
 
 void PatchLineReader::Take(std::string_view piece) {
@@ -172,6 +168,8 @@ void PatchLineReader::Text(char c) {
           shape_ = Shape::kNotUnderstood;
           return;
         }
+        group_digits_[groups_] = 0;
+        group_bytes_[groups_].clear();
         ++groups_;
         in_group_ = true;
       }
@@ -263,7 +261,7 @@ void PatchLineReader::EndData() {
   const int64_t start = static_cast<int64_t>(value_) + corrector_;
   if (value_ >= kAddressSpace) {
     parsed_.malformation = Malformation::kAddressTooWide;
-  } else if (group_digits_[0] % 2 != 0 || group_digits_[1] % 2 != 0) {
+  } else if (group_digits_[0] % 2 != 0 || written_digits % 2 != 0) {
     parsed_.malformation = Malformation::kOddDigits;
   } else if (expected_digits != 0 && expected_digits != written_digits) {
     parsed_.malformation = Malformation::kLengthMismatch;
