@@ -2,7 +2,9 @@
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
 // "many" and "large" patches, one patch of 500 MB of empty lines, and one patch of a single
 // 50 MB line. Also times what flushing the merged file for durability adds, and the window's
-// figures (window_bench) for "many" and the long line.
+// figures (window_bench) for "many" and the long line; and takes the peak memory of the check
+// alone of a line of 1 GiB of zero bytes, of 5,000,000 byte ranges and of 3,000,000 writes of
+// one address.
 //
 // Usage: merge_bench [SEED]
 
@@ -37,6 +39,11 @@ constexpr int kRuns = 5;
 constexpr uint64_t kBlankBytes = uint64_t(500) << 20;
 // One patch of one line of this many bytes.
 constexpr uint64_t kLongLineBytes = uint64_t(50) << 20;
+// The trees only checked: one line of this many zero bytes, one patch of this many one-byte
+// ranges, and one of this many writes of one address.
+constexpr uint64_t kZeroBytes = uint64_t(1) << 30;
+constexpr uint64_t kManyRanges = 5000000;
+constexpr uint64_t kOneAddressWrites = 3000000;
 
 struct Run {
   double seconds;      // wall clock
@@ -145,6 +152,66 @@ std::vector<std::string> WriteBlankPatch(const std::string& root, uint64_t bytes
   }
   std::fclose(file);
   return {"blank.vkp"};
+}
+
+// One patch of `bytes` zero bytes and no line break: one line that is none of the kinds.
+std::vector<std::string> WriteZeroPatch(const std::string& root, uint64_t bytes) {
+  fs::create_directories(root);
+  std::FILE* file = std::fopen((root + "/zeros.vkp").c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write the zero patch");
+  const std::string block(1 << 20, '\0');
+  for (uint64_t written = 0; written < bytes; written += block.size()) {
+    std::fwrite(block.data(), 1, block.size(), file);
+  }
+  std::fclose(file);
+  return {"zeros.vkp"};
+}
+
+// One patch of `count` data lines, each of one byte: at addresses two apart, or with `one_address`
+// all at one, each expecting a byte the one before did not write.
+std::vector<std::string> WriteRangesPatch(const std::string& root, uint64_t count,
+                                          bool one_address) {
+  fs::create_directories(root);
+  std::FILE* file = std::fopen((root + "/ranges.vkp").c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write the ranges patch");
+  for (uint64_t i = 0; i < count; ++i) {
+    if (one_address) {
+      std::fputs("10: 00 01\r\n", file);
+    } else {
+      std::fprintf(file, "%08llX: 01\r\n", static_cast<unsigned long long>(2 * i));
+    }
+  }
+  std::fclose(file);
+  return {"ranges.vkp"};
+}
+
+// The peak memory of one `sheafwright-cli --check` of the tree that `lay` writes, against its
+// target: 64 MiB and 48 bytes a byte range written.
+template <class Lay>
+void MeasureCheckPeak(const std::string& name, Lay&& lay, uint64_t ranges,
+                      const std::string& work) {
+  const std::string tree = work + "/" + name;
+  lay(tree);
+  const std::string program = work + "/" + name + "-program";
+  fs::create_directory(program);
+  const std::string cli = program + "/sheafwright-cli";
+  fs::copy_file(SHEAF_CLI_BINARY, cli);
+  const std::string out = program + "/check.txt";
+  constexpr int kConflicts = 3;
+  ::sync();
+  const Run run = Spawn({cli, "--check", tree}, program, out, kConflicts);
+  std::string summary;
+  {
+    std::ifstream report(out);
+    for (std::string line; std::getline(report, line);) summary = line;
+  }
+  const double target_mib = 64 + 48.0 * double(ranges) / (1 << 20);
+  std::printf("%s: sheafwright-cli --check %.3f s, peak %.1f MiB (target %.1f MiB)\n", name.c_str(),
+              run.seconds, run.peak_kib / 1024.0, target_mib);
+  std::printf("%s: check found %s\n", name.c_str(), summary.c_str());
+  std::fflush(stdout);
+  fs::remove_all(tree);
+  fs::remove_all(program);
 }
 
 // Seconds to write `bytes` to a new file in `folder`, close it and rename it over the file the
@@ -350,6 +417,18 @@ int main(int argc, char** argv) {
     const Figures long_line = Measure(
         "long", 1, [](const std::string& root) { return WriteLongLinePatch(root, kLongLineBytes); },
         work, kRuns, SHEAF_WINDOW_BINARY);
+    // The check alone, once each: its memory must not grow with a line, and only by the
+    // allowance with the byte ranges and their findings.
+    MeasureCheckPeak(
+        "zeros", [](const std::string& root) { return WriteZeroPatch(root, kZeroBytes); }, 0, work);
+    MeasureCheckPeak(
+        "ranges",
+        [](const std::string& root) { return WriteRangesPatch(root, kManyRanges, false); },
+        kManyRanges, work);
+    MeasureCheckPeak(
+        "one-address",
+        [](const std::string& root) { return WriteRangesPatch(root, kOneAddressWrites, true); },
+        kOneAddressWrites, work);
     for (const auto& [name, f] : {std::pair{"many", many}, std::pair{"large", large},
                                   std::pair{"blank", blank}, std::pair{"long", long_line}}) {
       std::printf(

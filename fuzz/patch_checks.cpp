@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "check_tools.h"
+#include "feed_patch.h"
+#include "io_failure.h"
 #include "memory_disk.h"
 #include "patch_check.h"
 #include "text_lines.h"
@@ -64,8 +66,8 @@ std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, k
 }
 
 struct ModelReport {
-  FindingList<Overwrite> overlaps;
-  FindingList<Overwrite> double_writes;
+  std::vector<Overwrite> overlaps;
+  std::vector<Overwrite> double_writes;
   std::vector<std::tuple<PatchLineRef, PatchLineRef, uint32_t, uint32_t, std::string, std::string>>
       mismatches;
 };
@@ -132,18 +134,22 @@ ModelReport Model(const std::vector<Write>& writes) {
 
 std::string CheckOverwrites(const CheckReport& report, const FindingList<Overwrite>& found,
                             bool within_one, const char* what) {
-  for (size_t i = 0; i < found.size(); ++i) {
-    const Overwrite& o = found[i];
+  size_t i = 0;
+  Overwrite before;
+  for (const Overwrite o : found) {
     if (o.earlier.patch >= report.patches.size() || o.later.patch >= report.patches.size() ||
         !(o.earlier < o.later) || (o.earlier.patch == o.later.patch) != within_one ||
         o.first > o.last) {
       return std::string(what) + " " + std::to_string(i) + " is out of shape";
     }
-    if (i > 0 && !(std::tie(found[i - 1].first, found[i - 1].earlier, found[i - 1].later) <
+    if (i > 0 && !(std::tie(before.first, before.earlier, before.later) <
                    std::tie(o.first, o.earlier, o.later))) {
       return std::string(what) + " " + std::to_string(i) + " is out of order";
     }
+    before = o;
+    ++i;
   }
+  if (i != found.size()) return std::string(what) + "s are counted otherwise than listed";
   return "";
 }
 
@@ -156,11 +162,10 @@ std::string CheckFindings(const CheckReport& report, const std::vector<Lines>& p
       return wrong;
     }
   }
-  for (const OldBytesMismatch& m : report.mismatches) {
+  for (const OldBytesMismatch m : report.mismatches) {
     const uint64_t size = uint64_t(m.last) - m.first + 1;
-    if (m.first > m.last || !(m.writer < m.expecter) ||
-        m.bytes_at + 2 * size > report.mismatch_bytes.size() ||
-        report.Expected(m) == report.Written(m)) {
+    if (m.first > m.last || !(m.writer < m.expecter) || m.expected.size() != size ||
+        m.written.size() != size || m.expected == m.written) {
       return "a mismatch is out of shape";
     }
   }
@@ -193,16 +198,19 @@ std::string CheckFindings(const CheckReport& report, const std::vector<Lines>& p
 }
 
 std::string CompareWithModel(const CheckReport& report, const ModelReport& model) {
-  if (report.overlaps != model.overlaps) return "the overlaps are not the model's";
-  if (report.double_writes != model.double_writes) return "the double writes are not the model's";
+  if (!std::ranges::equal(report.overlaps, model.overlaps))
+    return "the overlaps are not the model's";
+  if (!std::ranges::equal(report.double_writes, model.double_writes))
+    return "the double writes are not the model's";
   if (report.mismatches.size() != model.mismatches.size())
     return "the mismatches are not the model's";
-  for (size_t i = 0; i < model.mismatches.size(); ++i) {
-    const OldBytesMismatch& m = report.mismatches[i];
-    if (std::tuple(m.writer, m.expecter, m.first, m.last, std::string(report.Expected(m)),
-                   std::string(report.Written(m))) != model.mismatches[i]) {
+  size_t i = 0;
+  for (const OldBytesMismatch m : report.mismatches) {
+    if (std::tuple(m.writer, m.expecter, m.first, m.last, std::string(m.expected),
+                   std::string(m.written)) != model.mismatches[i]) {
       return "mismatch " + std::to_string(i) + " is not the model's";
     }
+    ++i;
   }
   return "";
 }
@@ -214,6 +222,7 @@ std::string CheckPatchParse(std::string_view input) {
   MemoryDisk disk(ChunkFor(static_cast<unsigned char>(input[0])));
   PatchChecker whole;
   PatchChecker by_line;
+  PatchChecker in_pieces;
   std::vector<Lines> patches;
   std::vector<std::array<uint64_t, kLineKinds>> kinds;
   std::vector<Write> writes;
@@ -237,11 +246,20 @@ std::string CheckPatchParse(std::string_view input) {
     whole.AddPatch(name, bytes);
     by_line.BeginPatch(name);
     for (const std::string& line : read) by_line.AddLine(line);
+    // As a patch too large to hold is read: its lines in the pieces the reads return.
+    TextFile file(disk, name);
+    if (file.Reset().TakeResult() != IoError::kNone) return "the open failed";
+    try {
+      FeedPatch(file, name, in_pieces);
+    } catch (const IoFailure&) {
+      return "a read in pieces failed";
+    }
     patches.push_back(std::move(read));
   }
 
   const CheckReport report = whole.Finish();
   if (!(by_line.Finish() == report)) return "fed line by line, the patches report otherwise";
+  if (!(in_pieces.Finish() == report)) return "fed in pieces, the patches report otherwise";
   if (report.patches.size() != patches.size()) return "the report counts patches of its own";
   for (size_t p = 0; p < patches.size(); ++p) {
     if (report.patches[p].lines != kinds[p]) {

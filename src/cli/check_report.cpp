@@ -45,7 +45,7 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
-    for (const Overwrite& o : overwrites) {
+    for (const Overwrite o : overwrites) {
       buffer_ += kind;
       PutLine(o.earlier);
       buffer_ += texts::kCheckAnd;
@@ -57,17 +57,17 @@ class Printer {
   }
 
   void Mismatches() {
-    for (const OldBytesMismatch& m : report_.mismatches) {
+    for (const OldBytesMismatch m : report_.mismatches) {
       buffer_ += texts::kCheckMismatch;
       PutLine(m.expecter);
       buffer_ += texts::kCheckExpects;
-      PutHex(buffer_, report_.Expected(m));
+      PutHex(buffer_, m.expected);
       buffer_ += texts::kCheckAt;
       PutRange(buffer_, m.first, m.last);
       buffer_ += texts::kCheckWhere;
       PutLine(m.writer);
       buffer_ += texts::kCheckWrote;
-      PutHex(buffer_, report_.Written(m));
+      PutHex(buffer_, m.written);
       EndLine();
     }
   }

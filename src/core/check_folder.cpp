@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collect_patches.h"
+#include "feed_patch.h"
 #include "folders.h"
 #include "read_ahead.h"
 #include "text_file.h"
@@ -47,7 +48,6 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
       return result;
     }
     PatchChecker checker;
-    std::string line;
     // Each patch is read and parsed on either thread, and added to the checker in its turn.
     std::vector<ParsedPatch> parsed(std::min(patches.size(), kReadAheadHeld));
     ReadAhead(
@@ -61,16 +61,10 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
         },
         [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
         [&](size_t i) {
-          // Line by line, so that memory stays small whatever the patch holds.
           std::unique_ptr<File> opened;
           Check(tree->Open(patches[i].relative, OpenMode::kRead, opened), patches[i].path);
           TextFile file(std::move(opened), patches[i].path);
-          checker.BeginPatch(patches[i].name);
-          while (!file.Eof()) {
-            file.ReadLine(line).Check();
-            checker.AddLine(line);
-          }
-          file.Check();
+          FeedPatch(file, patches[i].name, checker);
           file.Close().Check();
         });
     result.report = checker.Finish();

@@ -26,6 +26,7 @@ class FlatArray {
   }
   ~FlatArray() { LargeAllocator<T>().deallocate(data_, capacity_); }
 
+  T* data() { return data_; }
   const T* data() const { return data_; }
   size_t size() const { return size_; }
   T& operator[](size_t i) { return data_[i]; }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <exception>
 #include <functional>
-#include <map>
-#include <queue>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -21,28 +21,116 @@ uint64_t CheckReport::Count(LineKind kind) const {
   return count;
 }
 
-std::string_view CheckReport::Expected(const OldBytesMismatch& mismatch) const {
-  return std::string_view(mismatch_bytes.data(), mismatch_bytes.size())
-      .substr(mismatch.bytes_at, mismatch.last - mismatch.first + 1ull);
+void RangeTable::Add(uint32_t first, uint32_t last, uint32_t patch, bool has_old, uint64_t line,
+                     uint64_t bytes_at) {
+  // Mapped large from the start: growing through smaller blocks would fault in each of their
+  // pages, and a fault costs more than the bytes it brings.
+  ranges_.Reserve(kLargeBlock / sizeof(Range));
+  const bool wide = line >= wide_from_ || bytes_at >= wide_from_;
+  if (wide) wide_.emplace(static_cast<uint32_t>(ranges_.size()), Wide{line, bytes_at});
+  ranges_.Add({first, last, patch, has_old, wide ? kWide : static_cast<uint32_t>(line),
+               wide ? kWide : static_cast<uint32_t>(bytes_at)});
 }
 
-std::string_view CheckReport::Written(const OldBytesMismatch& mismatch) const {
-  const uint64_t size = mismatch.last - mismatch.first + 1ull;
-  return std::string_view(mismatch_bytes.data(), mismatch_bytes.size())
-      .substr(mismatch.bytes_at + size, size);
+void RangeTable::AddBytes(std::string_view bytes) {
+  bytes_.Reserve(kLargeBlock);
+  bytes_.Append(bytes.data(), bytes.size());
 }
+
+RangeTable::Wide RangeTable::Where(uint32_t range) const {
+  const Range& r = ranges_[range];
+  return r.line == kWide ? wide_.at(range) : Wide{r.line, r.bytes_at};
+}
+
+PatchLineRef RangeTable::Line(uint32_t range) const {
+  return {ranges_[range].patch, Where(range).line};
+}
+
+std::string_view RangeTable::Written(uint32_t range, uint32_t first, uint32_t last) const {
+  return std::string_view(bytes_.data() + Where(range).bytes_at + (first - ranges_[range].first),
+                          last - first + size_t(1));
+}
+
+std::string_view RangeTable::Expected(uint32_t range, uint32_t first, uint32_t last) const {
+  const Range& r = ranges_[range];
+  return std::string_view(
+      bytes_.data() + Where(range).bytes_at + (r.last - r.first + size_t(1)) + (first - r.first),
+      last - first + size_t(1));
+}
+
+template <class T>
+FindingList<T>::FindingList(std::shared_ptr<const Meetings> found, uint8_t mask, uint8_t kind)
+    : found_(std::move(found)), mask_(mask), kind_(kind) {
+  for (size_t i = 0; i < found_->kinds.size(); ++i) size_ += (found_->kinds[i] & mask_) == kind_;
+}
+
+template <class T>
+size_t FindingList<T>::Next(size_t from) const {
+  if (!found_) return 0;
+  const size_t count = found_->kinds.size();
+  while (from < count && (found_->kinds[from] & mask_) != kind_) ++from;
+  return from;
+}
+
+template <>
+Overwrite FindingList<Overwrite>::Make(size_t at) const {
+  const RangeMeeting& m = found_->met[at];
+  return {found_->ranges.Line(m.earlier), found_->ranges.Line(m.later), m.first, m.last};
+}
+
+template <>
+OldBytesMismatch FindingList<OldBytesMismatch>::Make(size_t at) const {
+  const RangeMeeting& m = found_->met[at];
+  const RangeTable& ranges = found_->ranges;
+  return {ranges.Line(m.earlier),
+          ranges.Line(m.later),
+          m.first,
+          m.last,
+          ranges.Expected(m.later, m.first, m.last),
+          ranges.Written(m.earlier, m.first, m.last)};
+}
+
+template <class T>
+bool FindingList<T>::operator==(const FindingList& other) const {
+  return size_ == other.size_ && std::equal(begin(), end(), other.begin());
+}
+
+template class FindingList<Overwrite>;
+template class FindingList<OldBytesMismatch>;
 
 void ParsedPatch::Begin(std::string_view name) {
   summary_ = {std::string(name), {}, 0};
   reader_ = PatchLineReader();
-  data_.clear();
-  bytes_.clear();
+  ForgetRanges();
+  kept_.clear();
+  line_size_ = 0;
   malformed_.clear();
   not_understood_.clear();
 }
 
-void ParsedPatch::AddLine(std::string_view line) {
-  const PatchLine& parsed = reader_.Read(line);
+void ParsedPatch::ForgetRanges() {
+  data_.clear();
+  bytes_.clear();
+}
+
+void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
+
+void ParsedPatch::AddPiece(std::string_view piece) {
+  // An empty line comes as one empty piece.
+  if (piece.empty()) return;
+  reader_.Take(piece);
+  if (kept_.size() < kLineTextKept) kept_.append(piece.substr(0, kLineTextKept - kept_.size()));
+  line_size_ += piece.size();
+}
+
+void ParsedPatch::EndLine() {
+  Note(reader_.End(), kept_, line_size_);
+  kept_.clear();
+  line_size_ = 0;
+}
+
+// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
+void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
   const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
   const uint64_t at = reader_.LinesRead();
   if (parsed.kind == LineKind::kData) {
@@ -55,7 +143,7 @@ void ParsedPatch::AddLine(std::string_view line) {
     auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
     // The patch's place is set when it is added.
     listed.push_back(
-        {{0, at}, parsed.malformation, std::string(line.substr(0, kLineTextKept)), line.size()});
+        {{0, at}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
   }
 }
 
@@ -80,7 +168,26 @@ void PatchChecker::BeginPatch(std::string_view name) {
   in_patch_ = true;
 }
 
-void PatchChecker::AddLine(std::string_view line) { current_.AddLine(line); }
+void PatchChecker::AddLine(std::string_view line) {
+  current_.AddLine(line);
+  TakeRanges();
+}
+
+void PatchChecker::AddPiece(std::string_view piece) { current_.AddPiece(piece); }
+
+void PatchChecker::EndLine() {
+  current_.EndLine();
+  TakeRanges();
+}
+
+void PatchChecker::TakeRanges() {
+  // Few enough that the patch's own list stays small, many enough that moving them costs little.
+  constexpr size_t kRangesHeld = 4096;
+  constexpr size_t kBytesHeld = size_t(1) << 16;
+  if (current_.data_.size() < kRangesHeld && current_.bytes_.size() < kBytesHeld) return;
+  AddRanges(current_, static_cast<uint32_t>(report_.patches.size()));
+  current_.ForgetRanges();
+}
 
 void PatchChecker::EndPatch() {
   if (!in_patch_) return;
@@ -89,24 +196,18 @@ void PatchChecker::EndPatch() {
   Add(current_);
 }
 
+void PatchChecker::AddRanges(const ParsedPatch& patch, uint32_t index) {
+  const uint64_t base = ranges_.BytesSize();
+  for (const ParsedPatch::Data& d : patch.data_) {
+    ranges_.Add(d.first, d.last, index, d.has_old, d.line, base + d.bytes_at);
+  }
+  ranges_.AddBytes(patch.bytes_);
+}
+
 void PatchChecker::Add(const ParsedPatch& patch) {
   const auto index = static_cast<uint32_t>(report_.patches.size());
-  if (index == 0) {
-    // Mapped large from the start: growing through smaller blocks would fault in each of their
-    // pages, and a fault costs more than the bytes it brings.
-    ranges_.Reserve(kLargeBlock / sizeof(Range));
-    bytes_.Reserve(kLargeBlock);
-  }
+  AddRanges(patch, index);
   report_.patches.push_back(patch.summary_);
-  const uint64_t base = bytes_.size();
-  for (const ParsedPatch::Data& d : patch.data_) {
-    const uint64_t bytes_at = base + d.bytes_at;
-    const bool wide = d.line >= wide_from_ || bytes_at >= wide_from_;
-    if (wide) wide_.emplace(static_cast<uint32_t>(ranges_.size()), Wide{d.line, bytes_at});
-    ranges_.Add({d.first, d.last, index, d.has_old, wide ? kWide : static_cast<uint32_t>(d.line),
-                 wide ? kWide : static_cast<uint32_t>(bytes_at)});
-  }
-  bytes_.Append(patch.bytes_.data(), patch.bytes_.size());
   for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
                                  std::pair{&patch.not_understood_, &report_.not_understood}}) {
     for (const LineFinding& finding : *from) {
@@ -140,37 +241,79 @@ void SortByHighHalf(Keys& keys) {
 
 }  // namespace
 
-PatchChecker::Wide PatchChecker::Where(uint32_t range) const {
-  const Range& r = ranges_[range];
-  return r.line == kWide ? wide_.at(range) : Wide{r.line, r.bytes_at};
-}
+namespace {
 
-// Where a later range meets an earlier one: `end` is one past the last byte, and may be 2^32.
-void PatchChecker::Meet(Found& found, uint32_t earlier, uint32_t later, uint64_t first,
-                        uint64_t end) const {
-  if (first >= end) return;
-  const Range& a = ranges_[earlier];
-  const Range& b = ranges_[later];
-  const Wide at_a = Where(earlier);
-  const Wide at_b = Where(later);
-  const Overwrite overwrite{{a.patch, at_a.line},
-                            {b.patch, at_b.line},
-                            static_cast<uint32_t>(first),
-                            static_cast<uint32_t>(end - 1)};
-  (a.patch == b.patch ? found.double_writes : found.overlaps).push_back(overwrite);
-  if (!b.has_old) return;
-  const size_t length = static_cast<size_t>(end - first);
-  const std::string_view written(bytes_.data() + at_a.bytes_at + (first - a.first), length);
-  const uint64_t b_size = uint64_t(b.last) - b.first + 1;
-  const std::string_view expected(bytes_.data() + at_b.bytes_at + b_size + (first - b.first),
-                                  length);
-  if (written != expected) {
-    found.mismatches.push_back({overwrite.earlier, overwrite.later, overwrite.first, overwrite.last,
-                                found.mismatch_bytes.size()});
-    found.mismatch_bytes.Append(expected.data(), expected.size());
-    found.mismatch_bytes.Append(written.data(), written.size());
+// The ranges within a part of the address space that are there at a point, by their place in
+// feed order: a set of indices below n in n bits and a few more, with the member next to any
+// index found in a few steps.
+class IndexSet {
+ public:
+  static constexpr uint64_t kNone = UINT64_MAX;
+
+  explicit IndexSet(size_t n) {
+    size_t count = n;
+    do {
+      count = (count + 63) / 64;
+      levels_.emplace_back(count);
+    } while (count > 1);
   }
-}
+
+  void Insert(uint64_t i) {
+    for (std::vector<uint64_t>& level : levels_) {
+      uint64_t& word = level[i / 64];
+      const bool had_any = word != 0;
+      word |= uint64_t(1) << (i % 64);
+      if (had_any) return;
+      i /= 64;
+    }
+  }
+
+  void Erase(uint64_t i) {
+    for (std::vector<uint64_t>& level : levels_) {
+      uint64_t& word = level[i / 64];
+      word &= ~(uint64_t(1) << (i % 64));
+      if (word != 0) return;
+      i /= 64;
+    }
+  }
+
+  // The least member above i, or kNone.
+  uint64_t Next(uint64_t i) const {
+    size_t level = 0;
+    for (;; ++level, i /= 64) {
+      if (level == levels_.size()) return kNone;
+      const unsigned bit = i % 64;
+      const uint64_t above = bit == 63 ? 0 : levels_[level][i / 64] & (~uint64_t(0) << (bit + 1));
+      if (above != 0) {
+        i = i / 64 * 64 + std::countr_zero(above);
+        break;
+      }
+    }
+    while (level-- > 0) i = i * 64 + std::countr_zero(levels_[level][i]);
+    return i;
+  }
+
+  // The greatest member below i, or kNone.
+  uint64_t Prev(uint64_t i) const {
+    size_t level = 0;
+    for (;; ++level, i /= 64) {
+      if (level == levels_.size()) return kNone;
+      const unsigned bit = i % 64;
+      const uint64_t below = levels_[level][i / 64] & ((uint64_t(1) << bit) - 1);
+      if (below != 0) {
+        i = i / 64 * 64 + 63 - std::countl_zero(below);
+        break;
+      }
+    }
+    while (level-- > 0) i = i * 64 + 63 - std::countl_zero(levels_[level][i]);
+    return i;
+  }
+
+ private:
+  std::vector<std::vector<uint64_t>> levels_;  // the members, then which words hold any, ...
+};
+
+}  // namespace
 
 // One pass over the addresses, from range start to range end. The ranges over the bytes between
 // two such points, in feed order, are held with where the run of each next to the following
@@ -180,45 +323,60 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
                              uint64_t lo, uint64_t hi, Found& found) const {
   const auto key = [&](size_t i) { return i < lead.size() ? lead[i] : keys[i - lead.size()]; };
   const size_t count = lead.size() + keys.size();
+  const size_t n = ranges_.size();
+  // Where each range within the part ends, by its last byte there over its index: in order of
+  // end, then of feed.
+  Keys ends;
+  ends.reserve(count);
+  for (size_t i = 0; i < n; ++i) {
+    const RangeTable::Range& r = ranges_[i];
+    if (r.first < hi && r.last >= lo) ends.push_back(std::min<uint64_t>(r.last, hi - 1) << 32 | i);
+  }
+  SortByHighHalf(ends);
+  const auto meet = [&found](uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
+    found.met.Add({earlier, later, static_cast<uint32_t>(first), static_cast<uint32_t>(end - 1)});
+  };
   const auto piece = [&](uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
     if (first >= end) return;
-    if (end == hi && hi != kAddressEnd) {
+    const auto past_hi = [&](uint32_t range) { return ranges_[range].last >= hi; };
+    const auto before_lo = [&](uint32_t range) { return ranges_[range].first < lo; };
+    if (end == hi && hi != kAddressEnd && past_hi(earlier) && past_hi(later)) {
       found.edges.push_back({earlier, later, first});
-    } else if (first == lo && lo != 0) {
+    } else if (first == lo && lo != 0 && before_lo(earlier) && before_lo(later)) {
       found.edges.push_back({earlier, later, end});
     } else {
-      Meet(found, earlier, later, first, end);
+      meet(earlier, later, first, end);
     }
   };
-  std::map<uint32_t, uint64_t> active;  // range -> where its run with the next one began
-  using End = std::pair<uint64_t, uint32_t>;
-  std::priority_queue<End, std::vector<End>, std::greater<End>> ends;
+  IndexSet active(n);
+  // Of each range there, where its run with the next one began: always below 2^32, as every
+  // range there at 2^32 ends there, ahead of any after it.
+  const auto run = std::make_unique_for_overwrite<uint32_t[]>(n);
   size_t next = 0;
-  while (next < count || !ends.empty()) {
-    uint64_t at = ends.empty() ? UINT64_MAX : ends.top().first;
+  size_t next_end = 0;
+  while (next < count || next_end < ends.size()) {
+    uint64_t at = next_end < ends.size() ? (ends[next_end] >> 32) + 1 : UINT64_MAX;
     if (next < count) at = std::min(at, key(next) >> 32);
-    for (; !ends.empty() && ends.top().first == at; ends.pop()) {
-      const auto range = active.find(ends.top().second);
-      if (const auto after = std::next(range); after != active.end()) {
-        piece(range->first, after->first, range->second, at);
+    for (; next_end < ends.size() && (ends[next_end] >> 32) + 1 == at; ++next_end) {
+      const auto range = static_cast<uint32_t>(ends[next_end]);
+      if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
+        piece(range, static_cast<uint32_t>(after), run[range], at);
       }
-      if (range != active.begin()) {
-        const auto before = std::prev(range);
-        piece(before->first, range->first, before->second, at);
-        before->second = at;
+      if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
+        piece(static_cast<uint32_t>(before), range, run[before], at);
+        run[before] = static_cast<uint32_t>(at);
       }
-      active.erase(range);
+      active.Erase(range);
     }
     for (; next < count && key(next) >> 32 == at; ++next) {
-      const auto index = static_cast<uint32_t>(key(next));
-      const auto range = active.emplace(index, at).first;
-      ends.emplace(std::min<uint64_t>(uint64_t(ranges_[index].last) + 1, hi), index);
-      if (range != active.begin()) {
-        const auto before = std::prev(range);
-        if (const auto after = std::next(range); after != active.end()) {
-          piece(before->first, after->first, before->second, at);
+      const auto range = static_cast<uint32_t>(key(next));
+      active.Insert(range);
+      run[range] = static_cast<uint32_t>(at);
+      if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
+        if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
+          piece(static_cast<uint32_t>(before), static_cast<uint32_t>(after), run[before], at);
         }
-        before->second = at;
+        run[before] = static_cast<uint32_t>(at);
       }
     }
   }
@@ -232,6 +390,7 @@ void PatchChecker::Join(Found& low, Found& high, uint64_t split) const {
     from_split.emplace(uint64_t(high.edges[i].earlier) << 32 | high.edges[i].later, i);
   }
   std::vector<bool> joined(high.edges.size());
+  // Each piece goes with the part its first byte is in.
   for (const Found::Edge& edge : low.edges) {
     uint64_t end = split;
     if (const auto other = from_split.find(uint64_t(edge.earlier) << 32 | edge.later);
@@ -239,111 +398,111 @@ void PatchChecker::Join(Found& low, Found& high, uint64_t split) const {
       end = high.edges[other->second].bound;
       joined[other->second] = true;
     }
-    Meet(low, edge.earlier, edge.later, edge.bound, end);
+    low.met.Add({edge.earlier, edge.later, static_cast<uint32_t>(edge.bound),
+                 static_cast<uint32_t>(end - 1)});
   }
   for (size_t i = 0; i < high.edges.size(); ++i) {
-    if (!joined[i])
-      Meet(low, high.edges[i].earlier, high.edges[i].later, split, high.edges[i].bound);
+    if (joined[i]) continue;
+    high.met.Add({high.edges[i].earlier, high.edges[i].later, static_cast<uint32_t>(split),
+                  static_cast<uint32_t>(high.edges[i].bound - 1)});
   }
-  const uint64_t shift = low.mismatch_bytes.size();
-  low.mismatch_bytes.Append(high.mismatch_bytes.data(), high.mismatch_bytes.size());
-  for (OldBytesMismatch mismatch : high.mismatches) {
-    mismatch.bytes_at += shift;
-    low.mismatches.push_back(mismatch);
+}
+
+void PatchChecker::Order(Found& found) const {
+  std::sort(found.met.data(), found.met.data() + found.met.size(),
+            [](const RangeMeeting& x, const RangeMeeting& y) {
+              return std::tie(x.first, x.earlier, x.later) < std::tie(y.first, y.earlier, y.later);
+            });
+  for (size_t i = 0; i < found.met.size(); ++i) {
+    const RangeMeeting& m = found.met[i];
+    uint8_t kind =
+        ranges_[m.earlier].patch == ranges_[m.later].patch ? Meetings::kWithinOnePatch : 0;
+    if (ranges_[m.later].has_old &&
+        ranges_.Expected(m.later, m.first, m.last) != ranges_.Written(m.earlier, m.first, m.last)) {
+      kind |= Meetings::kChangesOldBytes;
+    }
+    found.kinds.Add(kind);
   }
-  low.overlaps.insert(low.overlaps.end(), high.overlaps.begin(), high.overlaps.end());
-  low.double_writes.insert(low.double_writes.end(), high.double_writes.begin(),
-                           high.double_writes.end());
 }
 
 // The address space is swept in two parts, below and from the middle range's start, on two
 // threads where there are two cores and enough ranges.
-void PatchChecker::Sweep() {
+std::shared_ptr<Meetings> PatchChecker::Sweep() {
   const size_t n = ranges_.size();
-  // Each range as its first address over its index, sorted: by address, then in feed order.
-  Keys starts(n);
-  for (size_t i = 0; i < n; ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
-  SortByHighHalf(starts);
-  // Room for a finding per range, which touches no memory until used: growing by copying would
-  // cost more than the sweep itself.
   Found low;
-  low.overlaps.reserve(n);
-  low.mismatches.reserve(n);
-  const uint64_t split = n < 2 ? 0 : starts[n / 2] >> 32;
-  if (split == 0) {
-    SweepPart({}, starts, 0, kAddressEnd, low);
-  } else {
-    const size_t below = static_cast<size_t>(
-        std::lower_bound(starts.begin(), starts.end(), split << 32) - starts.begin());
+  Found high;
+  std::exception_ptr failures[2];
+  // Long lists of findings are put in order side by side too; a thread costs more than a short
+  // sweep.
+  constexpr size_t kLongSweep = 100000;
+  const auto on_parts = [&](const std::function<void(size_t part)>& work) {
+    const auto guarded = [&](size_t part) {
+      try {
+        work(part);
+      } catch (...) {
+        failures[part] = std::current_exception();
+      }
+    };
+    if (n >= kLongSweep) {
+      OnTwoThreads(2, guarded);
+    } else {
+      guarded(0);
+      guarded(1);
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  };
+  {
+    // Each range as its first address over its index, sorted: by address, then in feed order.
+    Keys starts(n);
+    for (size_t i = 0; i < n; ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
+    SortByHighHalf(starts);
+    const uint64_t split = n < 2 ? 0 : starts[n / 2] >> 32;
+    const size_t below =
+        split == 0
+            ? n
+            : static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), split << 32) -
+                                  starts.begin());
     // The ranges that begin below the split and go on past it begin the upper part there, in
     // feed order.
     Keys lead;
-    for (size_t i = 0; i < below; ++i) {
+    for (size_t i = 0; i < below && split != 0; ++i) {
       const auto index = static_cast<uint32_t>(starts[i]);
       if (ranges_[index].last >= split) lead.push_back(index);
     }
     std::sort(lead.begin(), lead.end());
     for (uint64_t& key : lead) key |= split << 32;
-    Found high;
-    high.overlaps.reserve(n - below + lead.size());
-    high.mismatches.reserve(n - below + lead.size());
-    std::exception_ptr failures[2];
-    const auto sweep = [&](size_t part) {
-      try {
-        if (part == 0) {
-          SweepPart({}, std::span(starts).first(below), 0, split, low);
-        } else {
-          SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd, high);
-        }
-      } catch (...) {
-        failures[part] = std::current_exception();
+    on_parts([&](size_t part) {
+      if (part == 0) {
+        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split, low);
+      } else if (split != 0) {
+        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd, high);
       }
-    };
-    constexpr size_t kLongSweep = 100000;
-    if (n >= kLongSweep) {
-      OnTwoThreads(2, sweep);
-    } else {
-      sweep(0);
-      sweep(1);
-    }
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
-    Join(low, high, split);
+    });
+    if (split != 0) Join(low, high, split);
   }
-  report_.overlaps = std::move(low.overlaps);
-  report_.double_writes = std::move(low.double_writes);
-  report_.mismatches = std::move(low.mismatches);
-  report_.mismatch_bytes = std::move(low.mismatch_bytes);
+  on_parts([&](size_t part) { Order(part == 0 ? low : high); });
+  // The parts' findings are in order one after the other: the lower part's all begin below the
+  // split.
+  if (low.met.size() == 0) std::swap(low, high);
+  low.met.Append(high.met.data(), high.met.size());
+  low.kinds.Append(high.kinds.data(), high.kinds.size());
+  auto found = std::make_shared<Meetings>();
+  found->met = std::move(low.met);
+  found->kinds = std::move(low.kinds);
+  return found;
 }
 
 CheckReport PatchChecker::Finish() {
   EndPatch();
-  Sweep();
-  const auto by_place = [](const auto& x, const auto& y) {
-    return std::tie(x.first, x.earlier, x.later) < std::tie(y.first, y.earlier, y.later);
-  };
-  const auto sort_list = [this, &by_place](size_t list) {
-    if (list == 0) std::sort(report_.overlaps.begin(), report_.overlaps.end(), by_place);
-    if (list == 1) std::sort(report_.double_writes.begin(), report_.double_writes.end(), by_place);
-    if (list == 2) {
-      std::sort(report_.mismatches.begin(), report_.mismatches.end(),
-                [](const auto& x, const auto& y) {
-                  return std::tie(x.first, x.writer, x.expecter) <
-                         std::tie(y.first, y.writer, y.expecter);
-                });
-    }
-  };
-  // Long lists are sorted side by side where there are two cores; a thread costs more than
-  // sorting a short one.
-  constexpr size_t kLongList = 10000;
-  if (report_.overlaps.size() + report_.mismatches.size() >= kLongList) {
-    OnTwoThreads(3, sort_list);
-  } else {
-    for (size_t list = 0; list < 3; ++list) sort_list(list);
-  }
+  std::shared_ptr<Meetings> found = Sweep();
+  found->ranges = std::move(ranges_);
+  report_.overlaps = {found, Meetings::kWithinOnePatch, 0};
+  report_.double_writes = {found, Meetings::kWithinOnePatch, Meetings::kWithinOnePatch};
+  report_.mismatches = {found, Meetings::kChangesOldBytes, Meetings::kChangesOldBytes};
   CheckReport report = std::move(report_);
-  *this = PatchChecker(wide_from_);
+  *this = PatchChecker(found->ranges.wide_from());
   return report;
 }
 

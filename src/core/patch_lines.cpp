@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace sheaf {
 
@@ -25,152 +26,252 @@ constexpr auto kHexValues = [] {
 
 int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Takes a hexadecimal number, with or without "0x", from the front of `text`; false when it
-// starts with none. A value past 32 bits comes back as 2^32, so that any length of digits fits.
-bool TakeNumber(std::string_view& text, uint64_t& value) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-      HexValue(text[2]) >= 0) {
-    text.remove_prefix(2);
-  }
-  size_t digits = 0;
-  value = 0;
-  for (; digits < text.size() && HexValue(text[digits]) >= 0; ++digits) {
-    if (value < kAddressSpace) value = std::min(value * 16 + HexValue(text[digits]), kAddressSpace);
-  }
-  text.remove_prefix(digits);
-  return digits != 0;
-}
-
-bool AllHex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; });
-}
-
-// The next group of non-blanks of `text`, taken from it; empty when none is left.
-std::string_view TakeGroup(std::string_view& text) {
-  text = Trimmed(text);
-  size_t end = 0;
-  while (end < text.size() && !IsBlank(text[end])) ++end;
-  const std::string_view group = text.substr(0, end);
-  text.remove_prefix(end);
-  return group;
-}
-
-void Decode(std::string_view digits, std::string& bytes) {
-  bytes.resize(digits.size() / 2);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>(HexValue(digits[2 * i]) * 16 + HexValue(digits[2 * i + 1]));
-  }
-}
-
 }  // namespace
 
-std::string_view PatchLineReader::StripComments(std::string_view line) {
-  // Most lines hold no comment at all.
-  if (!in_comment_ &&
-      std::none_of(line.begin(), line.end(), [](char c) { return c == ';' || c == '/'; })) {
-    return Trimmed(line);
-  }
-  content_.clear();
-  size_t at = 0;
-  while (at < line.size()) {
-    if (in_comment_) {
-      const size_t close = line.find("*/", at);
-      if (close == std::string_view::npos) break;
-      in_comment_ = false;
-      content_ += ' ';
-      at = close + 2;
-      continue;
+void PatchLineReader::StartLine() {
+  ++line_number_;
+  in_line_ = true;
+  parsed_ = {};
+  comment_ = strip_ == Strip::kBlock;
+  shape_ = Shape::kBlank;
+  digits_ = Digits::kNone;
+  in_group_ = false;
+  groups_ = 0;
+  value_ = 0;
+}
+
+void PatchLineReader::Take(std::string_view piece) {
+  if (!in_line_) StartLine();
+  const char* at = piece.data();
+  const char* const end = at + piece.size();
+  while (at != end) {
+    switch (strip_) {
+      case Strip::kLineComment:
+        return;
+      case Strip::kBlock:
+        at = static_cast<const char*>(std::memchr(at, '*', static_cast<size_t>(end - at)));
+        if (at == nullptr) return;
+        ++at;
+        strip_ = Strip::kBlockStar;
+        break;
+      case Strip::kBlockStar:
+        if (*at == '/') {
+          // A block comment closed within the line stands for a blank.
+          strip_ = Strip::kText;
+          Text(' ');
+        } else if (*at != '*') {
+          strip_ = Strip::kBlock;
+        }
+        ++at;
+        break;
+      case Strip::kSlash:
+        if (*at == '/' || *at == '*') {
+          comment_ = true;
+          strip_ = *at == '/' ? Strip::kLineComment : Strip::kBlock;
+          if (strip_ == Strip::kBlock) comment_line_ = line_number_;
+          ++at;
+        } else {
+          // A lone '/' is text, and the byte after it is read afresh.
+          strip_ = Strip::kText;
+          Text('/');
+        }
+        break;
+      case Strip::kText:
+        // Once the kind is decided only a comment's beginning matters: it may open a block.
+        if (shape_ == Shape::kDirective || shape_ == Shape::kNotUnderstood) {
+          while (at != end && *at != ';' && *at != '/') ++at;
+          if (at == end) return;
+        }
+        if (*at == ';') {
+          comment_ = true;
+          strip_ = Strip::kLineComment;
+          return;
+        }
+        if (*at == '/') {
+          strip_ = Strip::kSlash;
+        } else {
+          Text(*at);
+        }
+        ++at;
+        break;
     }
-    const size_t mark = line.find_first_of(";/", at);
-    content_.append(line.substr(at, mark - at));
-    if (mark == std::string_view::npos) break;
-    const char next = mark + 1 < line.size() ? line[mark + 1] : '\0';
-    if (line[mark] == ';' || next == '/') {
-      parsed_.kind = LineKind::kComment;
+  }
+}
+
+// Takes a byte of a number, with or without "0x"; false for a byte that ends it, or that shows
+// there is none. A value past 32 bits stays 2^32, so that any length of digits fits.
+bool PatchLineReader::NumberTakes(char c) {
+  const int digit = HexValue(c);
+  switch (digits_) {
+    case Digits::kNone:
+      if (digit < 0) return false;
+      digits_ = c == '0' ? Digits::kZero : Digits::kSome;
+      value_ = static_cast<uint64_t>(digit);
+      return true;
+    case Digits::kZero:
+      if (c == 'x' || c == 'X') {
+        digits_ = Digits::kZeroX;
+        return true;
+      }
       break;
-    }
-    if (next == '*') {
-      in_comment_ = true;
-      comment_line_ = line_number_;
-      parsed_.kind = LineKind::kComment;
-      at = mark + 2;
-      continue;
-    }
-    content_ += '/';
-    at = mark + 1;
+    case Digits::kZeroX:
+      // "0x" counts as a prefix only before a digit: otherwise the number was "0", and an 'x'
+      // follows it, which no kind of line allows.
+      if (digit < 0) return false;
+      digits_ = Digits::kSome;
+      value_ = static_cast<uint64_t>(digit);
+      return true;
+    case Digits::kSome:
+      break;
   }
-  return Trimmed(content_);
+  if (digit < 0) return false;
+  digits_ = Digits::kSome;
+  if (value_ < kAddressSpace) value_ = std::min(value_ * 16 + digit, kAddressSpace);
+  return true;
+}
+
+// A byte of the line's text, comments gone.
+void PatchLineReader::Text(char c) {
+  switch (shape_) {
+    case Shape::kBlank:
+      if (IsBlank(c)) return;
+      if (c == '#') {
+        shape_ = Shape::kDirective;
+        return;
+      }
+      if (c == '+' || c == '-') {
+        minus_ = c == '-';
+        shape_ = Shape::kCorrector;
+        return;
+      }
+      shape_ = Shape::kAddress;
+      [[fallthrough]];
+    case Shape::kAddress:
+      if (!NumberTakes(c))
+        shape_ = NumberEnded() && c == ':' ? Shape::kGroups : Shape::kNotUnderstood;
+      return;
+    case Shape::kCorrector:
+      if (!NumberTakes(c)) {
+        shape_ = NumberEnded() && IsBlank(c) ? Shape::kCorrectorEnd : Shape::kNotUnderstood;
+      }
+      return;
+    case Shape::kCorrectorEnd:
+      if (!IsBlank(c)) shape_ = Shape::kNotUnderstood;
+      return;
+    case Shape::kGroups: {
+      if (IsBlank(c)) {
+        in_group_ = false;
+        return;
+      }
+      if (!in_group_) {
+        if (groups_ == kGroupsKept) {
+          shape_ = Shape::kNotUnderstood;
+          return;
+        }
+        group_digits_[groups_] = 0;
+        group_bytes_[groups_].clear();
+        ++groups_;
+        in_group_ = true;
+      }
+      const int digit = HexValue(c);
+      if (digit < 0) {
+        shape_ = Shape::kNotUnderstood;
+        return;
+      }
+      if (group_digits_[groups_ - 1]++ % 2 == 0) {
+        high_digit_ = digit;
+      } else {
+        group_bytes_[groups_ - 1] += static_cast<char>(high_digit_ * 16 + digit);
+      }
+      return;
+    }
+    case Shape::kDirective:
+    case Shape::kNotUnderstood:
+      return;
+  }
 }
 
 const PatchLine& PatchLineReader::Read(std::string_view line) {
-  ++line_number_;
-  parsed_ = {};
-  if (in_comment_) parsed_.kind = LineKind::kComment;
-  const std::string_view text = StripComments(line);
-  if (text.empty()) return parsed_;
-  if (text[0] == '#') {
-    parsed_.kind = LineKind::kDirective;
-  } else if (text[0] == '+' || text[0] == '-') {
-    ReadCorrector(text);
-  } else {
-    ReadData(text);
+  Take(line);
+  return End();
+}
+
+const PatchLine& PatchLineReader::End() {
+  if (!in_line_) StartLine();
+  in_line_ = false;
+  switch (strip_) {
+    case Strip::kSlash:
+      strip_ = Strip::kText;
+      Text('/');
+      break;
+    case Strip::kLineComment:
+      strip_ = Strip::kText;
+      break;
+    case Strip::kBlockStar:
+      strip_ = Strip::kBlock;
+      break;
+    case Strip::kText:
+    case Strip::kBlock:
+      break;
+  }
+  switch (shape_) {
+    case Shape::kBlank:
+      parsed_.kind = comment_ ? LineKind::kComment : LineKind::kEmpty;
+      break;
+    case Shape::kDirective:
+      parsed_.kind = LineKind::kDirective;
+      break;
+    case Shape::kCorrector:
+    case Shape::kCorrectorEnd:
+      EndCorrector();
+      break;
+    case Shape::kGroups:
+      EndData();
+      break;
+    case Shape::kAddress:
+    case Shape::kNotUnderstood:
+      parsed_.kind = LineKind::kNotUnderstood;
+      break;
   }
   return parsed_;
 }
 
-void PatchLineReader::ReadCorrector(std::string_view text) {
-  const bool minus = text[0] == '-';
-  text.remove_prefix(1);
-  uint64_t value = 0;
-  if (!TakeNumber(text, value) || !text.empty()) {
+void PatchLineReader::EndCorrector() {
+  if (!NumberEnded()) {
     parsed_.kind = LineKind::kNotUnderstood;
-  } else if (value >= kAddressSpace) {
+  } else if (value_ >= kAddressSpace) {
     parsed_.kind = LineKind::kMalformed;
     parsed_.malformation = Malformation::kCorrectorTooWide;
   } else {
     parsed_.kind = LineKind::kCorrector;
-    corrector_ = minus ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    corrector_ = minus_ ? -static_cast<int64_t>(value_) : static_cast<int64_t>(value_);
   }
 }
 
-void PatchLineReader::ReadData(std::string_view text) {
-  uint64_t address = 0;
-  if (!TakeNumber(text, address) || text.empty() || text[0] != ':') {
+void PatchLineReader::EndData() {
+  if (groups_ == 0) {
     parsed_.kind = LineKind::kNotUnderstood;
     return;
   }
-  text.remove_prefix(1);
-  const std::string_view first = TakeGroup(text);
-  const std::string_view second = TakeGroup(text);
-  if (first.empty() || !TakeGroup(text).empty() || !AllHex(first) || !AllHex(second)) {
-    parsed_.kind = LineKind::kNotUnderstood;
-    return;
-  }
-  const std::string_view written = second.empty() ? first : second;
-  const std::string_view expected = second.empty() ? std::string_view() : first;
+  // With two groups the first is the bytes expected, the second those written.
+  const size_t written = groups_ - 1;
+  const uint64_t written_digits = group_digits_[written];
+  const uint64_t expected_digits = groups_ == 2 ? group_digits_[0] : 0;
   parsed_.kind = LineKind::kMalformed;
-  const int64_t start = static_cast<int64_t>(address) + corrector_;
-  if (address >= kAddressSpace) {
+  const int64_t start = static_cast<int64_t>(value_) + corrector_;
+  if (value_ >= kAddressSpace) {
     parsed_.malformation = Malformation::kAddressTooWide;
-  } else if (first.size() % 2 != 0 || second.size() % 2 != 0) {
+  } else if (group_digits_[0] % 2 != 0 || written_digits % 2 != 0) {
     parsed_.malformation = Malformation::kOddDigits;
-  } else if (!expected.empty() && expected.size() != written.size()) {
+  } else if (expected_digits != 0 && expected_digits != written_digits) {
     parsed_.malformation = Malformation::kLengthMismatch;
-  } else if (start < 0 || static_cast<uint64_t>(start) + written.size() / 2 > kAddressSpace) {
+  } else if (start < 0 || static_cast<uint64_t>(start) + written_digits / 2 > kAddressSpace) {
     parsed_.malformation = Malformation::kOutsideAddressSpace;
   } else {
     parsed_.kind = LineKind::kData;
     parsed_.address = static_cast<uint32_t>(start);
-    Decode(expected, old_bytes_);
-    Decode(written, new_bytes_);
-    parsed_.old_bytes = old_bytes_;
-    parsed_.new_bytes = new_bytes_;
+    parsed_.new_bytes = group_bytes_[written];
+    if (groups_ == 2) parsed_.old_bytes = group_bytes_[0];
   }
 }
 

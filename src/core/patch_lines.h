@@ -50,30 +50,72 @@ struct PatchLine {
 // either case; a number may have any count of leading zeros, its value decides whether it fits.
 // A line that breaks more than one rule is what the first of these makes it: its shape (else
 // not understood), the value of its address or corrector, odd digits, lengths, address space.
+//
+// A line may come whole or in pieces of any size: each byte is taken as it comes, and what is
+// kept of a line is the bytes of its data groups, whatever else it holds.
 class PatchLineReader {
  public:
-  // The line's meaning, valid until the next call.
+  // A whole line: Take(line), then End().
   const PatchLine& Read(std::string_view line);
+  // The next bytes of the line being read.
+  void Take(std::string_view piece);
+  // The end of the line being read (a line of no pieces is empty): its meaning, valid until the
+  // next call.
+  const PatchLine& End();
 
   // The line, from 1, where a block comment still open began; 0 when none is open.
-  uint64_t OpenCommentLine() const { return in_comment_ ? comment_line_ : 0; }
+  uint64_t OpenCommentLine() const { return strip_ == Strip::kBlock ? comment_line_ : 0; }
   // The offset added to the addresses that follow.
   int64_t corrector() const { return corrector_; }
   uint64_t LinesRead() const { return line_number_; }
 
  private:
-  std::string_view StripComments(std::string_view line);
-  void ReadCorrector(std::string_view text);
-  void ReadData(std::string_view text);
+  // Where the line's bytes are, as comments go.
+  enum class Strip : uint8_t {
+    kText,
+    kSlash,        // right after a '/' of the text
+    kLineComment,  // to the line end
+    kBlock,        // within a block comment
+    kBlockStar,    // within one, right after a '*'
+  };
+  // What the line's text, comments gone, has been so far.
+  enum class Shape : uint8_t {
+    kBlank,          // nothing but blanks
+    kDirective,      // decided: nothing after the '#' counts
+    kNotUnderstood,  // decided
+    kCorrector,      // the number after '+' or '-'
+    kCorrectorEnd,   // blanks after it
+    kAddress,        // the number before ':'
+    kGroups,         // the digit groups after ':'
+  };
+  // How far a number has come: "0" may begin "0x".
+  enum class Digits : uint8_t { kNone, kZero, kZeroX, kSome };
+  static constexpr size_t kGroupsKept = 2;
+
+  void StartLine();
+  void Text(char c);
+  bool NumberTakes(char c);
+  bool NumberEnded() const { return digits_ == Digits::kZero || digits_ == Digits::kSome; }
+  void EndCorrector();
+  void EndData();
 
   PatchLine parsed_;
   uint64_t line_number_ = 0;
-  bool in_comment_ = false;
   uint64_t comment_line_ = 0;
   int64_t corrector_ = 0;
-  std::string content_;  // the line without its comments
-  std::string old_bytes_;
-  std::string new_bytes_;
+  bool in_line_ = false;  // a line has begun that has not ended
+  bool comment_ = false;  // the line holds a comment
+  Strip strip_ = Strip::kText;
+  Shape shape_ = Shape::kBlank;
+  Digits digits_ = Digits::kNone;
+  bool minus_ = false;
+  bool in_group_ = false;
+  size_t groups_ = 0;
+  uint64_t value_ = 0;
+  // Of each group: its digit count, and its bytes, one per two digits.
+  uint64_t group_digits_[kGroupsKept] = {};
+  std::string group_bytes_[kGroupsKept];
+  int high_digit_ = 0;  // the first digit of a byte whose second is yet to come
 };
 
 }  // namespace sheaf

@@ -157,6 +157,18 @@ TextFile& TextFile::ReadLine(std::string& line) {
   return *this;
 }
 
+TextFile& TextFile::ReadLineInPieces(const std::function<void(std::string_view piece)>& take) {
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ != State::kReading) {
+    Fail(IoError::kNotOpenForInput);
+    return *this;
+  }
+  AppendLineTo([&take](const char* first, const char* last) {
+    take(std::string_view(first, static_cast<size_t>(last - first)));
+  });
+  return *this;
+}
+
 TextFile& TextFile::ReadLines(LineList& lines) {
   if (pending_ != IoError::kNone) return *this;
   if (state_ != State::kReading) {

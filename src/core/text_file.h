@@ -35,6 +35,9 @@ class TextFile {
 
   // At the end of the text a line reads as empty, without error.
   TextFile& ReadLine(std::string& line);
+  // Reads a line as ReadLine would, but hands its bytes to `take` as they come, in pieces of at
+  // most the buffer's size however long the line is.
+  TextFile& ReadLineInPieces(const std::function<void(std::string_view piece)>& take);
   // Reads the lines up to the end of the text, as ReadLine until Eof would; stops at a failure.
   TextFile& ReadLines(LineList& lines);
   TextFile& WriteLine(std::string_view line);

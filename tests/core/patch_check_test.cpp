@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "check_folder.h"
 #include "hex_bytes.h"
+#include "read_ahead.h"
+#include "real_disk.h"
+#include "temp_tree.h"
+#include "text_lines.h"
 
 namespace sheaf {
 namespace {
@@ -36,16 +42,16 @@ std::string Range(uint32_t first, uint32_t last) {
 Lines Findings(const CheckReport& report) {
   Lines lines;
   for (const auto* kind : {&report.overlaps, &report.double_writes}) {
-    for (const Overwrite& o : *kind) {
+    for (const Overwrite o : *kind) {
       lines.push_back((kind == &report.overlaps ? "overlap " : "double ") +
                       Where(report, o.earlier) + " " + Where(report, o.later) + " " +
                       Range(o.first, o.last));
     }
   }
-  for (const OldBytesMismatch& m : report.mismatches) {
+  for (const OldBytesMismatch m : report.mismatches) {
     lines.push_back("mismatch " + Where(report, m.writer) + " " + Where(report, m.expecter) + " " +
-                    Range(m.first, m.last) + " expected " + HexBytes(report.Expected(m)) +
-                    " written " + HexBytes(report.Written(m)));
+                    Range(m.first, m.last) + " expected " + HexBytes(m.expected) + " written " +
+                    HexBytes(m.written));
   }
   for (const LineFinding& f : report.malformed) {
     lines.push_back("malformed " + Where(report, f.at) + " reason " +
@@ -207,6 +213,65 @@ TEST(PatchCheckerTest, LinesFedOneByOneReportAsTheWholePatch) {
             (Lines{"overlap a:2 b:1 B0-B0", "mismatch a:2 b:1 B0-B0 expected 02 written 01",
                    "not understood a:3 zz"}));
   EXPECT_EQ(by_line.patches[1].open_comment_line, 2u);
+}
+
+// Lines fed in pieces, each cut in two at every place and byte by byte, report as they do
+// whole: the kept start of a long line, lengths, kinds and comments that span lines.
+TEST(PatchCheckerTest, LinesInPiecesReportAsWhole) {
+  const std::string garbage = std::string(kLineTextKept + 40, 'g') + "/* opened";
+  const Patches patches = {
+      {"a", "10: 0F 3C ; note\n" + garbage + "\n*/ 11: 01\n"},
+      {"b", "10: 00 " + std::string(2 * kLineTextKept + 1, 'A') + "\n+A0\n-10: 0F 3C\n/* open"},
+      {"c", "\n11: 02 03\n"}};
+  const CheckReport whole = Check(patches);
+  ASSERT_EQ(Findings(whole),
+            (Lines{"overlap a:3 c:2 11-11", "mismatch a:3 c:2 11-11 expected 02 written 01",
+                   "malformed b:1 reason 3 10: 00 " + std::string(kLineTextKept - 7, 'A'),
+                   "not understood a:2 " + garbage.substr(0, kLineTextKept),
+                   "not understood b:3 -10: 0F 3C"}));
+  size_t longest = 0;
+  for (const auto& [name, bytes] : patches) longest = std::max(longest, bytes.size());
+  // Cut at `cut`, or byte by byte past the longest line.
+  for (size_t cut = 0; cut <= longest + 1; ++cut) {
+    PatchChecker checker;
+    for (const auto& [name, bytes] : patches) {
+      checker.BeginPatch(name);
+      TextLines lines(bytes);
+      for (std::string_view line; lines.Next(line);) {
+        if (cut > longest) {
+          for (size_t i = 0; i < line.size(); ++i) checker.AddPiece(line.substr(i, 1));
+        } else {
+          checker.AddPiece(line.substr(0, std::min(cut, line.size())));
+          checker.AddPiece(line.substr(std::min(cut, line.size())));
+        }
+        checker.EndLine();
+      }
+    }
+    EXPECT_EQ(checker.Finish(), whole) << "cut at " << cut;
+  }
+}
+
+// A patch too large to hold is read from where it is, a line in pieces: a line longer than the
+// largest patch held, with a dropped CR and a comment opened at its end, then the end of text,
+// reports as the same patch held whole.
+TEST(PatchCheckerTest, AHugeLineOfALargePatchReportsAsHeldWhole) {
+  testing::TempTree tree;
+  testing::RealDisk disk(tree.Folder("prog"));
+  tree.MakeDir("prog");
+  const std::string line = std::string(kLineTextKept + 10, 'z') + "\r" +
+                           std::string(kLargestHeldPatch, '\0') + " 10: 05 /* opened";
+  const std::string patch = "+100\r\n10: 01\r\n" + line + "\r\n*/ 10: 04 05\r\n\x1A" + "20: 03";
+  tree.Write("t/a.vkp", patch);
+  const CheckResult result = CheckFolder(disk, tree.Path("t"));
+  ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+  EXPECT_EQ(result.report, Check({{"a.vkp", patch}}));
+  EXPECT_EQ(Findings(result.report),
+            (Lines{"double a.vkp:2 a.vkp:4 110-110",
+                   "mismatch a.vkp:2 a.vkp:4 110-110 expected 04 written 01",
+                   "not understood a.vkp:3 " + std::string(kLineTextKept, 'z')}));
+  ASSERT_EQ(result.report.not_understood.size(), 1u);
+  EXPECT_EQ(result.report.not_understood[0].size, line.size() - 1);
+  EXPECT_EQ(result.report.Count(LineKind::kData), 2u);
 }
 
 }  // namespace

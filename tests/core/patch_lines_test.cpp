@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,14 +47,18 @@ std::string Described(const PatchLine& line, const PatchLineReader& reader) {
   return "?";
 }
 
-// Each line of `bytes`, split by the build's line rules, as the reader takes it; a block
-// comment left open shows last.
-Lines Read(std::string_view bytes) {
+using Feed = std::function<const PatchLine&(PatchLineReader&, std::string_view line)>;
+
+const PatchLine& Whole(PatchLineReader& reader, std::string_view line) { return reader.Read(line); }
+
+// Each line of `bytes`, split by the build's line rules, as the reader takes it when fed by
+// `feed`; a block comment left open shows last.
+Lines Read(std::string_view bytes, const Feed& feed = Whole) {
   Lines lines;
   PatchLineReader reader;
   TextLines split(bytes);
   for (std::string_view line; split.Next(line);)
-    lines.push_back(Described(reader.Read(line), reader));
+    lines.push_back(Described(feed(reader, line), reader));
   if (reader.OpenCommentLine() != 0) {
     lines.push_back("open comment from " + std::to_string(reader.OpenCommentLine()));
   }
@@ -71,6 +77,28 @@ class PatchLinesTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(PatchLinesTest, ReadsEachLineForWhatItIs) {
   EXPECT_EQ(Read(GetParam().bytes), GetParam().meaning);
+}
+
+// Every line cut in two at each place, and every line byte by byte, means what it means whole.
+TEST_P(PatchLinesTest, ReadsALineInPiecesAsWhole) {
+  const std::string& bytes = GetParam().bytes;
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    EXPECT_EQ(Read(bytes,
+                   [cut](PatchLineReader& reader, std::string_view line) -> const PatchLine& {
+                     const size_t at = std::min(cut, line.size());
+                     reader.Take(line.substr(0, at));
+                     reader.Take(line.substr(at));
+                     return reader.End();
+                   }),
+              GetParam().meaning)
+        << "cut at " << cut;
+  }
+  EXPECT_EQ(Read(bytes,
+                 [](PatchLineReader& reader, std::string_view line) -> const PatchLine& {
+                   for (size_t i = 0; i < line.size(); ++i) reader.Take(line.substr(i, 1));
+                   return reader.End();
+                 }),
+            GetParam().meaning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,6 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"BlockCommentClosesOnlyAfterItsOpening",
                  "/*/ still open\n*/\n",
                  {"comment", "comment"}},
+        LineCase{"StarAndSlashOnTwoLinesCloseNothing",
+                 "/* a *\n/ 10: 01 */ 20: 02\n",
+                 {"comment", "data 00000020 02"}},
+        LineCase{
+            "SlashLastInTheLineIsText", "10: 01 /\n+10/\n", {"not understood", "not understood"}},
         LineCase{"MarksWithinCommentsCountForNothing",
                  "; /* not opened\n00389C10: 0F 3C\n/* ; // */ 00389C14: 3C\n*/ stray\n",
                  {"comment", "data 00389C10 0F>3C", "data 00389C14 3C", "not understood"}},
@@ -140,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
              "corrector +FFFFFFFF", "malformed outside-address-space", "corrector +0",
              "malformed outside-address-space", "corrector +A0000000",
              "malformed outside-address-space"}},
+        LineCase{"ZeroXIsAPrefixOnlyBeforeADigit",
+                 "+0x\n0x\n+0xg\n0x1F: 00\n0x0x1: 00\n",
+                 {"not understood", "not understood", "not understood", "data 0000001F 00",
+                  "not understood"}},
+        LineCase{"BlanksEndACorrector",
+                 "+A0 \t\n+A0 1\n+A0/**/\n",
+                 {"corrector +A0", "not understood", "corrector +A0"}},
         LineCase{"ShapeComesBeforeValues",
                  "100000000: 0F 3C 4D\n+1000000000 x\n",
                  {"not understood", "not understood"}},
