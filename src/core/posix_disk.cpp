@@ -10,13 +10,15 @@
 #include <cerrno>
 #include <climits>
 
+#include "errno_error.h"
+#include "io_failure.h"
 #include "names.h"
 
 namespace sheaf {
 
 namespace {
 
-IoError LastError() { return ErrorFromErrno(errno); }
+IoError LastError() { return FailureFromErrno(errno); }
 
 #ifdef O_PATH
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -84,7 +86,7 @@ int OpenAt(const std::string& path, int flags, mode_t mode) {
 template <class Call>
 IoError AtPath(const std::string& path, Call&& call) {
   PathAt at(path);
-  if (at.error() != 0) return ErrorFromErrno(at.error());
+  if (at.error() != 0) return FailureFromErrno(at.error());
   return call(at.dir(), at.name()) == 0 ? IoError::kNone : LastError();
 }
 
@@ -167,7 +169,8 @@ IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd
   fd = ::openat(dir, name, flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) {
     // With O_NOFOLLOW a link as the last name gives ELOOP: it is refused, not missing.
-    return errno == ELOOP && (flags & O_NOFOLLOW) ? IoError::kAccessDenied : LastError();
+    return errno == ELOOP && (flags & O_NOFOLLOW) ? NoteFailure(IoError::kAccessDenied)
+                                                  : LastError();
   }
   // What an exclusive create opens is the new, empty file it made.
   constexpr int kExclusive = O_CREAT | O_EXCL;
@@ -179,7 +182,7 @@ IoError OpenRegularAt(int dir, const char* name, int flags, mode_t mode, int& fd
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
-    return IoError::kAccessDenied;
+    return NoteFailure(IoError::kAccessDenied);
   }
   return IoError::kNone;
 }
@@ -199,7 +202,7 @@ IoError ReadWhole(int fd, uint64_t limit, std::string& bytes, bool& fits) {
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) return LastError();
-  if (!S_ISREG(st.st_mode)) return IoError::kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return NoteFailure(IoError::kAccessDenied);
   if (got > limit || static_cast<uint64_t>(st.st_size) > limit) {
     fits = false;
     return IoError::kNone;
@@ -224,7 +227,7 @@ IoError ReadWhole(int fd, uint64_t limit, std::string& bytes, bool& fits) {
 
 IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
   PathAt at(path);
-  if (at.error() != 0) return ErrorFromErrno(at.error());
+  if (at.error() != 0) return FailureFromErrno(at.error());
   return OpenRegularAt(at.dir(), at.name(), flags, mode, fd, st);
 }
 
@@ -419,12 +422,12 @@ class PosixFolder : public Folder {
   }
 
   IoError CopyIn(const std::string& from, const std::string& name) override {
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     return CopyInto(from, fd_, name.c_str());
   }
 
   IoError ClearReadOnly(const std::string& name) override {
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     // Through an open of the file itself: fchmodat would follow a link.
     int fd = -1;
     struct stat st;
@@ -438,13 +441,13 @@ class PosixFolder : public Folder {
   }
 
   IoError DeleteFile(const std::string& name) override {
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? IoError::kNone : LastError();
   }
 
   IoError Open(const std::string& name, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     int fd = -1;
     struct stat st;
     if (IoError code = OpenRegularAt(fd_, name.c_str(), OpenFlags(mode) | O_NOFOLLOW, 0666, fd, st);
@@ -460,7 +463,7 @@ class PosixFolder : public Folder {
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
     if (n < 0) return LastError();
-    if (static_cast<size_t>(n) >= target.size()) return IoError::kPathNotFound;
+    if (static_cast<size_t>(n) >= target.size()) return NoteFailure(IoError::kPathNotFound);
     target.resize(static_cast<size_t>(n));
     path = std::move(target);
     return IoError::kNone;
@@ -483,39 +486,6 @@ class PosixLock : public Lock {
 };
 
 }  // namespace
-
-IoError ErrorFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return IoError::kNone;
-    case ENOENT:
-      return IoError::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return IoError::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return IoError::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EBUSY:
-    case ETXTBSY:
-      return IoError::kAccessDenied;
-    case EEXIST:
-      return IoError::kFileExists;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return IoError::kDiskFull;
-    case EIO:
-      return IoError::kIoError;
-    default:
-      return static_cast<IoError>(error);
-  }
-}
 
 PosixDisk::PosixDisk(std::string program_folder) : program_folder_(std::move(program_folder)) {}
 
@@ -541,11 +511,11 @@ IoError PosixDisk::MakeDirs(const std::string& path) {
   const IoError code =
       AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); });
   if (code != IoError::kNone) return code;
-  return S_ISDIR(st.st_mode) ? IoError::kNone : IoError::kFileExists;
+  return S_ISDIR(st.st_mode) ? IoError::kNone : NoteFailure(IoError::kFileExists, EEXIST);
 }
 
 IoError PosixDisk::ChangeDir(const std::string& path) {
-  if (path.empty()) return IoError::kPathNotFound;
+  if (path.empty()) return NoteFailure(IoError::kPathNotFound);
   // A step up, or down into a real folder, keeps the current directory's path known.
   std::string next;
   struct stat entry {};
@@ -598,7 +568,7 @@ IoError PosixDisk::DeleteFile(const std::string& path) {
 
 IoError PosixDisk::Rename(const std::string& from, const std::string& to) {
   PathAt source(from);
-  if (source.error() != 0) return ErrorFromErrno(source.error());
+  if (source.error() != 0) return FailureFromErrno(source.error());
   return AtPath(to, [&source](int dir, const char* name) {
     return ::renameat(source.dir(), source.name(), dir, name);
   });
@@ -620,7 +590,7 @@ IoError PosixDisk::ReadFile(const std::string& path, uint64_t limit, std::string
   fits = true;
   // As a copy's source: never through a link, and never waiting on a pipe.
   const int fd = OpenAt(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return errno == ELOOP ? IoError::kAccessDenied : LastError();
+  if (fd < 0) return errno == ELOOP ? NoteFailure(IoError::kAccessDenied) : LastError();
   const IoError code = ReadWhole(fd, limit, bytes, fits);
   ::close(fd);
   return code;
@@ -631,7 +601,7 @@ IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& 
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) {
     // A link (ELOOP) or anything but a folder (ENOTDIR) as the last name is refused.
-    return errno == ELOOP || errno == ENOTDIR ? IoError::kAccessDenied : LastError();
+    return errno == ELOOP || errno == ENOTDIR ? NoteFailure(IoError::kAccessDenied) : LastError();
   }
   folder = std::make_unique<PosixFolder>(fd);
   return IoError::kNone;
@@ -647,7 +617,8 @@ IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<
     return code;
   while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     if (errno == EINTR) continue;
-    const IoError code = errno == EWOULDBLOCK ? IoError::kLockViolation : LastError();
+    // Without `wait`, another's lock gives EWOULDBLOCK: the lock violation.
+    const IoError code = LastError();
     ::close(fd);
     return code;
   }

@@ -43,7 +43,4 @@ class PosixDisk : public Disk {
   KnownDir cwd_;
 };
 
-// Maps an errno value onto the error codes of disk.h.
-IoError ErrorFromErrno(int error);
-
 }  // namespace sheaf
