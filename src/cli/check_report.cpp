@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shown.h"
+#include "display_text.h"
 #include "texts.h"
 
 namespace sheaf {
@@ -81,9 +81,10 @@ class Printer {
         buffer_ += texts::MalformationWords(f.malformation);
         buffer_ += ": ";
       }
-      buffer_ += Shown(f.text);
-      // A long line is cut where the finding stopped keeping it.
-      if (f.size > f.text.size()) buffer_ += "...";
+      // A long line is cut where the finding stopped keeping it, and shown to a whole character.
+      const bool cut = f.size > f.text.size();
+      buffer_ += Shown(cut ? WholeCharacters(f.text) : f.text);
+      if (cut) buffer_ += "...";
       EndLine();
     }
   }

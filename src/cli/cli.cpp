@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <cstring>
 #include <optional>
 
 #include "build.h"
@@ -7,7 +8,6 @@
 #include "check_report.h"
 #include "display_text.h"
 #include "folders.h"
-#include "shown.h"
 #include "texts.h"
 #include "version.h"
 
@@ -28,6 +28,24 @@ void Complain(std::ostream& err, std::string_view text) {
   err << texts::kCliProgram << Shown(text) << '\n';
 }
 
+// The system's own words for the errno a failure came from, on Linux; none for a failure that
+// no system call told.
+#ifdef _WIN32
+std::string SystemWords(int) { return {}; }
+#else
+// GNU's strerror_r returns the words, which need not be in the buffer; the POSIX one fills it.
+[[maybe_unused]] const char* StrerrorWords(const char* words, const char*) { return words; }
+[[maybe_unused]] const char* StrerrorWords(int result, const char* buffer) {
+  return result == 0 ? buffer : "";
+}
+
+std::string SystemWords(int error) {
+  if (error == 0) return {};
+  char buffer[256] = {};
+  return StrerrorWords(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+#endif
+
 // A failure after `words`. `empty_source`: the folder named was the empty path, which a failure
 // without a path of its own is about, shown as ''.
 void PrintFailure(std::ostream& err, std::string_view words, const IoFailure& failure,
@@ -38,7 +56,10 @@ void PrintFailure(std::ostream& err, std::string_view words, const IoFailure& fa
   } else if (empty_source && failure.code() != IoError::kNotEnoughMemory) {
     err << "'': ";
   }
-  err << texts::FailureMessage(failure.code()) << '\n';
+  const std::string system_words = SystemWords(failure.system_error());
+  err << (system_words.empty() ? texts::FailureMessage(failure.code())
+                               : texts::FailureMessage(failure.code(), Shown(system_words)))
+      << '\n';
 }
 
 bool IsEmpty(const std::optional<std::string>& folder) { return folder && folder->empty(); }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "disk.h"
+
 namespace sheaf {
 
 namespace {
@@ -34,35 +36,56 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
+// The length of the UTF-8 character that `lead` begins; 0 for any other byte.
+size_t CharacterLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+// The code point of the character of `length` bytes at `at`, whose bytes after the first are
+// continuation bytes.
+uint32_t CodePoint(std::string_view utf8, size_t at, size_t length) {
+  constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t code = static_cast<unsigned char>(utf8[at]) & kLeadBits[length];
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (utf8[at + k] & 0x3F);
+  return code;
+}
+
+// Characters that split a line for many readers, or show as nothing.
+bool BreaksOrHides(uint32_t code) {
+  return (code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029 || code == 0xFEFF;
+}
+
+void AppendHex(std::string& out, uint32_t code, int digits) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
+  // The least code point of each length: a smaller one is an overlong form.
+  constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
   size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t extra = 0;
-    uint32_t code = 0, min = 0;
     if (lead < 0x80) {
       ++i;
       continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, code = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, code = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, code = lead & 0x07, min = 0x10000;
-    } else {
+    }
+    const size_t length = CharacterLength(lead);
+    if (length == 0 || bytes.size() - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    // Surrogates and code points past U+10FFFF are not UTF-8 either.
+    const uint32_t code = CodePoint(bytes, i, length);
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
       return false;
-    }
-    if (i + extra >= bytes.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
+    i += length;
   }
   return true;
 }
@@ -79,6 +102,53 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 
 std::string DisplayUtf8(std::string_view bytes) {
   return IsValidUtf8(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);
+}
+
+std::string Shown(std::string_view bytes) {
+  // Where the backslash separates folders it is never part of a name.
+  constexpr bool kEscapeBackslash = kSeparator != "\\";
+  const std::string text = DisplayUtf8(bytes);
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = CharacterLength(static_cast<unsigned char>(text[i]));
+    const uint32_t code = CodePoint(text, i, length);
+    if (code == '\n') {
+      shown += "\\n";
+    } else if (code == '\r') {
+      shown += "\\r";
+    } else if (code == '\t') {
+      shown += "\\t";
+    } else if (code == '\\' && kEscapeBackslash) {
+      shown += "\\\\";
+    } else if (code < 0x20 || code == 0x7F) {
+      shown += "\\x";
+      AppendHex(shown, code, 2);
+    } else if (BreaksOrHides(code)) {
+      shown += "\\u";
+      AppendHex(shown, code, 4);
+    } else {
+      shown.append(text, i, length);
+    }
+    i += length;
+  }
+  return shown;
+}
+
+std::string_view WholeCharacters(std::string_view cut) {
+  if (IsValidUtf8(cut)) return cut;
+  // The last lead byte: a character has at most three bytes after it.
+  size_t lead = cut.size();
+  while (lead > 0 && cut.size() - lead < 3 &&
+         (static_cast<unsigned char>(cut[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+  }
+  if (lead == 0) return cut;
+  --lead;
+  const size_t length = CharacterLength(static_cast<unsigned char>(cut[lead]));
+  if (length == 0 || cut.size() - lead >= length) return cut;
+  const std::string_view whole = cut.substr(0, lead);
+  return IsValidUtf8(whole) ? whole : cut;
 }
 
 }  // namespace sheaf

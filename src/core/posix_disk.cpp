@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "errno_error.h"
+#include "io_failure.h"
 #include "names.h"
 #include "read_whole.h"
 
@@ -19,7 +21,7 @@ namespace sheaf {
 
 namespace {
 
-IoError LastError() { return ErrorFromErrno(errno); }
+IoError LastError() { return FailureFromErrno(errno); }
 
 #ifdef O_PATH
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -87,7 +89,7 @@ int OpenAt(const std::string& path, int flags, mode_t mode) {
 template <class Call>
 IoError AtPath(const std::string& path, Call&& call) {
   PathAt at(path);
-  if (at.error() != 0) return ErrorFromErrno(at.error());
+  if (at.error() != 0) return FailureFromErrno(at.error());
   return call(at.dir(), at.name()) == 0 ? IoError::kNone : LastError();
 }
 
@@ -214,7 +216,7 @@ int OpenBeneath(int dir, const std::string& relative, int flags, mode_t mode) {
 // The error of an open that failed: a link where none may be (ELOOP under O_NOFOLLOW) is
 // refused, not missing.
 IoError OpenError(int flags) {
-  return errno == ELOOP && (flags & O_NOFOLLOW) ? IoError::kAccessDenied : LastError();
+  return errno == ELOOP && (flags & O_NOFOLLOW) ? NoteFailure(IoError::kAccessDenied) : LastError();
 }
 
 // Keeps `fd`, just opened with `flags`, only when it is a regular file, so that a pipe or
@@ -233,7 +235,7 @@ IoError KeepRegular(int& fd, int flags, struct stat& st) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
-    return IoError::kAccessDenied;
+    return NoteFailure(IoError::kAccessDenied);
   }
   return IoError::kNone;
 }
@@ -453,14 +455,14 @@ class PosixFolder : public Folder {
   }
 
   IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) override {
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     auto* from = dynamic_cast<PosixFolder*>(&source);
-    if (from == nullptr) return IoError::kAccessDenied;
+    if (from == nullptr) return NoteFailure(IoError::kAccessDenied);
     return CopyInto(from->fd_, relative, fd_, name.c_str());
   }
 
   IoError ClearReadOnly(const std::string& name) override {
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     // Through an open of the file itself: fchmodat would follow a link.
     int fd = -1;
     struct stat st;
@@ -473,7 +475,7 @@ class PosixFolder : public Folder {
   }
 
   IoError DeleteFile(const std::string& name) override {
-    if (!IsEntryName(name)) return IoError::kPathNotFound;
+    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? IoError::kNone : LastError();
   }
 
@@ -508,7 +510,7 @@ class PosixFolder : public Folder {
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-      if (spelled_.empty()) return n < 0 ? LastError() : IoError::kPathNotFound;
+      if (spelled_.empty()) return n < 0 ? LastError() : NoteFailure(IoError::kPathNotFound);
       path = spelled_;
       return IoError::kNone;
     }
@@ -536,39 +538,6 @@ class PosixLock : public Lock {
 
 }  // namespace
 
-IoError ErrorFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return IoError::kNone;
-    case ENOENT:
-      return IoError::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return IoError::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return IoError::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EBUSY:
-    case ETXTBSY:
-      return IoError::kAccessDenied;
-    case EEXIST:
-      return IoError::kFileExists;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return IoError::kDiskFull;
-    case EIO:
-      return IoError::kIoError;
-    default:
-      return static_cast<IoError>(error);
-  }
-}
-
 PosixDisk::PosixDisk(std::string program_folder) : program_folder_(std::move(program_folder)) {}
 
 PosixDisk PosixDisk::ForRunningProgram() {
@@ -593,7 +562,7 @@ IoError PosixDisk::MakeDirs(const std::string& path) {
   const IoError code =
       AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); });
   if (code != IoError::kNone) return code;
-  return S_ISDIR(st.st_mode) ? IoError::kNone : IoError::kFileExists;
+  return S_ISDIR(st.st_mode) ? IoError::kNone : NoteFailure(IoError::kFileExists, EEXIST);
 }
 
 IoError PosixDisk::CurrentDir(std::string& path) {
@@ -621,7 +590,7 @@ IoError PosixDisk::DeleteFile(const std::string& path) {
 
 IoError PosixDisk::Rename(const std::string& from, const std::string& to) {
   PathAt source(from);
-  if (source.error() != 0) return ErrorFromErrno(source.error());
+  if (source.error() != 0) return FailureFromErrno(source.error());
   return AtPath(to, [&source](int dir, const char* name) {
     return ::renameat(source.dir(), source.name(), dir, name);
   });
@@ -642,7 +611,7 @@ IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& 
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) {
     // A link (ELOOP) or anything but a folder (ENOTDIR) as the last name is refused.
-    return errno == ELOOP || errno == ENOTDIR ? IoError::kAccessDenied : LastError();
+    return errno == ELOOP || errno == ENOTDIR ? NoteFailure(IoError::kAccessDenied) : LastError();
   }
   folder = std::make_unique<PosixFolder>(fd, std::string());
   return IoError::kNone;
@@ -650,7 +619,7 @@ IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& 
 
 IoError PosixDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
-  if (path.empty()) return IoError::kPathNotFound;
+  if (path.empty()) return NoteFailure(IoError::kPathNotFound);
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
   // The path as reached, for a folder too deep for the system to name.
@@ -676,7 +645,8 @@ IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<
     return code;
   while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     if (errno == EINTR) continue;
-    const IoError code = errno == EWOULDBLOCK ? IoError::kLockViolation : LastError();
+    // Without `wait`, another's lock gives EWOULDBLOCK: the lock violation.
+    const IoError code = LastError();
     ::close(fd);
     return code;
   }

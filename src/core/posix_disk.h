@@ -31,7 +31,4 @@ class PosixDisk : public Disk {
   std::string program_folder_;
 };
 
-// Maps an errno value onto the error codes of disk.h.
-IoError ErrorFromErrno(int error);
-
 }  // namespace sheaf

@@ -34,6 +34,14 @@ std::string SavedPathFile(sheaf::Disk& disk) {
   return folder + std::string(kSavedPathFile);
 }
 
+// The names as the command line prints them, so that each is one line of the box whatever it
+// holds; the build's own bytes are left as they are.
+sheaf::LineList ShownNames(const sheaf::LineList& names) {
+  sheaf::LineList shown;
+  for (size_t i = 0; i < names.Count(); ++i) shown.Add(sheaf::Shown(names[i]));
+  return shown;
+}
+
 // Replaced whole, so a save that fails keeps the earlier saved path. Returns the failure to
 // confirm it on disk once it is in place.
 std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::string& path,
@@ -125,7 +133,7 @@ void TForm1::Button6Click(forms::TObject*) {
 
 void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
   // The boxes are modal: the window behind them shows the lists first.
-  Memo1.SetLines(std::move(result.staged_names));
+  Memo1.SetLines(ShownNames(result.staged_names));
   Memo2.SetLines(std::move(result.merged_lines));
   Label1.SetCaption(result.count ? sheaf::texts::kFound : "");
   Label2.SetCaption(result.count ? std::to_string(*result.count) : "");

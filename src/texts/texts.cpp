@@ -35,6 +35,12 @@ std::string FailureMessage(IoError code) {
   }
 }
 
+std::string FailureMessage(IoError code, std::string_view system_words) {
+  std::string message = FailureMessage(code);
+  message.insert(message.size() - 1, " (" + std::string(system_words) + ")");
+  return message;
+}
+
 std::string_view MalformationWords(Malformation malformation) {
   switch (malformation) {
     case Malformation::kNone:

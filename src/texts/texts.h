@@ -23,6 +23,8 @@ inline constexpr std::string_view kNotConfirmed =
     "Файл записан, но не удалось подтвердить его сохранение на диске: ";
 // The message for an error code, with its closing full stop.
 std::string FailureMessage(IoError code);
+// The same, with the system's own words for the failure in brackets before the full stop.
+std::string FailureMessage(IoError code, std::string_view system_words);
 
 // The window's.
 inline constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";
@@ -54,7 +56,9 @@ inline constexpr std::string_view kCliUsage =
     "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
     "\n"
     "Names and paths are printed in UTF-8, one per line: a control character in them is\n"
-    "written as \\n, \\r, \\t or \\xHH, and a backslash as \\\\.\n"
+    "written as \\n, \\r, \\t, \\xHH (below U+0080) or \\uHHHH (U+0080 to U+009F), the line\n"
+    "and paragraph separators and the byte-order mark as \\u2028, \\u2029 and \\uFEFF, and a\n"
+    "backslash as \\\\; --check shows the lines it reports the same way.\n"
     "\n"
     "Exit status: 0 merged, or checked with no overlap and no changed old bytes; 1 no patches\n"
     "found; 2 failure; 3 overlaps or changed old bytes found; 4 merged, but the merged file\n"

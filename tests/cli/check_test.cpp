@@ -5,12 +5,14 @@
 #include <sstream>
 
 #include "cli.h"
+#include "failure_text.h"
 #include "real_disk.h"
 #include "temp_tree.h"
 
 namespace sheaf {
 namespace {
 
+using testing::CliFailure;
 using testing::RealDisk;
 using testing::TempTree;
 
@@ -87,12 +89,46 @@ TEST_F(CheckTest, ReportsWhatTheMergeWouldDoToTheBytes) {
   }
 }
 
+// A line not understood is shown as readable text whatever it holds: cut to whole characters
+// where the kept bytes end inside one, and with what it holds unseen escaped.
+TEST_F(CheckTest, ShowsALineNotUnderstoodAsItReads) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string shown;
+  };
+  // 200 "Ж" in UTF-8, the length kept ending inside one; 256 "п" in UTF-8, shown for as many
+  // bytes of Windows-1251.
+  std::string zhe, pe;
+  for (int i = 0; i < 200; ++i) zhe += "\xD0\x96";
+  for (int i = 0; i < 256; ++i) pe += "\xD0\xBF";
+  const std::vector<Case> cases = {
+      {"UTF-8 cut between characters", zhe, zhe.substr(0, 256) + "..."},
+      {"UTF-8 cut inside a character", "x" + zhe, "x" + zhe.substr(0, 254) + "..."},
+      {"Windows-1251 cut at the length kept", std::string(300, '\xEF'), pe + "..."},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "10: 01",
+       "\\uFEFF10: 01"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string folder = "lines" + std::to_string(i);
+    tree_.Write(folder + "/a.vkp", c.line + "\r\n");
+    EXPECT_EQ(Check(folder), kExitMerged);
+    EXPECT_EQ(out_.str().substr(0, out_.str().find('\n') + 1),
+              "not understood: a.vkp:1: " + c.shown + "\n");
+  }
+}
+
 TEST_F(CheckTest, WritesNothingAndSaysWhenThereIsNothingToCheck) {
   tree_.MakeDir("empty");
   EXPECT_EQ(Check("empty"), kExitNothingFound);
   EXPECT_EQ(err_.str(), "sheafwright-cli: В выбранной директории нет vkp патчей\n");
   EXPECT_EQ(Check("missing"), kExitFailure);
-  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("missing") + ": File not found.\n");
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("missing") + ": " +
+                            CliFailure("File not found.", "No such file or directory") + "\n");
 
   tree_.Write("t/a.vkp", "10: 01\r\n");
   EXPECT_EQ(Check("t"), kExitMerged);

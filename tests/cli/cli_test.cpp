@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/wait.h>
+
+#include "errno_error.h"
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
+#include "failure_text.h"
 #include "faulty_disk.h"
 #include "real_disk.h"
 #include "temp_tree.h"
@@ -16,6 +20,7 @@
 namespace sheaf {
 namespace {
 
+using testing::CliFailure;
 using testing::RealDisk;
 using testing::Spelled;
 using testing::TempTree;
@@ -100,9 +105,13 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
        "sheafwright-cli: В выбранной директории нет vkp патчей\n"},
       {{tree_.Path("none")},
        kExitFailure,
-       "sheafwright-cli: " + tree_.Path("none") + ": File not found.\n"},
+       "sheafwright-cli: " + tree_.Path("none") + ": " +
+           CliFailure("File not found.", "No such file or directory") + "\n"},
       {{""}, kExitFailure, "sheafwright-cli: '': Invalid filename.\n"},
-      {{"--", "-dash"}, kExitFailure, "sheafwright-cli: -dash: File not found.\n"},
+      {{"--", "-dash"},
+       kExitFailure,
+       "sheafwright-cli: -dash: " + CliFailure("File not found.", "No such file or directory") +
+           "\n"},
       {{"-x"}, kExitUsage, "sheafwright-cli: unknown option -x\nUsage:"},
       {{"a", "b"}, kExitUsage, "sheafwright-cli: only one folder"},
   };
@@ -135,8 +144,74 @@ TEST_F(CliTest, PrintsEveryNameOnALineOfItsOwn) {
                 tree_.Folder("prog") + "VadaZidid (4).vkp\n");
 
   EXPECT_EQ(Run({tree_.Path("odd\nfolder/none")}), kExitFailure);
-  EXPECT_EQ(err_.str(),
-            "sheafwright-cli: " + tree_.Path("odd\\nfolder/none") + ": File not found.\n");
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("odd\\nfolder/none") + ": " +
+                            CliFailure("File not found.", "No such file or directory") + "\n");
+}
+#endif
+
+// What splits a line for many readers, or shows as nothing, is escaped in names too.
+TEST_F(CliTest, EscapesWhatWouldSplitALineOrHide) {
+  struct Name {
+    std::string bytes;
+    std::string shown;
+  };
+  std::vector<Name> names = {
+      {"a\xC2\x85.vkp", "a\\u0085.vkp"},                           // next line, a C1 control
+      {"b\xC2\x9F.vkp", "b\\u009F.vkp"},                           // the last C1 control
+      {"c\xE2\x80\xA8.vkp", "c\\u2028.vkp"},                       // line separator
+      {"d\xE2\x80\xA9.vkp", "d\\u2029.vkp"},                       // paragraph separator
+      {"e\xEF\xBB\xBF.vkp", "e\\uFEFF.vkp"},                       // byte-order mark
+      {"f\xC2\xA0\xE2\x80\xA6.vkp", "f\xC2\xA0\xE2\x80\xA6.vkp"},  // no-break space, ellipsis
+  };
+#ifndef _WIN32
+  // A Windows-1251 name, where 0x98 is U+0098, a C1 control.
+  names.push_back({"g\x98\xEF.vkp", "g\\u0098\xD0\xBF.vkp"});
+#endif
+  std::string listed;
+  for (const Name& name : names) {
+    tree_.Write("src/" + name.bytes, "p");
+    listed += name.shown + "\n";
+  }
+
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(out_.str(), "Найдено патчей: " + std::to_string(names.size()) + "\n" + listed +
+                            "Патчи были успешно собраны\n" + tree_.Folder("prog") + "VadaZidid (" +
+                            std::to_string(names.size()) + ").vkp\n");
+}
+
+#ifndef _WIN32
+// A failure keeps the errno it came from, and Linux's words for it follow the message: so an
+// errno that has no code of its own, which is the one I/O error, is told apart. A failure
+// that no system call told has none.
+TEST_F(CliTest, AFailureEndsWithTheSystemsOwnWords) {
+  tree_.Write("src/p.vkp", "p");
+  struct Case {
+    const char* name;
+    IoError code;
+    int system_error;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"an errno of no code of its own", ErrorFromErrno(ENODATA), ENODATA,
+       "I/O error 1117 (No data available)."},
+      // 100, once read as a text file's end.
+      {"an errno of the number of a text file's code", ErrorFromErrno(ENETDOWN), ENETDOWN,
+       "I/O error 1231 (Network is down)."},
+      {"an errno of a code with a name", ErrorFromErrno(EROFS), EROFS,
+       "File access denied (Read-only file system)."},
+      {"no errno", IoError::kAccessDenied, 0, "File access denied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* check : {"--check", "--"}) {
+      testing::FaultyDisk faulty(disk_);
+      faulty.FailWithSystemError(testing::Op::kReadFile, "p.vkp", c.code, c.system_error);
+      err_.str("");
+      EXPECT_EQ(RunCli({check, tree_.Path("src")}, faulty, out_, err_), kExitFailure) << check;
+      EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("src/p.vkp") + ": " + c.message + "\n")
+          << check;
+    }
+  }
 }
 #endif
 
@@ -146,8 +221,8 @@ TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   tree_.Write("src/p.vkp", "p");
 
   EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
-  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") + Spelled("/Temp/p.vkp") +
-                            ": I/O error 80.\n");
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") + Spelled("/Temp/p.vkp") + ": " +
+                            CliFailure("I/O error 80.", "File exists") + "\n");
   EXPECT_EQ(out_.str(), "");
 }
 

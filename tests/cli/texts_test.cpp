@@ -23,5 +23,22 @@ TEST(TextsTest, FailureMessagesFollowTheErrorTable) {
   }
 }
 
+// The command line's form on Linux: the system's words in brackets before the full stop.
+TEST(TextsTest, SystemWordsComeBeforeTheFullStop) {
+  struct Row {
+    int code;
+    const char* words;
+    const char* text;
+  };
+  const Row table[] = {
+      {2, "No such file or directory", "File not found (No such file or directory)."},
+      {101, "Disk quota exceeded", "Disk full (Disk quota exceeded)."},
+      {1117, "No data available", "I/O error 1117 (No data available)."}};
+  for (const Row& row : table) {
+    EXPECT_EQ(texts::FailureMessage(static_cast<IoError>(row.code), row.words), row.text)
+        << row.code;
+  }
+}
+
 }  // namespace
 }  // namespace sheaf

@@ -8,9 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 
+#include "errno_error.h"
 #include "io_error_printer.h"
+#include "io_failure.h"
 #include "temp_tree.h"
 
 namespace sheaf {
@@ -64,34 +70,141 @@ TEST(PosixDiskTest, ComputesAttributeWords) {
   ::chmod(tree.Path("folder").c_str(), 0755);
 }
 
-TEST(PosixDiskTest, MapsErrnoOntoTheProgramsCodes) {
-  // Any other errno value comes through as it is.
-  const std::vector<std::pair<int, IoError>> table = {{0, IoError::kNone},
-                                                      {ENOENT, IoError::kFileNotFound},
-                                                      {ENOTDIR, IoError::kPathNotFound},
-                                                      {ENAMETOOLONG, IoError::kPathNotFound},
-                                                      {ELOOP, IoError::kPathNotFound},
-                                                      {EMFILE, IoError::kTooManyOpenFiles},
-                                                      {ENFILE, IoError::kTooManyOpenFiles},
-                                                      {EACCES, IoError::kAccessDenied},
-                                                      {EPERM, IoError::kAccessDenied},
-                                                      {EROFS, IoError::kAccessDenied},
-                                                      {EISDIR, IoError::kAccessDenied},
-                                                      {EBUSY, IoError::kAccessDenied},
-                                                      {ETXTBSY, IoError::kAccessDenied},
-                                                      {ENOSPC, IoError::kDiskFull},
-                                                      {EDQUOT, IoError::kDiskFull},
-                                                      {EFBIG, IoError::kDiskFull},
-                                                      {EIO, IoError::kIoError},
-                                                      {EEXIST, IoError::kFileExists},
-                                                      {EXDEV, static_cast<IoError>(EXDEV)}};
-  for (const auto& [error, code] : table) EXPECT_EQ(ErrorFromErrno(error), code) << error;
+// Each errno value that a file operation can set comes as the Windows code of its meaning.
+// Only the ways of running out of room give one of the text files' own codes (Disk full);
+// every other value is the one I/O error that the messages word by its number alone.
+TEST(PosixDiskTest, MapsEveryErrnoOntoTheCodeOfItsMeaning) {
+  const std::map<int, int> meant = {
+      {ENOENT, 2},           // ERROR_FILE_NOT_FOUND
+      {ENOTDIR, 3},          // ERROR_PATH_NOT_FOUND
+      {ENAMETOOLONG, 3},     //
+      {ELOOP, 3},            //
+      {EMFILE, 4},           // ERROR_TOO_MANY_OPEN_FILES
+      {ENFILE, 4},           //
+      {EACCES, 5},           // ERROR_ACCESS_DENIED
+      {EPERM, 5},            //
+      {EROFS, 5},            //
+      {EISDIR, 5},           //
+      {EBUSY, 5},            //
+      {ETXTBSY, 5},          //
+      {ENOMEM, 8},           // ERROR_NOT_ENOUGH_MEMORY
+      {EAGAIN, 33},          // ERROR_LOCK_VIOLATION (EWOULDBLOCK too)
+      {EEXIST, 80},          // ERROR_FILE_EXISTS
+      {ENOSPC, 101},         // the program's own Disk full
+      {EDQUOT, 101},         //
+      {EFBIG, 101},          //
+      {EIO, 1117},           // ERROR_IO_DEVICE
+      {EINTR, 995},          // ERROR_OPERATION_ABORTED
+      {ECANCELED, 995},      //
+      {ENXIO, 55},           // ERROR_DEV_NOT_EXIST
+      {ENODEV, 20},          // ERROR_BAD_UNIT
+      {EBADF, 6},            // ERROR_INVALID_HANDLE
+      {EFAULT, 998},         // ERROR_NOACCESS
+      {EXDEV, 17},           // ERROR_NOT_SAME_DEVICE
+      {EINVAL, 87},          // ERROR_INVALID_PARAMETER
+      {ENOTTY, 1},           // ERROR_INVALID_FUNCTION
+      {ENOSYS, 120},         // ERROR_CALL_NOT_IMPLEMENTED
+      {EOPNOTSUPP, 50},      // ERROR_NOT_SUPPORTED (ENOTSUP too)
+      {ESPIPE, 132},         // ERROR_SEEK_ON_DEVICE
+      {EMLINK, 1142},        // ERROR_TOO_MANY_LINKS
+      {EPIPE, 232},          // ERROR_NO_DATA
+      {EDEADLK, 1131},       // ERROR_POSSIBLE_DEADLOCK
+      {ENOLCK, 36},          // ERROR_SHARING_BUFFER_EXCEEDED
+      {ENOTEMPTY, 145},      // ERROR_DIR_NOT_EMPTY
+      {EBADMSG, 23},         // ERROR_CRC
+      {EOVERFLOW, 223},      // ERROR_FILE_TOO_LARGE
+      {EILSEQ, 1113},        // ERROR_NO_UNICODE_TRANSLATION
+      {ENOBUFS, 1450},       // ERROR_NO_SYSTEM_RESOURCES
+      {ESTALE, 1006},        // ERROR_FILE_INVALID
+      {ETIMEDOUT, 1460},     // ERROR_TIMEOUT
+      {ENETDOWN, 1231},      // ERROR_NETWORK_UNREACHABLE
+      {ENETUNREACH, 1231},   //
+      {EHOSTDOWN, 1232},     // ERROR_HOST_UNREACHABLE
+      {EHOSTUNREACH, 1232},  //
+      {ECONNREFUSED, 1225},  // ERROR_CONNECTION_REFUSED
+      {ECONNABORTED, 1236},  // ERROR_CONNECTION_ABORTED
+      {ECONNRESET, 64},      // ERROR_NETNAME_DELETED
+      {ESHUTDOWN, 64},       //
+      {ENOLINK, 64},         //
+      {ENOTCONN, 2250},      // ERROR_NOT_CONNECTED
+      {EPROTO, 59},          // ERROR_UNEXP_NET_ERR
+      {ECOMM, 59},           //
+      {EREMOTEIO, 59},       //
+      {EUCLEAN, 1392},       // ERROR_FILE_CORRUPT
+      {ENOMEDIUM, 21},       // ERROR_NOT_READY
+      {EMEDIUMTYPE, 1785},   // ERROR_UNRECOGNIZED_MEDIA
+      {ENOKEY, 6002},        // ERROR_FILE_ENCRYPTED
+  };
+  const std::set<int> out_of_room = {ENOSPC, EDQUOT, EFBIG};
+  EXPECT_EQ(ErrorFromErrno(0), IoError::kNone);
+  std::vector<int> errors;
+  for (int error = 1; error <= 140; ++error) errors.push_back(error);
+  for (int error : {200, 4095, 65536, -1}) errors.push_back(error);
+  for (const int error : errors) {
+    SCOPED_TRACE(std::to_string(error) + " " + std::strerror(error));
+    const int code = static_cast<int>(ErrorFromErrno(error));
+    EXPECT_NE(code, 0);
+    if (code >= 100 && code <= 106) {
+      EXPECT_EQ(code, 101);
+      EXPECT_TRUE(out_of_room.count(error));
+    }
+    const auto found = meant.find(error);
+    EXPECT_EQ(code, found != meant.end() ? found->second : 1117);
+  }
 }
 
 std::unique_ptr<Folder> OpenedFolder(Disk& disk, const std::string& path) {
   std::unique_ptr<Folder> folder;
   EXPECT_EQ(disk.OpenFolder(path, folder), IoError::kNone) << path;
   return folder;
+}
+
+// The raised failure of each code keeps the errno value that code came from, and one that the
+// disk decides on keeps none, even when a failure of the same code went unchecked just before it.
+TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
+  TempTree tree;
+  PosixDisk disk(tree.Folder(""));
+  tree.MakeDir("folder");
+  tree.Write("file.vkp", "x");
+  ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("..", tree.Path("folder/up").c_str()), 0);
+  const std::unique_ptr<Folder> folder = OpenedFolder(disk, tree.Path("folder"));
+  std::unique_ptr<File> file;
+  std::unique_ptr<Folder> opened;
+  struct Case {
+    const char* name;
+    std::function<IoError()> fail;
+    IoError code;
+    int system_error;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [&] { return disk.OpenTree(tree.Path("none"), opened); }, IoError::kFileNotFound,
+       ENOENT},
+      {"a folder to write", [&] { return disk.Open(tree.Path("folder"), OpenMode::kAppend, file); },
+       IoError::kAccessDenied, EISDIR},
+      {"a pipe", [&] { return disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file); },
+       IoError::kAccessDenied, 0},
+      {"below a file", [&] { return disk.OpenTree(tree.Path("file.vkp/sub"), opened); },
+       IoError::kPathNotFound, ENOTDIR},
+      // A link is not opened as a folder, so the system calls it no folder.
+      {"a link beneath a folder", [&] { return folder->OpenFolder("up", opened); },
+       IoError::kPathNotFound, ENOTDIR},
+      {"a name outside the folder", [&] { return folder->DeleteFile(".."); },
+       IoError::kPathNotFound, 0},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (i > 0) cases[i - 1].fail();
+    const IoError code = c.fail();
+    ASSERT_EQ(code, c.code);
+    try {
+      Check(code, "path");
+      ADD_FAILURE() << "nothing raised";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.system_error(), c.system_error);
+    }
+  }
 }
 
 TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
@@ -127,7 +240,8 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   std::unique_ptr<File> file;
   // Without a writer on the other end, a blocking open would hang here.
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file), IoError::kAccessDenied);
-  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), static_cast<IoError>(ENXIO));
+  // No reader: ENXIO, the device that is not there.
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), static_cast<IoError>(55));
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   const auto here = OpenedFolder(disk, tree.Path(""));
   EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp"), IoError::kAccessDenied);

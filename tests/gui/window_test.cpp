@@ -240,6 +240,42 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
 
 INSTANTIATE_TEST_SUITE_P(Window, BuildTest, ::testing::ValuesIn(kBuilds), PrintName);
 
+// One patch is one line of the list, whatever its name holds: the name is shown as the command
+// line prints it, and the build takes it as it is.
+TEST_F(WindowTest, ListsEachMergedPatchOnALineOfItsOwn) {
+  struct Name {
+    std::string bytes;
+    std::string shown;
+  };
+  std::vector<Name> names = {
+      {"b\xC2\x85"
+       "c.vkp",
+       "b\\u0085c.vkp"},  // next line, a C1 control
+      {"d\xE2\x80\xA8"
+       "e.vkp",
+       "d\\u2028e.vkp"},  // line separator
+  };
+#ifndef _WIN32
+  // Windows names hold no line feed.
+  names.insert(names.begin(), {"a\nb.vkp", "a\\nb.vkp"});
+#endif
+  Lines shown;
+  for (const Name& name : names) {
+    tree_.Write("src/" + name.bytes, "p");
+    shown.push_back(name.shown);
+  }
+  TForm1& form = Open();
+  boxes_.clear();
+  form.Edit1.SetText(tree_.Path("src"));
+
+  Click(form.Button6);
+
+  EXPECT_EQ(Shown(form.Memo1), shown);
+  EXPECT_EQ(Text(form.Label2), std::to_string(names.size()));
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+  EXPECT_TRUE(tree_.Exists("prog/VadaZidid (" + std::to_string(names.size()) + ").vkp"));
+}
+
 TEST_F(WindowTest, InfoShowsItsTextInAPlainBox) {
   TForm1& form = Open();
   boxes_.clear();

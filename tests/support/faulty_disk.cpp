@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "io_failure.h"
 #include "read_whole.h"
 
 #ifdef _WIN32
@@ -118,7 +119,7 @@ class FaultyFile : public File {
   }
   IoError Truncate(uint64_t size) override {
     if (IoError code = disk_.Fault(Op::kTruncate, path_); code != IoError::kNone) return code;
-    if (WriteProtected(path_)) return IoError::kAccessDenied;
+    if (WriteProtected(path_)) return NoteFailure(IoError::kAccessDenied);
     return inner_->Truncate(size);
   }
   IoError Sync() override {
@@ -269,7 +270,11 @@ void FaultyDisk::FailNth(int n, IoError code) {
 }
 
 void FaultyDisk::FailWhen(Op op, std::string path_part, IoError code, int skip) {
-  rules_.push_back({op, std::move(path_part), code, skip});
+  rules_.push_back({op, std::move(path_part), code, skip, 0});
+}
+
+void FaultyDisk::FailWithSystemError(Op op, std::string path_part, IoError code, int system_error) {
+  rules_.push_back({op, std::move(path_part), code, 0, system_error});
 }
 
 IoError FaultyDisk::Fault(Op op, const std::string& path) {
@@ -282,14 +287,15 @@ IoError FaultyDisk::Fault(Op op, const std::string& path) {
       std::exchange(action.run, nullptr)();
     }
   }
-  if (operations_ == fail_at_) return fail_code_;
+  // Noted as the system's disk notes its failures, so that none takes an earlier one's number.
+  if (operations_ == fail_at_) return NoteFailure(fail_code_);
   for (Rule& rule : rules_) {
     if (rule.op != op || path.find(rule.path_part) == std::string::npos) continue;
     if (rule.skip > 0) {
       --rule.skip;
       continue;
     }
-    return rule.code;
+    return NoteFailure(rule.code, rule.system_error);
   }
   return IoError::kNone;
 }
@@ -331,7 +337,7 @@ IoError FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
   file.reset();
   if (IoError code = Fault(OpenOp(mode), path); code != IoError::kNone) return code;
   if ((mode == OpenMode::kAppend || mode == OpenMode::kUpdate) && WriteProtected(ToInner(path))) {
-    return IoError::kAccessDenied;
+    return NoteFailure(IoError::kAccessDenied);
   }
   std::unique_ptr<File> inner;
   if (IoError code = open(inner); code != IoError::kNone) return code;

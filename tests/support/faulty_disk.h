@@ -51,6 +51,9 @@ class FaultyDisk : public Disk {
   // Fails every `op` on a path that contains `path_part` ("" for any path) with `code`,
   // once the first `skip` such operations have passed.
   void FailWhen(Op op, std::string path_part, IoError code, int skip = 0);
+  // As FailWhen, for a failure that the system told by its number `system_error` (errno on
+  // POSIX), which the I/O failure raised for it keeps.
+  void FailWithSystemError(Op op, std::string path_part, IoError code, int system_error);
   // Runs `action` once, just before the first `op` on a path that contains `path_part`: what
   // another program might do meanwhile.
   void Before(Op op, std::string path_part, std::function<void()> action);
@@ -104,6 +107,7 @@ class FaultyDisk : public Disk {
     std::string path_part;
     IoError code;
     int skip;
+    int system_error;
   };
 
   struct Action {
