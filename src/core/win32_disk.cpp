@@ -182,15 +182,43 @@ struct Opened {
   std::shared_ptr<const Opened> parent;
 };
 
-uint64_t FileId(const BY_HANDLE_FILE_INFORMATION& info) {
-  return (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+// What a check needs of an open file or folder. Asked by the calls of each fact rather than
+// GetFileInformationByHandle, which also asks for the name: Wine fails that (error 6) for a file
+// whose folder was moved by Linux meanwhile.
+struct Facts {
+  FILE_BASIC_INFO basic{};  // attributes, times
+  uint64_t size = 0;
+};
+
+IoError FactsOf(HANDLE handle, Facts& facts, bool with_size) {
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &facts.basic, sizeof facts.basic)) {
+    return LastError();
+  }
+  if (!with_size) return IoError::kNone;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return LastError();
+  }
+  facts.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  return IoError::kNone;
 }
 
-// Checks that the folder `dir` lists `name` as `info` tells of the handle opened by that name: no
+// The file system's id of an open file or folder, 0 where it has none to give.
+uint64_t FileId(HANDLE handle) {
+  FILE_INTERNAL_INFORMATION internal{};
+  IO_STATUS_BLOCK io{};
+  if (NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation) <
+      0) {
+    return 0;
+  }
+  return static_cast<uint64_t>(internal.IndexNumber.QuadPart);
+}
+
+// Checks that the folder `dir` lists `name` as the handle opened by that name, of id `own_id`: no
 // reparse point, and the same file id where both are known. Wine lists a Linux link to a folder
 // with the reparse-point bit that a handle opened through it lacks; a folder swapped for a link
 // and back while it was being opened lists under another id than the handle's.
-IoError CheckListed(HANDLE dir, std::wstring_view name, const BY_HANDLE_FILE_INFORMATION& info) {
+IoError CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id) {
   Handle listing;
   if (IoError code = OpenRelative(dir, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN,
                                   FILE_DIRECTORY_FILE, listing);
@@ -223,7 +251,7 @@ IoError CheckListed(HANDLE dir, std::wstring_view name, const BY_HANDLE_FILE_INF
   }
   // 0 where the file system has no ids, all ones where they do not fit 64 bits.
   const uint64_t id = static_cast<uint64_t>(entry.FileId.QuadPart);
-  if (id != 0 && id != ~uint64_t(0) && FileId(info) != 0 && id != FileId(info)) return kLinked;
+  if (id != 0 && id != ~uint64_t(0) && own_id != 0 && id != own_id) return kLinked;
   return IoError::kNone;
 }
 
@@ -238,13 +266,14 @@ IoError OpenFolderAt(const std::shared_ptr<const Opened>& parent, std::wstring_v
       code != IoError::kNone) {
     return code;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinked;
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  Facts facts;
+  if (IoError code = FactsOf(handle.get(), facts, false); code != IoError::kNone) return code;
+  if (facts.basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinked;
+  if (!(facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return ErrorFromSystem(ERROR_DIRECTORY);
   }
-  if (IoError code = CheckListed(parent->handle.get(), name, info); code != IoError::kNone) {
+  if (IoError code = CheckListed(parent->handle.get(), name, FileId(handle.get()));
+      code != IoError::kNone) {
     return code;
   }
   std::wstring own = VolumePath(handle.get());
@@ -256,12 +285,13 @@ IoError OpenFolderAt(const std::shared_ptr<const Opened>& parent, std::wstring_v
 }
 
 // Refuses what is not a regular file: a folder, a device or a pipe (kAccessDenied), and unless
-// `follow`, a link or junction (kLinked). Fills `info`.
-IoError RefuseAllButRegular(HANDLE handle, bool follow, BY_HANDLE_FILE_INFORMATION& info) {
+// `follow`, a link or junction (kLinked). Fills `facts`.
+IoError RefuseAllButRegular(HANDLE handle, bool follow, Facts& facts) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return IoError::kAccessDenied;
-  if (!GetFileInformationByHandle(handle, &info)) return LastError();
-  if (!follow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinked;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return IoError::kAccessDenied;
+  if (IoError code = FactsOf(handle, facts, true); code != IoError::kNone) return code;
+  const DWORD attributes = facts.basic.FileAttributes;
+  if (!follow && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinked;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return IoError::kAccessDenied;
   return IoError::kNone;
 }
 
@@ -269,7 +299,7 @@ IoError RefuseAllButRegular(HANDLE handle, bool follow, BY_HANDLE_FILE_INFORMATI
 // is checked before anything is read or written. A file just made is the new, empty one. `info`
 // is filled for an existing file.
 IoError OpenFileAt(const Opened& dir, std::wstring_view name, ACCESS_MASK access, ULONG disposition,
-                   ULONG options, Handle& handle, BY_HANDLE_FILE_INFORMATION* info = nullptr) {
+                   ULONG options, Handle& handle, Facts* facts = nullptr) {
   bool created = false;
   if (IoError code = OpenRelative(dir.handle.get(), name, access, kShareAll, disposition,
                                   options | FILE_NON_DIRECTORY_FILE, handle, &created);
@@ -277,12 +307,12 @@ IoError OpenFileAt(const Opened& dir, std::wstring_view name, ACCESS_MASK access
     return code;
   }
   if (created) return IoError::kNone;
-  BY_HANDLE_FILE_INFORMATION own;
+  Facts own;
   if (IoError code = RefuseAllButRegular(handle.get(), false, own); code != IoError::kNone) {
     return code;
   }
   if (!IsNamed(handle.get(), dir.name, name)) return kLinked;
-  if (info != nullptr) *info = own;
+  if (facts != nullptr) *facts = own;
   return IoError::kNone;
 }
 
@@ -398,8 +428,7 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
 // Copies the open regular file `in` into the new file `name` of `dir`, never over a taken name:
 // read until a read brings nothing, then given the source's attributes and time of writing. A
 // copy that fails is deleted.
-IoError CopyInto(HANDLE in, const BY_HANDLE_FILE_INFORMATION& info, const Opened& dir,
-                 std::wstring_view name) {
+IoError CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_view name) {
   Handle out;
   if (IoError code = OpenRelative(dir.handle.get(), name, GENERIC_WRITE | DELETE, kShareAll,
                                   FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, out);
@@ -422,9 +451,8 @@ IoError CopyInto(HANDLE in, const BY_HANDLE_FILE_INFORMATION& info, const Opened
   if (code == IoError::kNone) {
     // Set last: a read-only copy could not be deleted after a failure. Times of 0 stay.
     FILE_BASIC_INFO basic{};
-    basic.LastWriteTime.LowPart = info.ftLastWriteTime.dwLowDateTime;
-    basic.LastWriteTime.HighPart = static_cast<LONG>(info.ftLastWriteTime.dwHighDateTime);
-    basic.FileAttributes = info.dwFileAttributes & kCopiedAttributes;
+    basic.LastWriteTime = facts.basic.LastWriteTime;
+    basic.FileAttributes = facts.basic.FileAttributes & kCopiedAttributes;
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(out.get(), FileBasicInfo, &basic, sizeof basic)) {
       code = LastError();
@@ -514,13 +542,13 @@ class Win32Folder : public Folder {
     auto* from = dynamic_cast<Win32Folder*>(&source);
     if (from == nullptr) return IoError::kAccessDenied;
     Handle in;
-    BY_HANDLE_FILE_INFORMATION info;
+    Facts facts;
     if (IoError code =
-            from->OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, in, &info);
+            from->OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, in, &facts);
         code != IoError::kNone) {
       return code;
     }
-    return CopyInto(in.get(), info, *self_, target);
+    return CopyInto(in.get(), facts, *self_, target);
   }
 
   IoError ClearReadOnly(const std::string& name) override {
@@ -571,15 +599,14 @@ class Win32Folder : public Folder {
     bytes.clear();
     fits = true;
     Handle handle;
-    BY_HANDLE_FILE_INFORMATION info;
+    Facts facts;
     if (IoError code =
-            OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, handle, &info);
+            OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, handle, &facts);
         code != IoError::kNone) {
       return code;
     }
     Win32File file(std::move(handle), false);
-    const uint64_t size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (IoError code = ReadWhole(file, size, limit, bytes, fits); code != IoError::kNone) {
+    if (IoError code = ReadWhole(file, facts.size, limit, bytes, fits); code != IoError::kNone) {
       return code;
     }
     return file.Close();
@@ -599,7 +626,7 @@ class Win32Folder : public Folder {
   // Opens the regular file at `relative` beneath this folder; a link anywhere on the way or at
   // the end is refused with kAccessDenied.
   IoError OpenFile(const std::string& relative, ACCESS_MASK access, ULONG disposition,
-                   ULONG options, Handle& handle, BY_HANDLE_FILE_INFORMATION* info = nullptr) {
+                   ULONG options, Handle& handle, Facts* facts = nullptr) {
     std::wstring wide;
     if (!Widen(relative, wide)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
     if (!IsBeneath(wide)) return IoError::kFileNotFound;
@@ -614,7 +641,7 @@ class Win32Folder : public Folder {
     const std::wstring_view name = cut == std::wstring::npos
                                        ? std::wstring_view(wide)
                                        : std::wstring_view(wide).substr(cut + 1);
-    return Refused(OpenFileAt(*dir, name, access, disposition, options, handle, info),
+    return Refused(OpenFileAt(*dir, name, access, disposition, options, handle, facts),
                    IoError::kAccessDenied);
   }
 
@@ -672,9 +699,11 @@ IoError OpenFolderByPath(const std::wstring& full, DWORD share,
   Handle handle(CreateFileW(ForSystem(full).c_str(), kFolderAccess, share, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) return LastError();
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ErrorFromSystem(ERROR_DIRECTORY);
+  Facts facts;
+  if (IoError code = FactsOf(handle.get(), facts, false); code != IoError::kNone) return code;
+  if (!(facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return ErrorFromSystem(ERROR_DIRECTORY);
+  }
   std::wstring name = VolumePath(handle.get());
   folder = std::make_shared<const Opened>(Opened{std::move(handle), std::move(name), nullptr});
   return IoError::kNone;
@@ -874,8 +903,8 @@ IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
     Handle handle(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return LastError();
-    BY_HANDLE_FILE_INFORMATION info;
-    if (IoError code = RefuseAllButRegular(handle.get(), true, info); code != IoError::kNone) {
+    Facts facts;
+    if (IoError code = RefuseAllButRegular(handle.get(), true, facts); code != IoError::kNone) {
       return code;
     }
     file = std::make_unique<Win32File>(std::move(handle), false);

@@ -15,9 +15,12 @@ case "$1" in
     ;;
   swap)
     folder=$2 outside=$3 stop=$4 done=$5
+    # Each state held a moment, so that what a build opens meets both.
     while [ ! -e "$stop" ]; do
       mv "$folder" "$folder.aside" && ln -s "$outside" "$folder"
+      sleep 0.003
       rm "$folder" && mv "$folder.aside" "$folder"
+      sleep 0.003
     done
     echo 0 > "$done"
     ;;

@@ -185,29 +185,47 @@ TEST_F(LinksTest, ABuildRefusesItsOwnNamesAsLinks) {
 }
 
 // A folder of the tree swapped for a link to a folder outside it and back, over and over, by
-// another process while builds run: a build may miss the folder or stop, but none ever names or
-// merges a patch from outside.
+// another process while it is read and while builds run: a read may find the folder missing or
+// refuse it, a build may miss it or stop, but none ever names or reads a patch from outside.
 TEST_F(LinksTest, AFolderSwappedForALinkNeverLendsAPatch) {
   Win32Disk disk(temp_.path() + "\\prog\\");
   for (const char* folder : {"prog", "src\\sub", "outside"}) {
     ASSERT_EQ(disk.MakeDirs(At(folder)), IoError::kNone);
   }
   PutFile(WideAt(L"src\\a.vkp"), "inside");
+  // Outside, the same names as inside and one of its own.
   for (const wchar_t* name : {L"b1.vkp", L"b2.vkp", L"b3.vkp", L"b4.vkp"}) {
     PutFile(WideAt(L"src\\sub\\") + name, "inside");
-    PutFile(WideAt(L"outside\\outside-") + name, "OUTSIDE");
+    PutFile(WideAt(L"outside\\") + name, "OUTSIDE");
   }
+  PutFile(WideAt(L"outside\\outside.vkp"), "OUTSIDE");
   testing::LinkSwapper swapper(WideAt(L"src\\sub"), WideAt(L"outside"));
   if (!swapper.running()) GTEST_SKIP() << "no symbolic link can be made here";
 
+  // From a fresh root each time, so that every read and entry opens the folder anew; a build
+  // opens it once.
+  for (int turn = 0; turn < 400; ++turn) {
+    std::unique_ptr<Folder> root;
+    ASSERT_EQ(disk.OpenTree(At("src"), root), IoError::kNone);
+    std::string bytes;
+    bool fits = false;
+    if (root->ReadFile("sub\\b1.vkp", 100, bytes, fits) == IoError::kNone) {
+      EXPECT_EQ(bytes, "inside") << "turn " << turn;
+    }
+    std::unique_ptr<Folder> sub;
+    std::vector<DirEntry> entries;
+    if (root->OpenFolder("sub", sub) == IoError::kNone &&
+        sub->List("*", attr::kAnyFile, ListDetail::kKind, entries) == IoError::kNone) {
+      for (const DirEntry& entry : entries) EXPECT_NE(entry.name, "outside.vkp") << "turn " << turn;
+    }
+  }
   BuildOptions options;
   options.keep_merged_lines = true;
   for (int build = 0; build < 40; ++build) {
     SCOPED_TRACE("build " + std::to_string(build));
     const BuildResult result = BuildFromFolder(disk, temp_.path() + "\\src", options);
-    for (const std::string& name : Strings(result.staged_names)) {
-      EXPECT_FALSE(name.starts_with("outside")) << name;
-    }
+    for (const std::string& name : Strings(result.staged_names)) EXPECT_NE(name, "outside.vkp");
+    EXPECT_EQ(FailureOf(result).second.find("outside"), std::string::npos);
     for (const std::string& line : Strings(result.merged_lines)) EXPECT_NE(line, "OUTSIDE");
     if (result.outcome == BuildOutcome::kMerged) {
       EXPECT_EQ(FileBytes(Wide(result.merged_path)).find("OUTSIDE"), std::string::npos);
