@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "build.h"
+#include "build_result.h"
 #include "call_cases.h"
 #include "io_error_printer.h"
 #include "names.h"
@@ -285,6 +287,38 @@ TEST_F(Win32DiskTest, DeviceNamesAreFilesLikeAnyOther) {
     EXPECT_EQ(GetFileAttributesW(ForSystem(WideAt(wide)).c_str()), INVALID_FILE_ATTRIBUTES);
   }
   EXPECT_TRUE(Names(temp_.path(), "*", attr::kAnyFile).empty());
+}
+
+// A tree that holds such files merges them all, each by its name.
+TEST_F(Win32DiskTest, ATreeOfDeviceNamesMerges) {
+  std::vector<std::string> names = {"con", "prn", "aux", "nul", "nul.txt", "aux "};
+  for (int n = 1; n <= 9; ++n) {
+    names.push_back("com" + std::to_string(n));
+    names.push_back("lpt" + std::to_string(n));
+  }
+  ASSERT_EQ(disk_.MakeDirs(At("src\\sub")), IoError::kNone);
+  ASSERT_EQ(disk_.MakeDirs(At("prog")), IoError::kNone);
+  for (std::string& name : names) {
+    name += ".vkp";
+    std::wstring wide;
+    ASSERT_TRUE(Widen(name, wide));
+    PutFile(WideAt(L"src\\sub\\") + wide, name);
+  }
+  Win32Disk disk(At("prog") + "\\");
+  BuildOptions options;
+  options.keep_merged_lines = true;
+
+  const BuildResult result = BuildFromFolder(disk, At("src"), options);
+
+  ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
+  std::vector<std::string> staged = testing::Strings(result.staged_names);
+  std::sort(staged.begin(), staged.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(staged, names);
+  const std::vector<std::string> lines = testing::Strings(result.merged_lines);
+  for (const std::string& name : names) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
+  }
 }
 
 // A Windows code as the engine knows it: a full disk by its own code, every other as it is.
