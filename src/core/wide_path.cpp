@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::wstring_view kPrefix = L"\\\\?\\";
 constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -100,7 +101,7 @@ std::wstring JoinName(std::wstring_view folder, std::wstring_view name) {
 }
 
 std::wstring ForSystem(std::wstring path) {
-  if (path.size() < kLongPath || path.starts_with(kPrefix)) return path;
+  if (path.starts_with(kPrefix) || path.starts_with(kDevicePrefix)) return path;
   if (path.starts_with(L"\\\\")) return std::wstring(kUncPrefix) + path.substr(2);
   return std::wstring(kPrefix) + path;
 }

@@ -6,10 +6,6 @@
 
 namespace sheaf {
 
-// From this length on, a path goes to the system with the "\\?\" prefix: CreateDirectoryW
-// already refuses MAX_PATH - 12 characters (room for an 8.3 name), the other calls MAX_PATH.
-inline constexpr size_t kLongPath = 248;
-
 // The engine's UTF-8 bytes as UTF-16; false when they are not UTF-8.
 bool Widen(std::string_view utf8, std::wstring& wide);
 // A name from the system as UTF-8; an unpaired surrogate becomes U+FFFD.
@@ -29,8 +25,10 @@ void TrimSeparators(std::wstring& path);
 // `folder` + "\" + `name`, without doubling the backslash of a root such as "C:\".
 std::wstring JoinName(std::wstring_view folder, std::wstring_view name);
 
-// An absolute, normalised path as Win32 calls take it: from kLongPath on with "\\?\" in front
-// ("\\?\UNC\srv\share" for "\\srv\share"), which lifts MAX_PATH up to 32,767 characters.
+// An absolute, normalised path as Win32 calls take it: with "\\?\" in front ("\\?\UNC\srv\share"
+// for "\\srv\share"), so that the system takes every name as it is spelled: "aux.vkp" is a file,
+// not the device AUX, a trailing dot or space stays, and MAX_PATH is lifted up to 32,767
+// characters. A path already in the "\\?\" or device ("\\.\") namespace passes unchanged.
 std::wstring ForSystem(std::wstring path);
 
 // A path as GetFinalPathNameByHandleW spells it, without the "\\?\" prefix where the rest is

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "disk.h"
 
 namespace sheaf {
 
-// The real file system on Windows, through the wide-character Win32 calls. Paths are UTF-8;
-// errors are the system's GetLastError() codes as they are, except that a copy or a creation
-// onto a taken name gives IoError::kFileExists (80) as everywhere else. Its Folders resolve paths
-// through it and must not outlive it.
+// The real file system on Windows, through the wide-character Win32 calls, and the native calls
+// beneath them where a name must be opened relative to a folder. Paths are UTF-8; errors are the
+// system's codes as ErrorFromSystem gives them.
+//
+// What is named relative to a Folder is opened one name at a time beneath the folder's handle,
+// never through a reparse point. A name the build writes, deletes or locks is refused with
+// IoError::kAccessDenied where the handle or the folder's listing shows a reparse point, or the
+// handle's own name is not the name asked for: Wine follows a Linux symbolic link where Windows
+// would open the link, gives the handle no reparse-point bit, and names it by its target.
 class Win32Disk : public Disk {
  public:
   // `program_folder` ends with a separator; tests point it at a folder of their own.
@@ -18,31 +24,31 @@ class Win32Disk : public Disk {
   static Win32Disk ForRunningProgram();
 
   IoError MakeDirs(const std::string& path) override;
-  IoError ChangeDir(const std::string& path) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                ListDetail detail, std::vector<DirEntry>& entries) override;
   IoError DeleteFile(const std::string& path) override;
   IoError Rename(const std::string& from, const std::string& to) override;
   IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError ReadFile(const std::string& path, uint64_t limit, std::string& bytes,
-                   bool& fits) override;
   IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
   IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override;
 
-  // The absolute, normalised spelling of `path` (resolved against deep_dir_ when that is set).
-  IoError FullPath(const std::string& path, std::wstring& full) const;
-  // FullPath as a Win32 call takes it (long paths with the "\\?\" prefix).
-  IoError SystemPath(const std::string& path, std::wstring& wide) const;
+  // The absolute, normalised spelling of `path`: a relative one is taken from the current
+  // directory; "." and ".." steps are walked and "/" read as "\", and every name is kept as it
+  // is spelled (a device name or a trailing dot is a name like any other).
+  static IoError FullPath(const std::string& path, std::wstring& full);
+  // FullPath as a Win32 call takes it (with the "\\?\" prefix).
+  static IoError SystemPath(const std::string& path, std::wstring& wide);
 
  private:
   std::string program_folder_;
-  // The current directory while it is too long for the system to keep (SetCurrentDirectoryW
-  // stops at MAX_PATH unless the program opts in to long paths); relative paths are resolved
-  // against it here. Empty while the system's current directory is in force.
-  std::wstring deep_dir_;
 };
+
+// A Windows error code (GetLastError) as the engine knows it: a full disk is IoError::kDiskFull,
+// every other code comes as it is.
+IoError ErrorFromSystem(uint32_t code);
 
 }  // namespace sheaf

@@ -18,6 +18,7 @@
 #include "io_error_printer.h"
 #include "io_failure.h"
 #include "temp_tree.h"
+#include "whole_reads.h"
 
 namespace sheaf {
 namespace {
@@ -272,60 +273,16 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
 TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
-  const auto here = OpenedFolder(disk, tree.Path(""));
-  const auto devices = OpenedFolder(disk, "/dev");
-  const std::string small(3000, 's');
-  const std::string piece(size_t(1) << 16, 'p');
-  const std::string large(100000, 'l');
-  tree.Write("small.vkp", small);
-  tree.Write("piece.vkp", piece);
-  tree.Write("large.vkp", large);
-  tree.Write("empty.vkp", "");
-  tree.Write("sub/deeper/small.vkp", small);
+  std::vector<testing::WholeRead> reads = testing::LayWholeReads(tree);
   std::filesystem::create_symlink(tree.Path("small.vkp"), tree.Path("link.vkp"));
   std::filesystem::create_directory_symlink(tree.Path("sub"), tree.Path("linked"));
-  tree.MakeDir("folder");
   constexpr uint64_t kMiB = uint64_t(1) << 20;
-  struct Case {
-    std::string name;
-    uint64_t limit;
-    IoError code;
-    bool fits;
-    const std::string* bytes;
-  };
-  const std::string none;
-  const Case cases[] = {
-      {"small.vkp", kMiB, IoError::kNone, true, &small},
-      {"small.vkp", small.size(), IoError::kNone, true, &small},
-      {"small.vkp", small.size() - 1, IoError::kNone, false, nullptr},
-      {"piece.vkp", kMiB, IoError::kNone, true, &piece},
-      {"piece.vkp", piece.size() - 1, IoError::kNone, false, nullptr},
-      {"large.vkp", kMiB, IoError::kNone, true, &large},
-      {"large.vkp", large.size(), IoError::kNone, true, &large},
-      {"large.vkp", large.size() - 1, IoError::kNone, false, nullptr},
-      {"empty.vkp", kMiB, IoError::kNone, true, &none},
-      {"empty.vkp", 0, IoError::kNone, true, &none},
-      {"sub/deeper/small.vkp", kMiB, IoError::kNone, true, &small},
-      {"link.vkp", kMiB, IoError::kAccessDenied, true, nullptr},
-      {"linked/deeper/small.vkp", kMiB, IoError::kAccessDenied, true, nullptr},
-      {"sub/../small.vkp", kMiB, IoError::kFileNotFound, true, nullptr},
-      {"/dev/zero", kMiB, IoError::kAccessDenied, true, nullptr},
-      {"/dev/null", kMiB, IoError::kAccessDenied, true, nullptr},
-      {"folder", kMiB, IoError::kAccessDenied, true, nullptr},
-      {"missing.vkp", kMiB, IoError::kFileNotFound, true, nullptr},
-  };
-  for (const Case& c : cases) {
-    Folder& folder = c.name.starts_with("/dev/") ? *devices : *here;
-    const std::string name = c.name.starts_with("/dev/") ? c.name.substr(5) : c.name;
-    std::string bytes = "stale";
-    bool fits = !c.fits;
-    EXPECT_EQ(folder.ReadFile(name, c.limit, bytes, fits), c.code) << c.name << " " << c.limit;
-    if (c.code != IoError::kNone) continue;
-    EXPECT_EQ(fits, c.fits) << c.name << " " << c.limit;
-    if (c.bytes != nullptr) {
-      EXPECT_EQ(bytes, *c.bytes) << c.name << " " << c.limit;
-    }
-  }
+  reads.push_back({"link.vkp", kMiB, IoError::kAccessDenied, true, ""});
+  reads.push_back({"linked/deeper/small.vkp", kMiB, IoError::kAccessDenied, true, ""});
+  testing::ExpectWholeReads(*OpenedFolder(disk, tree.Path("")), reads);
+  testing::ExpectWholeReads(*OpenedFolder(disk, "/dev"),
+                            {{"zero", kMiB, IoError::kAccessDenied, true, ""},
+                             {"null", kMiB, IoError::kAccessDenied, true, ""}});
 }
 
 // Links planted in an open folder, and as the folder itself: each is refused, or removed as a

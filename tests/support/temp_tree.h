@@ -12,7 +12,7 @@ namespace sheaf::testing {
 std::string Spelled(std::string_view path);
 
 // A fresh temporary folder, removed with all it holds when the test ends. It also puts back
-// the current directory, which every build moves. Relative paths are written with "/"; paths
+// the current directory, which a test may move. Relative paths are written with "/"; paths
 // it gives back are spelled as the program spells them.
 class TempTree {
  public:

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "io_error_printer.h"
+#include "win32_disk.h"
+#include "windows_api.h"
+
 namespace sheaf {
 namespace {
 
@@ -65,16 +69,48 @@ TEST(WidePath, JoinNameAddsOneBackslash) {
   EXPECT_EQ(JoinName(L"C:\\", L"b"), L"C:\\b");
 }
 
-TEST(WidePath, LongPathsTakeTheExtendedPrefix) {
-  const std::wstring names(kLongPath, L'n');
-  EXPECT_EQ(ForSystem(L"C:\\short"), L"C:\\short");
-  EXPECT_EQ(ForSystem(L"C:\\" + names), L"\\\\?\\C:\\" + names);
-  EXPECT_EQ(ForSystem(L"\\\\srv\\share\\" + names), L"\\\\?\\UNC\\srv\\share\\" + names);
-  EXPECT_EQ(ForSystem(L"\\\\?\\C:\\" + names), L"\\\\?\\C:\\" + names);
-  // Just below the limit nothing changes, at it the prefix comes.
-  const std::wstring below = L"C:\\" + std::wstring(kLongPath - 4, L'n');
-  EXPECT_EQ(ForSystem(below), below);
-  EXPECT_EQ(ForSystem(below + L"n"), L"\\\\?\\" + below + L"n");
+// Every path takes the prefix, whatever its length: without it "aux.vkp" is the device AUX.
+TEST(WidePath, EveryPathTakesTheExtendedPrefix) {
+  const std::wstring names(300, L'n');
+  const struct {
+    std::wstring path;
+    std::wstring system;
+  } cases[] = {
+      {L"C:\\short", L"\\\\?\\C:\\short"},
+      {L"C:\\x\\aux.vkp", L"\\\\?\\C:\\x\\aux.vkp"},
+      {L"C:\\" + names, L"\\\\?\\C:\\" + names},
+      {L"\\\\srv\\share\\x", L"\\\\?\\UNC\\srv\\share\\x"},
+      {L"\\\\?\\C:\\x", L"\\\\?\\C:\\x"},
+      {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ForSystem(c.path), c.system) << c.path;
+}
+
+// A "\\?\" path is taken literally, so the steps are walked before; the names stay as spelled,
+// where GetFullPathNameW would make "aux.vkp" the device and drop a trailing dot or space.
+TEST(WidePath, FullPathsKeepEveryNameAsSpelled) {
+  std::wstring cwd(GetCurrentDirectoryW(0, nullptr), L'\0');
+  cwd.resize(GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), cwd.data()));
+  TrimSeparators(cwd);
+  const struct {
+    const char* path;
+    std::wstring full;
+  } cases[] = {
+      {"C:\\x\\..\\aux.vkp", L"C:\\aux.vkp"},
+      {"C:/a/./b. ", L"C:\\a\\b. "},
+      {"C:\\a\\\\con\\", L"C:\\a\\con"},
+      {"\\\\srv\\share\\a\\..\\nul.txt.vkp", L"\\\\srv\\share\\nul.txt.vkp"},
+      {"a\\com1.vkp", JoinName(cwd, L"a\\com1.vkp")},
+      {"..\\x", Resolve(cwd, L"..\\x")},
+      {"\\\\.\\NUL", L"\\\\.\\NUL"},
+  };
+  for (const auto& c : cases) {
+    std::wstring full;
+    ASSERT_EQ(Win32Disk::FullPath(c.path, full), IoError::kNone) << c.path;
+    EXPECT_EQ(full, c.full) << c.path;
+  }
+  std::wstring full;
+  EXPECT_EQ(Win32Disk::FullPath("", full), IoError::kPathNotFound);
 }
 
 TEST(WidePath, FinalPathsLoseThePrefixOfDriveAndUncPaths) {

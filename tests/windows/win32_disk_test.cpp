@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "build.h"
+#include "build_result.h"
+#include "call_cases.h"
 #include "io_error_printer.h"
 #include "names.h"
 #include "temp_folder.h"
+#include "whole_reads.h"
 #include "wide_path.h"
 #include "windows_api.h"
 
@@ -133,11 +137,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
   std::string bytes;
   bool fits = true;
 
-  const struct {
-    const char* what;
-    IoError code;
-    std::function<IoError()> call;
-  } cases[] = {
+  testing::ExpectCodes({
       {"create onto a file", IoError::kFileExists,
        [&] { return disk_.Open(At("taken.vkp"), OpenMode::kCreate, file); }},
       {"create onto a folder", IoError::kFileExists,
@@ -145,13 +145,13 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
       {"folder: create onto a file", IoError::kFileExists,
        [&] { return folder->Open("taken.vkp", OpenMode::kCreate, file); }},
       {"copy onto a file", IoError::kFileExists,
-       [&] { return folder->CopyIn(At("file.vkp"), "taken.vkp"); }},
+       [&] { return folder->CopyIn(*folder, "file.vkp", "taken.vkp"); }},
       {"open a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kRead, file); }},
       {"append to a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kAppend, file); }},
       {"copy a missing file", IoError::kFileNotFound,
-       [&] { return folder->CopyIn(At("missing.vkp"), "new.vkp"); }},
+       [&] { return folder->CopyIn(*folder, "missing.vkp", "new.vkp"); }},
       {"delete a missing file", IoError::kFileNotFound,
        [&] { return disk_.DeleteFile(At("missing.vkp")); }},
       {"folder: delete a missing file", IoError::kFileNotFound,
@@ -160,18 +160,18 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
        [&] { return disk_.Rename(At("missing.vkp"), At("new.vkp")); }},
       {"open in a missing folder", IoError::kPathNotFound,
        [&] { return disk_.Open(At("missing\\file.vkp"), OpenMode::kRead, file); }},
-      {"list a missing folder", IoError::kPathNotFound,
+      {"list a missing folder", IoError::kFileNotFound,
        [&] { return disk_.List(At("missing"), "*", attr::kAnyFile, ListDetail::kFull, entries); }},
       {"make folders through a file", IoError::kPathNotFound,
        [&] { return disk_.MakeDirs(At("file.vkp\\sub")); }},
       {"open a folder as a file", IoError::kAccessDenied,
        [&] { return disk_.Open(At("folder"), OpenMode::kRead, file); }},
       {"open a device", IoError::kAccessDenied,
-       [&] { return disk_.Open("NUL", OpenMode::kRead, file); }},
+       [&] { return disk_.Open("\\\\.\\NUL", OpenMode::kRead, file); }},
       {"open a file as a folder", IoError::kAccessDenied,
        [&] { return disk_.OpenFolder(At("file.vkp"), other); }},
       {"copy a folder", IoError::kAccessDenied,
-       [&] { return folder->CopyIn(At("folder"), "new"); }},
+       [&] { return folder->CopyIn(*folder, "folder", "new"); }},
       {"delete a read-only file", IoError::kAccessDenied,
        [&] { return disk_.DeleteFile(At("readonly.vkp")); }},
       {"folder: delete a read-only file", IoError::kAccessDenied,
@@ -181,13 +181,18 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
       {"lock a folder", IoError::kAccessDenied,
        [&] { return disk_.LockFile(At("folder"), false, lock); }},
       {"read a folder whole", IoError::kAccessDenied,
-       [&] { return disk_.ReadFile(At("folder"), 0, bytes, fits); }},
+       [&] { return folder->ReadFile("folder", 0, bytes, fits); }},
       {"read a missing file whole", IoError::kFileNotFound,
-       [&] { return disk_.ReadFile(At("missing.vkp"), 0, bytes, fits); }},
+       [&] { return folder->ReadFile("missing.vkp", 0, bytes, fits); }},
+      {"enter a file", IoError::kPathNotFound,
+       [&] { return folder->OpenFolder("file.vkp", other); }},
+      {"enter a missing folder", IoError::kFileNotFound,
+       [&] { return folder->OpenFolder("missing", other); }},
+      {"read beneath a file", IoError::kPathNotFound,
+       [&] { return folder->ReadFile("file.vkp\\x.vkp", 0, bytes, fits); }},
       {"name that is not UTF-8", static_cast<IoError>(ERROR_NO_UNICODE_TRANSLATION),
        [&] { return disk_.Open(At("\xFF.vkp"), OpenMode::kCreate, file); }},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+  });
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(lock, nullptr);
@@ -197,11 +202,140 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
   EXPECT_EQ(FileBytes(WideAt(L"taken.vkp")), "y");
 }
 
-TEST_F(Win32DiskTest, EmptyPathIsNoFolderToEnter) {
-  const IoError code = disk_.ChangeDir("");
-  // The system says 123 or 3 depending on the call.
-  EXPECT_TRUE(code == static_cast<IoError>(ERROR_INVALID_NAME) || code == IoError::kPathNotFound)
-      << static_cast<int>(code);
+TEST_F(Win32DiskTest, EmptyPathIsNoTreeToWalk) {
+  std::unique_ptr<Folder> folder;
+  EXPECT_EQ(disk_.OpenTree("", folder), IoError::kPathNotFound);
+  PutFile(WideAt(L"file.vkp"), "x");
+  EXPECT_EQ(disk_.OpenTree(At("file.vkp"), folder), IoError::kPathNotFound);
+  EXPECT_EQ(folder, nullptr);
+}
+
+// Nothing named relative to a folder reaches outside it: no parent step, no root, no drive, no
+// stream, no empty name. A copy's name is one entry of the folder.
+TEST_F(Win32DiskTest, RelativePathsStayBeneathTheFolder) {
+  PutFile(WideAt(L"outside.vkp"), "outside");
+  ASSERT_EQ(disk_.MakeDirs(At("in\\sub")), IoError::kNone);
+  PutFile(WideAt(L"in\\sub\\x.vkp"), "inside");
+  std::unique_ptr<Folder> in;
+  ASSERT_EQ(disk_.OpenFolder(At("in"), in), IoError::kNone);
+  const std::string root_path = temp_.path().substr(0, 3);
+  const std::vector<std::string> relatives = {"..\\outside.vkp",
+                                              "sub\\..\\..\\outside.vkp",
+                                              ".\\sub\\x.vkp",
+                                              "sub\\\\x.vkp",
+                                              "\\outside.vkp",
+                                              "sub\\",
+                                              "",
+                                              root_path + "x.vkp",
+                                              "sub/x.vkp",
+                                              "sub\\x.vkp:stream",
+                                              At("outside.vkp")};
+  for (const std::string& relative : relatives) {
+    std::string bytes = "stale";
+    bool fits = false;
+    EXPECT_EQ(in->ReadFile(relative, 100, bytes, fits), IoError::kFileNotFound) << relative;
+    EXPECT_EQ(bytes, "") << relative;
+    std::unique_ptr<Folder> folder;
+    EXPECT_EQ(in->OpenFolder(relative, folder), IoError::kPathNotFound) << relative;
+  }
+  std::string bytes;
+  bool fits = false;
+  EXPECT_EQ(in->ReadFile("sub\\x.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "inside");
+  for (const char* name : {"..\\e.vkp", "..", ".", "", "sub\\e.vkp", "e.vkp:stream"}) {
+    EXPECT_EQ(in->CopyIn(*in, "sub\\x.vkp", name), IoError::kPathNotFound) << name;
+    EXPECT_EQ(in->DeleteFile(name), IoError::kPathNotFound) << name;
+  }
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"e.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(FileBytes(WideAt(L"outside.vkp")), "outside");
+}
+
+// The names Windows keeps for devices, and names with a trailing space, are files like any
+// other in a folder that holds them (made by WSL, git or Samba): every path reaches the system
+// with the "\\?\" prefix, and names beneath a folder are opened relative to it.
+TEST_F(Win32DiskTest, DeviceNamesAreFilesLikeAnyOther) {
+  std::vector<std::string> names = {"con", "prn", "aux", "nul", "nul.txt", "aux "};
+  for (int n = 1; n <= 9; ++n) {
+    names.push_back("com" + std::to_string(n));
+    names.push_back("lpt" + std::to_string(n));
+  }
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), IoError::kNone);
+  for (std::string name : names) {
+    name += ".vkp";
+    SCOPED_TRACE(name);
+    std::wstring wide;
+    ASSERT_TRUE(Widen(name, wide));
+    std::unique_ptr<File> file;
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kCreate, file), IoError::kNone);
+    ASSERT_EQ(file->Write("made", 4), IoError::kNone);
+    ASSERT_EQ(file->Close(), IoError::kNone);
+    EXPECT_EQ(FileBytes(WideAt(wide)), "made");
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kAppend, file), IoError::kNone);
+    ASSERT_EQ(file->Write("+", 1), IoError::kNone);
+    ASSERT_EQ(file->Close(), IoError::kNone);
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kRead, file), IoError::kNone);
+    EXPECT_EQ(ReadAll(*file), "made+");
+    file.reset();
+    std::string bytes;
+    bool fits = false;
+    EXPECT_EQ(folder->ReadFile(name, 100, bytes, fits), IoError::kNone);
+    EXPECT_EQ(bytes, "made+");
+    EXPECT_EQ(folder->CopyIn(*folder, name, "copy of " + name), IoError::kNone);
+    EXPECT_EQ(disk_.Rename(At("copy of " + name), At(name)), IoError::kNone);
+    EXPECT_EQ(folder->DeleteFile(name), IoError::kNone);
+    EXPECT_EQ(GetFileAttributesW(ForSystem(WideAt(wide)).c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_TRUE(Names(temp_.path(), "*", attr::kAnyFile).empty());
+}
+
+// A tree that holds such files merges them all, each by its name.
+TEST_F(Win32DiskTest, ATreeOfDeviceNamesMerges) {
+  std::vector<std::string> names = {"con", "prn", "aux", "nul", "nul.txt", "aux "};
+  for (int n = 1; n <= 9; ++n) {
+    names.push_back("com" + std::to_string(n));
+    names.push_back("lpt" + std::to_string(n));
+  }
+  ASSERT_EQ(disk_.MakeDirs(At("src\\sub")), IoError::kNone);
+  ASSERT_EQ(disk_.MakeDirs(At("prog")), IoError::kNone);
+  for (std::string& name : names) {
+    name += ".vkp";
+    std::wstring wide;
+    ASSERT_TRUE(Widen(name, wide));
+    PutFile(WideAt(L"src\\sub\\") + wide, name);
+  }
+  Win32Disk disk(At("prog") + "\\");
+  BuildOptions options;
+  options.keep_merged_lines = true;
+
+  const BuildResult result = BuildFromFolder(disk, At("src"), options);
+
+  ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
+  std::vector<std::string> staged = testing::Strings(result.staged_names);
+  std::sort(staged.begin(), staged.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(staged, names);
+  const std::vector<std::string> lines = testing::Strings(result.merged_lines);
+  for (const std::string& name : names) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
+  }
+}
+
+// A Windows code as the engine knows it: a full disk by its own code, every other as it is.
+TEST(Win32ErrorTest, MapsSystemCodesOntoTheProgramsCodes) {
+  const std::pair<DWORD, IoError> table[] = {
+      {ERROR_SUCCESS, IoError::kNone},
+      {ERROR_FILE_NOT_FOUND, IoError::kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, IoError::kPathNotFound},
+      {ERROR_ACCESS_DENIED, IoError::kAccessDenied},
+      {ERROR_LOCK_VIOLATION, IoError::kLockViolation},
+      {ERROR_FILE_EXISTS, IoError::kFileExists},
+      {ERROR_DISK_FULL, IoError::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, IoError::kDiskFull},
+      {ERROR_ALREADY_EXISTS, static_cast<IoError>(ERROR_ALREADY_EXISTS)},
+      {ERROR_SHARING_VIOLATION, static_cast<IoError>(ERROR_SHARING_VIOLATION)},
+  };
+  for (const auto& [code, error] : table) EXPECT_EQ(ErrorFromSystem(code), error) << code;
 }
 
 TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
@@ -216,17 +350,22 @@ TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
   EXPECT_EQ(Names(At("Папка"), "*.vkp", attr::kAnyFile), (std::vector<std::string>{"Патч.vkp"}));
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk_.OpenFolder(At("Папка"), folder), IoError::kNone);
-  ASSERT_EQ(folder->CopyIn(At("Папка\\Патч.vkp"), "αρχείο.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*folder, "Патч.vkp", "αρχείο.vkp"), IoError::kNone);
   EXPECT_NE(GetFileAttributesW(WideAt(L"Папка\\αρχείο.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
   ASSERT_EQ(folder->Open("αρχείο.vkp", OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "данные");
 
-  ASSERT_EQ(disk_.ChangeDir(At("Папка")), IoError::kNone);
-  std::string cwd, real;
-  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
-  EXPECT_TRUE(cwd.ends_with("\\Папка")) << cwd;
+  std::unique_ptr<Folder> tree;
+  ASSERT_EQ(disk_.OpenTree(At("Папка"), tree), IoError::kNone);
+  std::string real, tree_real;
+  ASSERT_EQ(tree->RealPath(tree_real), IoError::kNone);
+  EXPECT_TRUE(tree_real.ends_with("\\Папка")) << tree_real;
   ASSERT_EQ(folder->RealPath(real), IoError::kNone);
-  EXPECT_EQ(real, cwd);
+  EXPECT_EQ(real, tree_real);
+  std::string bytes;
+  bool fits = false;
+  ASSERT_EQ(tree->ReadFile("αρχείο.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "данные");
 }
 
 TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
@@ -247,61 +386,78 @@ TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
 
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk_.OpenFolder(deep, folder), IoError::kNone);
-  ASSERT_EQ(folder->CopyIn(deep + "\\deep.vkp", "copy.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*folder, "deep.vkp", "copy.vkp"), IoError::kNone);
   ASSERT_EQ(folder->Open("copy.vkp", OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "bottom");
   file.reset();
   ASSERT_EQ(disk_.Rename(deep + "\\copy.vkp", deep + "\\moved.vkp"), IoError::kNone);
   ASSERT_EQ(folder->DeleteFile("moved.vkp"), IoError::kNone);
   ASSERT_EQ(disk_.DeleteFile(deep + "\\deep.vkp"), IoError::kNone);
-  ASSERT_EQ(folder->List("*", attr::kAnyFile, entries), IoError::kNone);
+  ASSERT_EQ(folder->List("*", attr::kAnyFile, ListDetail::kKind, entries), IoError::kNone);
   EXPECT_TRUE(entries.empty());
 }
 
-TEST_F(Win32DiskTest, WalksBeyondTheCurrentDirectoryLimit) {
-  // The walk of the engine: one folder down at a time, relative names, then back up. Windows
-  // keeps no current directory of MAX_PATH or more (Wine does).
+TEST_F(Win32DiskTest, WalksBeyondThePathLimitFromTheTreesRoot) {
+  // The walk of the engine: one folder down at a time, each opened beneath the last, and the
+  // files read by their paths from the tree's root, far past MAX_PATH.
   const std::string name(60, 'w');
   std::string deep = temp_.path();
-  for (int level = 0; level < 8; ++level) deep += "\\" + name;
+  std::string relative;
+  for (int level = 0; level < 8; ++level) {
+    deep += "\\" + name;
+    relative += (level == 0 ? "" : "\\") + name;
+  }
   ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone);
   PutFile(JoinName(temp_.wide(), std::wstring(name.begin(), name.end())) + L"\\top.vkp", "top");
-  ASSERT_EQ(disk_.ChangeDir(temp_.path()), IoError::kNone);
-  std::string start;
-  ASSERT_EQ(disk_.CurrentDir(start), IoError::kNone);
-  for (int level = 0; level < 8; ++level) ASSERT_EQ(disk_.ChangeDir(name), IoError::kNone) << level;
+  std::unique_ptr<Folder> root;
+  ASSERT_EQ(disk_.OpenTree(temp_.path(), root), IoError::kNone);
+  std::unique_ptr<Folder> at;
+  ASSERT_EQ(root->OpenFolder(name, at), IoError::kNone);
+  for (int level = 1; level < 8; ++level) {
+    std::unique_ptr<Folder> next;
+    ASSERT_EQ(at->OpenFolder(name, next), IoError::kNone) << level;
+    at = std::move(next);
+  }
+  std::unique_ptr<File> file;
+  ASSERT_EQ(at->Open("bottom.vkp", OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("bottom", 6), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(at->List("*", attr::kAnyFile, ListDetail::kKind, entries), IoError::kNone);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "bottom.vkp");
+  std::string real;
+  ASSERT_EQ(at->RealPath(real), IoError::kNone);
+  EXPECT_EQ(real, deep);
 
+  std::string bytes;
+  bool fits = false;
+  ASSERT_EQ(root->ReadFile(relative + "\\bottom.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "bottom");
+  ASSERT_EQ(root->ReadFile(name + "\\top.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "top");
+  EXPECT_EQ(root->ReadFile(relative + "\\missing\\x.vkp", 100, bytes, fits),
+            IoError::kFileNotFound);
+}
+
+// Nothing a build does moves the process's current directory, which relative paths are taken
+// from.
+TEST_F(Win32DiskTest, RelativePathsAreTakenFromTheCurrentDirectory) {
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"here").c_str(), nullptr));
+  PutFile(WideAt(L"here\\a.vkp"), "a");
+  ASSERT_TRUE(SetCurrentDirectoryW(WideAt(L"here").c_str()));
   std::string cwd;
   ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
-  EXPECT_EQ(cwd, start + (deep.substr(temp_.path().size())));
+  EXPECT_EQ(cwd, At("here"));
   std::unique_ptr<File> file;
-  ASSERT_EQ(disk_.Open("bottom.vkp", OpenMode::kCreate, file), IoError::kNone);
-  ASSERT_EQ(file->Close(), IoError::kNone);
-  EXPECT_EQ(Names(".", "*", attr::kAnyFile), (std::vector<std::string>{"bottom.vkp"}));
+  ASSERT_EQ(disk_.Open("a.vkp", OpenMode::kRead, file), IoError::kNone);
+  EXPECT_EQ(ReadAll(*file), "a");
   std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(".", folder), IoError::kNone);
+  ASSERT_EQ(disk_.OpenTree("..\\here\\.", folder), IoError::kNone);
   std::string real;
   ASSERT_EQ(folder->RealPath(real), IoError::kNone);
   EXPECT_EQ(real, cwd);
-
-  for (int level = 0; level < 7; ++level) ASSERT_EQ(disk_.ChangeDir(".."), IoError::kNone) << level;
-  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
-  EXPECT_EQ(cwd, start + "\\" + name);
-  EXPECT_EQ(Names(".", "*.vkp", attr::kAnyFile), (std::vector<std::string>{"top.vkp"}));
-  EXPECT_EQ(disk_.ChangeDir(deep + "\\missing"), IoError::kFileNotFound);
-}
-
-TEST_F(Win32DiskTest, RealPathAndCurrentDirSpellTheFolderAsStored) {
-  ASSERT_TRUE(CreateDirectoryW(WideAt(L"Sub").c_str(), nullptr));
-  std::unique_ptr<Folder> folder;
-  ASSERT_EQ(disk_.OpenFolder(At("SUB\\.\\"), folder), IoError::kNone);
-  ASSERT_EQ(disk_.ChangeDir(At("sub")), IoError::kNone);
-  std::string real, cwd;
-  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
-  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
-  EXPECT_EQ(real, cwd);
-  EXPECT_TRUE(cwd.ends_with("\\Sub")) << cwd;
-  EXPECT_EQ(cwd.rfind("\\\\?\\", 0), std::string::npos) << cwd;
+  EXPECT_EQ(Names(".", "*", attr::kAnyFile), (std::vector<std::string>{"a.vkp"}));
 }
 
 TEST_F(Win32DiskTest, OpenFolderCannotBeRenamedOrRemoved) {
@@ -341,7 +497,9 @@ TEST_F(Win32DiskTest, CopyKeepsTheSourcesAttributes) {
   ASSERT_TRUE(CreateDirectoryW(WideAt(L"staging").c_str(), nullptr));
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk_.OpenFolder(At("staging"), folder), IoError::kNone);
-  ASSERT_EQ(folder->CopyIn(At("patch.vkp"), "patch.vkp"), IoError::kNone);
+  std::unique_ptr<Folder> top;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), top), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*top, "patch.vkp", "patch.vkp"), IoError::kNone);
   EXPECT_TRUE(GetFileAttributesW(WideAt(L"staging\\patch.vkp").c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(FileBytes(WideAt(L"staging\\patch.vkp")), "x");
 }
@@ -382,32 +540,15 @@ TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
   EXPECT_EQ(file->Write("-", 1), IoError::kFileNotOpen);
 }
 
-TEST_F(Win32DiskTest, ReadsAWholeFileUpToTheLimit) {
-  const std::string small(3000, 's');
-  const std::string large(100000, 'l');
-  PutFile(WideAt(L"small.vkp"), small);
-  PutFile(WideAt(L"large.vkp"), large);
-  PutFile(WideAt(L"empty.vkp"), "");
-  struct Case {
-    const char* name;
-    uint64_t limit;
-    bool fits;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"small.vkp", 1 << 20, true, small},        {"small.vkp", small.size(), true, small},
-      {"small.vkp", small.size() - 1, false, ""}, {"large.vkp", 1 << 20, true, large},
-      {"large.vkp", large.size() - 1, false, ""}, {"empty.vkp", 0, true, ""},
-  };
-  for (const Case& c : cases) {
-    std::string bytes = "stale";
-    bool fits = !c.fits;
-    EXPECT_EQ(disk_.ReadFile(At(c.name), c.limit, bytes, fits), IoError::kNone) << c.limit;
-    EXPECT_EQ(fits, c.fits) << c.limit;
-    if (c.fits) {
-      EXPECT_EQ(bytes, c.bytes) << c.limit;
-    }
-  }
+// A file is read whole when it fits the limit, whether it fills the first read or not; a folder
+// or a device is refused before anything is read: a device would never end.
+TEST(Win32FolderTest, ReadsAWholeFileUpToTheLimit) {
+  testing::TempTree tree;
+  Win32Disk disk(tree.Folder(""));
+  const std::vector<testing::WholeRead> reads = testing::LayWholeReads(tree);
+  std::unique_ptr<Folder> here;
+  ASSERT_EQ(disk.OpenFolder(tree.Path(""), here), IoError::kNone);
+  testing::ExpectWholeReads(*here, reads);
 }
 
 TEST_F(Win32DiskTest, OpenFileCanBeRenamedAndDeleted) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "io_error.h"
+#include "io_error_printer.h"
+
+namespace sheaf::testing {
+
+// A call of the disk layer and the code it must give.
+struct CallCase {
+  const char* what;
+  IoError code;
+  std::function<IoError()> call;
+};
+
+// Makes each call and checks its code.
+inline void ExpectCodes(const std::vector<CallCase>& cases) {
+  for (const CallCase& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+}
+
+}  // namespace sheaf::testing
