@@ -88,8 +88,11 @@ class Folder {
   // fails with IoError::kPathNotFound, as for a name that is gone.
   virtual IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) = 0;
   // Copies the regular file at `relative` beneath `source` in as `name`: fails with
-  // IoError::kFileExists when the name is taken; the copy keeps the source's attributes.
-  virtual IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) = 0;
+  // IoError::kFileExists when the name is taken; the copy keeps the source's attributes. On
+  // failure `at_source` tells whether opening or reading the source failed, rather than making
+  // or writing the copy, so that a message names the file that failed.
+  virtual IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                         bool& at_source) = 0;
   virtual IoError ClearReadOnly(const std::string& name) = 0;
   virtual IoError DeleteFile(const std::string& name) = 0;
   // Opens a regular file at `relative`; a link, folder, pipe or device is refused with

@@ -181,6 +181,9 @@ int OpenBeneath(int dir, const std::string& relative, int flags, mode_t mode) {
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long fd = ::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+  // What a folder on the way was moved out of the folder meanwhile ends outside it, which the
+  // kernel tells as EXDEV: it is no longer there to open.
+  if (fd < 0 && errno == EXDEV) errno = ENOENT;
   // Older kernels lack the call, and some sandboxes refuse it (EPERM); a path of PATH_MAX bytes
   // or more is refused by it. The walk below finds the same, a call per folder.
   if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != ENAMETOOLONG)) {
@@ -339,11 +342,13 @@ class PosixFile : public File {
 
 // Copies the regular file at `from` beneath the folder `source` in as `name` of the folder
 // `dir`, never over an existing name; the copy is made with the source's mode.
-IoError CopyInto(int source, const std::string& from, int dir, const char* name) {
+IoError CopyInto(int source, const std::string& from, int dir, const char* name, bool& at_source) {
   int in = -1;
   struct stat st;
+  at_source = true;
   if (IoError code = OpenRegularBeneath(source, from, O_RDONLY, 0, in, st); code != IoError::kNone)
     return code;
+  at_source = false;
   // Only what the creation mask takes away is put back afterwards, which most copies do not
   // need.
   const mode_t mode = st.st_mode & 07777;
@@ -368,6 +373,7 @@ IoError CopyInto(int source, const std::string& from, int dir, const char* name)
     char* buffer = Scratch();
     for (size_t got = 0;;) {
       code = ReadSome(in, buffer, kScratchSize, got);
+      at_source = code != IoError::kNone;
       if (code != IoError::kNone || got == 0) break;
       code = WriteAll(out, buffer, got);
       if (code != IoError::kNone) break;
@@ -454,11 +460,13 @@ class PosixFolder : public Folder {
     return IoError::kNone;
   }
 
-  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) override {
+  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                 bool& at_source) override {
+    at_source = false;
     if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
     auto* from = dynamic_cast<PosixFolder*>(&source);
     if (from == nullptr) return NoteFailure(IoError::kAccessDenied);
-    return CopyInto(from->fd_, relative, fd_, name.c_str());
+    return CopyInto(from->fd_, relative, fd_, name.c_str(), at_source);
   }
 
   IoError ClearReadOnly(const std::string& name) override {

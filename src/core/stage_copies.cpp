@@ -38,9 +38,9 @@ bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch, 
 void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
                  const std::function<void(TextFile& copy)>& take) {
   const std::string staged = staging.PathOf(patch.name);
-  const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name);
-  // A taken name or a full disk is the copy's; anything else, the source's.
-  Check(code, code == IoError::kFileExists || code == IoError::kDiskFull ? staged : patch.path);
+  bool at_source = false;
+  const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name, at_source);
+  Check(code, at_source ? patch.path : staged);
   // A read-only patch's copy must still take its marker.
   Check(staging.folder().ClearReadOnly(patch.name), staged);
   staging.Mark(patch.name);

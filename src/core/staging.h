@@ -18,7 +18,7 @@ class Staging {
   Folder& folder() { return *folder_; }
   // A staged copy's path as the program spells it in messages.
   std::string PathOf(const std::string& name) const;
-  // True when `folder`, spelled as the disk's current directory is, is the staging folder or
+  // True when `folder`, spelled as Folder::RealPath spells it, is the staging folder or
   // lies inside it.
   bool Holds(const std::string& folder) const;
 

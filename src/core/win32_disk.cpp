@@ -428,7 +428,8 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
 // Copies the open regular file `in` into the new file `name` of `dir`, never over a taken name:
 // read until a read brings nothing, then given the source's attributes and time of writing. A
 // copy that fails is deleted.
-IoError CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_view name) {
+IoError CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_view name,
+                 bool& at_source) {
   Handle out;
   if (IoError code = OpenRelative(dir.handle.get(), name, GENERIC_WRITE | DELETE, kShareAll,
                                   FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, out);
@@ -442,6 +443,7 @@ IoError CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_
     DWORD got = 0;
     if (!ReadFile(in, buffer.get(), kPiece, &got, nullptr)) {
       code = LastError();
+      at_source = true;
       break;
     }
     if (got == 0) break;
@@ -535,7 +537,9 @@ class Win32Folder : public Folder {
     return IoError::kNone;
   }
 
-  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) override {
+  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                 bool& at_source) override {
+    at_source = false;
     std::wstring target;
     if (!Widen(name, target)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
     if (!IsEntryName(target)) return IoError::kPathNotFound;
@@ -546,9 +550,10 @@ class Win32Folder : public Folder {
     if (IoError code =
             from->OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, in, &facts);
         code != IoError::kNone) {
+      at_source = true;
       return code;
     }
-    return CopyInto(in.get(), facts, *self_, target);
+    return CopyInto(in.get(), facts, *self_, target, at_source);
   }
 
   IoError ClearReadOnly(const std::string& name) override {

@@ -335,15 +335,16 @@ TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
   }
 }
 
-// A copy on disk that fails for want of room, or for its name being taken, is the copy's failure:
-// the source is fine and the message names the copy.
-TEST_F(BuildTest, ACopyThatDoesNotFitNamesTheCopy) {
+// A copy on disk that fails at the copy (no room, a taken name, a write that fails) names the
+// copy; one that fails at reading the source names the source.
+TEST_F(BuildTest, AFailedCopyNamesTheFileThatFailed) {
   tree_.Write("src/big.vkp", "big");
   for (const auto& [code, named] : {std::pair{IoError::kDiskFull, "prog//Temp/big.vkp"},
                                     std::pair{IoError::kFileExists, "prog//Temp/big.vkp"},
+                                    std::pair{IoError::kIoError, "prog//Temp/big.vkp"},
                                     std::pair{IoError::kIoError, "src/big.vkp"}}) {
     FaultyDisk disk(real_);
-    disk.FailWhen(Op::kCopyFile, "big.vkp", code);
+    disk.FailWhen(Op::kCopyFile, Spelled(named), code);
     BuildOptions options;
     options.largest_patch_in_memory = 0;
 

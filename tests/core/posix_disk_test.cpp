@@ -209,6 +209,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
 }
 
 TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
+  bool at_source = false;
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
   tree.Write("a.vkp", "patch");
@@ -216,25 +217,28 @@ TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
   tree.MakeDir("in");
   const auto in = OpenedFolder(disk, tree.Path("in"));
   const auto top = OpenedFolder(disk, tree.Path(""));
-  ASSERT_EQ(in->CopyIn(*top, "a.vkp", "b.vkp"), IoError::kNone);
+  ASSERT_EQ(in->CopyIn(*top, "a.vkp", "b.vkp", at_source), IoError::kNone);
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
   struct stat st;
   ::stat(tree.Path("in/b.vkp").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 
   tree.Write("c.vkp", "other");
-  EXPECT_EQ(in->CopyIn(*top, "c.vkp", "b.vkp"), IoError::kFileExists);
+  EXPECT_EQ(in->CopyIn(*top, "c.vkp", "b.vkp", at_source), IoError::kFileExists);
+  EXPECT_FALSE(at_source) << "the taken name is the copy's";
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
-  EXPECT_EQ(in->CopyIn(*top, "none.vkp", "d.vkp"), IoError::kFileNotFound);
+  EXPECT_EQ(in->CopyIn(*top, "none.vkp", "d.vkp", at_source), IoError::kFileNotFound);
+  EXPECT_TRUE(at_source) << "the missing file is the source";
   EXPECT_FALSE(tree.Exists("in/d.vkp"));
   // A name is one entry of the folder, never a way out of it.
   for (const char* name : {"../e.vkp", "..", ".", ""}) {
-    EXPECT_EQ(in->CopyIn(*top, "c.vkp", name), IoError::kPathNotFound) << name;
+    EXPECT_EQ(in->CopyIn(*top, "c.vkp", name, at_source), IoError::kPathNotFound) << name;
   }
   EXPECT_FALSE(tree.Exists("e.vkp"));
 }
 
 TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
+  bool at_source = false;
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
@@ -245,7 +249,7 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), static_cast<IoError>(55));
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   const auto here = OpenedFolder(disk, tree.Path(""));
-  EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp"), IoError::kAccessDenied);
+  EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp", at_source), IoError::kAccessDenied);
   EXPECT_FALSE(tree.Exists("copy.vkp"));
   EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
   std::unique_ptr<Lock> lock;
@@ -262,7 +266,7 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   EXPECT_EQ(here->ReadFile("pipe.vkp", 1 << 20, bytes, fits), IoError::kAccessDenied);
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(here->Open("pipe.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
-  EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp"), IoError::kAccessDenied);
+  EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp", at_source), IoError::kAccessDenied);
   char left[16];
   EXPECT_EQ(::read(writer, left, sizeof left), 9) << "the pipe's data was taken";
   ::close(writer);
@@ -288,6 +292,7 @@ TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
 // Links planted in an open folder, and as the folder itself: each is refused, or removed as a
 // name, and what it points at stays as it was.
 TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
+  bool at_source = false;
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
   tree.Write("victim.txt", "keep me");
@@ -307,7 +312,7 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
   }
   EXPECT_EQ(in->Open("dangling.vkp", OpenMode::kCreate, file), IoError::kFileExists);
   const auto top = OpenedFolder(disk, tree.Path(""));
-  EXPECT_EQ(in->CopyIn(*top, "source.vkp", "dangling.vkp"), IoError::kFileExists);
+  EXPECT_EQ(in->CopyIn(*top, "source.vkp", "dangling.vkp", at_source), IoError::kFileExists);
   EXPECT_EQ(in->ClearReadOnly("link.vkp"), IoError::kAccessDenied);
   EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kAppend, file), IoError::kAccessDenied);
   EXPECT_EQ(disk.Open(tree.Path("in/dangling.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
@@ -320,7 +325,7 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
   bool fits = true;
   EXPECT_EQ(in->ReadFile("folder/v.vkp", 100, bytes, fits), IoError::kAccessDenied);
   EXPECT_EQ(top->Open("in/folder/v.vkp", OpenMode::kRead, file), IoError::kAccessDenied);
-  EXPECT_EQ(top->CopyIn(*in, "folder/v.vkp", "stolen.vkp"), IoError::kAccessDenied);
+  EXPECT_EQ(top->CopyIn(*in, "folder/v.vkp", "stolen.vkp", at_source), IoError::kAccessDenied);
   EXPECT_EQ(in->ReadFile("../victim.txt", 100, bytes, fits), IoError::kFileNotFound);
   EXPECT_EQ(bytes, "");
 

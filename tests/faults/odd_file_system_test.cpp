@@ -171,7 +171,8 @@ TEST(OddFileSystemTest, NoBuildReadsOutsideItsTreeWhileFoldersMoveAndTurnIntoLin
     if (result.outcome == BuildOutcome::kMerged) {
       ++merged;
     } else {
-      EXPECT_TRUE(honest.count(FailureOf(result).first)) << "build " << run;
+      EXPECT_TRUE(honest.count(FailureOf(result).first))
+          << "build " << run << ": " << ::testing::PrintToString(FailureOf(result));
     }
     const CheckResult checked = CheckFolder(disk, tree.Path("src"));
     for (const PatchSummary& patch : checked.report.patches) {

@@ -303,6 +303,7 @@ TEST(OddInputTest, ASourceFolderPathLongerThanTheKernelTakesMerges) {
 }
 
 TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
+  bool at_source = false;
   TempTree tree;
   std::string deep = tree.Path("");
   for (int level = 0; level < kDeepSourceLevels; ++level) deep += Spelled("/d");
@@ -318,8 +319,8 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   ASSERT_EQ(file->Close(), IoError::kNone);
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk.OpenFolder(deep, folder), IoError::kNone);
-  EXPECT_EQ(folder->CopyIn(*folder, "a.vkp", "b.vkp"), IoError::kNone);
-  EXPECT_EQ(folder->CopyIn(*folder, "a.vkp", "b.vkp"), IoError::kFileExists);
+  EXPECT_EQ(folder->CopyIn(*folder, "a.vkp", "b.vkp", at_source), IoError::kNone);
+  EXPECT_EQ(folder->CopyIn(*folder, "a.vkp", "b.vkp", at_source), IoError::kFileExists);
   EXPECT_EQ(disk.Rename(deep + Spelled("/b.vkp"), deep + Spelled("/c.vkp")), IoError::kNone);
   EXPECT_EQ(folder->ClearReadOnly("c.vkp"), IoError::kNone);
   EXPECT_EQ(disk.SyncFolder(deep), IoError::kNone);

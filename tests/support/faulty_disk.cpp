@@ -175,11 +175,16 @@ class FaultyFolder : public Folder {
     folder = std::make_unique<FaultyFolder>(disk_, path, std::move(inner));
     return IoError::kNone;
   }
-  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name) override {
+  // A copy fails at its source (the source's path) or at the copy (this folder's entry).
+  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                 bool& at_source) override {
     auto& from = dynamic_cast<FaultyFolder&>(source);
+    at_source = true;
     if (IoError code = disk_.Fault(Op::kCopyFile, from.Entry(relative)); code != IoError::kNone)
       return code;
-    return inner_->CopyIn(*from.inner_, relative, name);
+    at_source = false;
+    if (IoError code = disk_.Fault(Op::kCopyFile, Entry(name)); code != IoError::kNone) return code;
+    return inner_->CopyIn(*from.inner_, relative, name, at_source);
   }
   IoError ClearReadOnly(const std::string& name) override {
     if (IoError code = disk_.Fault(Op::kClearReadOnly, Entry(name)); code != IoError::kNone)

@@ -62,6 +62,7 @@ class LinksTest : public ::testing::Test {
 // is refused too, unlike on POSIX, where a link goes as a name: through a Linux link Wine deletes
 // the target.
 TEST_F(LinksTest, NoCallFollowsALink) {
+  bool at_source = false;
   PutFile(WideAt(L"victim.txt"), "keep me");
   ASSERT_TRUE(SetFileAttributesW(WideAt(L"victim.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   PutFile(WideAt(L"source.vkp"), "new");
@@ -92,9 +93,9 @@ TEST_F(LinksTest, NoCallFollowsALink) {
       {"create onto a link to nothing", IoError::kFileExists,
        [&] { return in->Open("dangling.vkp", OpenMode::kCreate, file); }},
       {"copy onto a link to nothing", IoError::kFileExists,
-       [&] { return in->CopyIn(*top, "source.vkp", "dangling.vkp"); }},
+       [&] { return in->CopyIn(*top, "source.vkp", "dangling.vkp", at_source); }},
       {"copy a link", IoError::kAccessDenied,
-       [&] { return top->CopyIn(*in, "link.vkp", "copy.vkp"); }},
+       [&] { return top->CopyIn(*in, "link.vkp", "copy.vkp", at_source); }},
       {"clear a link's read-only bit", IoError::kAccessDenied,
        [&] { return in->ClearReadOnly("link.vkp"); }},
       {"delete a link", IoError::kAccessDenied, [&] { return in->DeleteFile("link.vkp"); }},
@@ -106,7 +107,7 @@ TEST_F(LinksTest, NoCallFollowsALink) {
       {"open through a link", IoError::kAccessDenied,
        [&] { return top->Open("in\\folder\\v.vkp", OpenMode::kRead, file); }},
       {"copy through a link", IoError::kAccessDenied,
-       [&] { return top->CopyIn(*in, "folder\\v.vkp", "stolen.vkp"); }},
+       [&] { return top->CopyIn(*in, "folder\\v.vkp", "stolen.vkp", at_source); }},
       {"disk: append to a link", IoError::kAccessDenied,
        [&] { return disk_.Open(At("in\\link.vkp"), OpenMode::kAppend, file); }},
       {"disk: create onto a link to nothing", IoError::kFileExists,

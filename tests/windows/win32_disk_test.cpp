@@ -123,6 +123,7 @@ TEST_F(Win32DiskTest, EmptyFolderListsNothing) {
 }
 
 TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
+  bool at_source = false;
   PutFile(WideAt(L"file.vkp"), "x");
   PutFile(WideAt(L"taken.vkp"), "y");
   PutFile(WideAt(L"readonly.vkp"), "z");
@@ -145,13 +146,13 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
       {"folder: create onto a file", IoError::kFileExists,
        [&] { return folder->Open("taken.vkp", OpenMode::kCreate, file); }},
       {"copy onto a file", IoError::kFileExists,
-       [&] { return folder->CopyIn(*folder, "file.vkp", "taken.vkp"); }},
+       [&] { return folder->CopyIn(*folder, "file.vkp", "taken.vkp", at_source); }},
       {"open a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kRead, file); }},
       {"append to a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kAppend, file); }},
       {"copy a missing file", IoError::kFileNotFound,
-       [&] { return folder->CopyIn(*folder, "missing.vkp", "new.vkp"); }},
+       [&] { return folder->CopyIn(*folder, "missing.vkp", "new.vkp", at_source); }},
       {"delete a missing file", IoError::kFileNotFound,
        [&] { return disk_.DeleteFile(At("missing.vkp")); }},
       {"folder: delete a missing file", IoError::kFileNotFound,
@@ -171,7 +172,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
       {"open a file as a folder", IoError::kAccessDenied,
        [&] { return disk_.OpenFolder(At("file.vkp"), other); }},
       {"copy a folder", IoError::kAccessDenied,
-       [&] { return folder->CopyIn(*folder, "folder", "new"); }},
+       [&] { return folder->CopyIn(*folder, "folder", "new", at_source); }},
       {"delete a read-only file", IoError::kAccessDenied,
        [&] { return disk_.DeleteFile(At("readonly.vkp")); }},
       {"folder: delete a read-only file", IoError::kAccessDenied,
@@ -213,6 +214,7 @@ TEST_F(Win32DiskTest, EmptyPathIsNoTreeToWalk) {
 // Nothing named relative to a folder reaches outside it: no parent step, no root, no drive, no
 // stream, no empty name. A copy's name is one entry of the folder.
 TEST_F(Win32DiskTest, RelativePathsStayBeneathTheFolder) {
+  bool at_source = false;
   PutFile(WideAt(L"outside.vkp"), "outside");
   ASSERT_EQ(disk_.MakeDirs(At("in\\sub")), IoError::kNone);
   PutFile(WideAt(L"in\\sub\\x.vkp"), "inside");
@@ -243,7 +245,7 @@ TEST_F(Win32DiskTest, RelativePathsStayBeneathTheFolder) {
   EXPECT_EQ(in->ReadFile("sub\\x.vkp", 100, bytes, fits), IoError::kNone);
   EXPECT_EQ(bytes, "inside");
   for (const char* name : {"..\\e.vkp", "..", ".", "", "sub\\e.vkp", "e.vkp:stream"}) {
-    EXPECT_EQ(in->CopyIn(*in, "sub\\x.vkp", name), IoError::kPathNotFound) << name;
+    EXPECT_EQ(in->CopyIn(*in, "sub\\x.vkp", name, at_source), IoError::kPathNotFound) << name;
     EXPECT_EQ(in->DeleteFile(name), IoError::kPathNotFound) << name;
   }
   EXPECT_EQ(GetFileAttributesW(WideAt(L"e.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -254,6 +256,7 @@ TEST_F(Win32DiskTest, RelativePathsStayBeneathTheFolder) {
 // other in a folder that holds them (made by WSL, git or Samba): every path reaches the system
 // with the "\\?\" prefix, and names beneath a folder are opened relative to it.
 TEST_F(Win32DiskTest, DeviceNamesAreFilesLikeAnyOther) {
+  bool at_source = false;
   std::vector<std::string> names = {"con", "prn", "aux", "nul", "nul.txt", "aux "};
   for (int n = 1; n <= 9; ++n) {
     names.push_back("com" + std::to_string(n));
@@ -281,7 +284,7 @@ TEST_F(Win32DiskTest, DeviceNamesAreFilesLikeAnyOther) {
     bool fits = false;
     EXPECT_EQ(folder->ReadFile(name, 100, bytes, fits), IoError::kNone);
     EXPECT_EQ(bytes, "made+");
-    EXPECT_EQ(folder->CopyIn(*folder, name, "copy of " + name), IoError::kNone);
+    EXPECT_EQ(folder->CopyIn(*folder, name, "copy of " + name, at_source), IoError::kNone);
     EXPECT_EQ(disk_.Rename(At("copy of " + name), At(name)), IoError::kNone);
     EXPECT_EQ(folder->DeleteFile(name), IoError::kNone);
     EXPECT_EQ(GetFileAttributesW(ForSystem(WideAt(wide)).c_str()), INVALID_FILE_ATTRIBUTES);
@@ -339,6 +342,7 @@ TEST(Win32ErrorTest, MapsSystemCodesOntoTheProgramsCodes) {
 }
 
 TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
+  bool at_source = false;
   // Under Wine here the ANSI code page is 1251: Greek has no spelling in it at all.
   ASSERT_EQ(disk_.MakeDirs(At("Папка")), IoError::kNone);
   std::unique_ptr<File> file;
@@ -350,7 +354,7 @@ TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
   EXPECT_EQ(Names(At("Папка"), "*.vkp", attr::kAnyFile), (std::vector<std::string>{"Патч.vkp"}));
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk_.OpenFolder(At("Папка"), folder), IoError::kNone);
-  ASSERT_EQ(folder->CopyIn(*folder, "Патч.vkp", "αρχείο.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*folder, "Патч.vkp", "αρχείο.vkp", at_source), IoError::kNone);
   EXPECT_NE(GetFileAttributesW(WideAt(L"Папка\\αρχείο.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
   ASSERT_EQ(folder->Open("αρχείο.vkp", OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "данные");
@@ -369,6 +373,7 @@ TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
 }
 
 TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
+  bool at_source = false;
   std::string deep = temp_.path();
   for (int level = 0; level < 16; ++level) deep += "\\" + std::string(40, char('a' + level));
   ASSERT_GT(deep.size(), size_t(2 * MAX_PATH));
@@ -386,7 +391,7 @@ TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
 
   std::unique_ptr<Folder> folder;
   ASSERT_EQ(disk_.OpenFolder(deep, folder), IoError::kNone);
-  ASSERT_EQ(folder->CopyIn(*folder, "deep.vkp", "copy.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*folder, "deep.vkp", "copy.vkp", at_source), IoError::kNone);
   ASSERT_EQ(folder->Open("copy.vkp", OpenMode::kRead, file), IoError::kNone);
   EXPECT_EQ(ReadAll(*file), "bottom");
   file.reset();
@@ -491,6 +496,7 @@ TEST_F(Win32DiskTest, FolderClearsReadOnlyAndKeepsTheOtherBits) {
 }
 
 TEST_F(Win32DiskTest, CopyKeepsTheSourcesAttributes) {
+  bool at_source = false;
   PutFile(WideAt(L"patch.vkp"), "x");
   ASSERT_TRUE(SetFileAttributesW(WideAt(L"patch.vkp").c_str(),
                                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
@@ -499,7 +505,7 @@ TEST_F(Win32DiskTest, CopyKeepsTheSourcesAttributes) {
   ASSERT_EQ(disk_.OpenFolder(At("staging"), folder), IoError::kNone);
   std::unique_ptr<Folder> top;
   ASSERT_EQ(disk_.OpenFolder(temp_.path(), top), IoError::kNone);
-  ASSERT_EQ(folder->CopyIn(*top, "patch.vkp", "patch.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*top, "patch.vkp", "patch.vkp", at_source), IoError::kNone);
   EXPECT_TRUE(GetFileAttributesW(WideAt(L"staging\\patch.vkp").c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(FileBytes(WideAt(L"staging\\patch.vkp")), "x");
 }
