@@ -136,19 +136,19 @@ std::string Shown(std::string_view bytes) {
 }
 
 std::string_view WholeCharacters(std::string_view cut) {
-  if (IsValidUtf8(cut)) return cut;
-  // The last lead byte: a character has at most three bytes after it.
+  // Back over the bytes after the last lead byte: a character has at most three.
   size_t lead = cut.size();
   while (lead > 0 && cut.size() - lead < 3 &&
          (static_cast<unsigned char>(cut[lead - 1]) & 0xC0) == 0x80) {
     --lead;
   }
-  if (lead == 0) return cut;
-  --lead;
-  const size_t length = CharacterLength(static_cast<unsigned char>(cut[lead]));
-  if (length == 0 || cut.size() - lead >= length) return cut;
-  const std::string_view whole = cut.substr(0, lead);
-  return IsValidUtf8(whole) ? whole : cut;
+  // The cut split that character when it has fewer bytes than its lead byte begins.
+  if (lead > 0 &&
+      CharacterLength(static_cast<unsigned char>(cut[lead - 1])) > cut.size() - lead + 1) {
+    const std::string_view whole = cut.substr(0, lead - 1);
+    if (IsValidUtf8(whole)) return whole;
+  }
+  return cut;
 }
 
 }  // namespace sheaf

@@ -222,12 +222,13 @@ IoError OpenError(int flags) {
   return errno == ELOOP && (flags & O_NOFOLLOW) ? NoteFailure(IoError::kAccessDenied) : LastError();
 }
 
-// Keeps `fd`, just opened with `flags`, only when it is a regular file, so that a pipe or
-// device named like a patch or like "root.sf" is never read or written: a file swapped after
-// a listing is looked at through the descriptor itself. O_NONBLOCK, with which every open
-// here is made so that opening a FIFO never waits, means nothing to a regular file and is left
-// set rather than cost two more calls per open.
+// The result of an open with `flags` that gave `fd`: its failure, or `fd` kept only when it is
+// a regular file, so that a pipe or device named like a patch or like "root.sf" is never read
+// or written: a file swapped after a listing is looked at through the descriptor itself.
+// O_NONBLOCK, with which every open here is made so that opening a FIFO never waits, means
+// nothing to a regular file and is left set rather than cost two more calls per open.
 IoError KeepRegular(int& fd, int flags, struct stat& st) {
+  if (fd < 0) return OpenError(flags);
   // What an exclusive create opens is the new, empty file it made.
   constexpr int kExclusive = O_CREAT | O_EXCL;
   if ((flags & kExclusive) == kExclusive) {
@@ -249,7 +250,6 @@ IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, st
   if (at.error() != 0) return ErrorFromErrno(at.error());
   flags |= O_NONBLOCK | O_CLOEXEC;
   fd = ::openat(at.dir(), at.name(), flags, mode);
-  if (fd < 0) return OpenError(flags);
   return KeepRegular(fd, flags, st);
 }
 
@@ -258,7 +258,6 @@ IoError OpenRegularBeneath(int dir, const std::string& relative, int flags, mode
                            struct stat& st) {
   flags |= O_NONBLOCK | O_NOFOLLOW;
   fd = OpenBeneath(dir, relative, flags, mode);
-  if (fd < 0) return OpenError(flags);
   return KeepRegular(fd, flags, st);
 }
 
