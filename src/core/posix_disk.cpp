@@ -247,7 +247,7 @@ IoError KeepRegular(int& fd, int flags, struct stat& st) {
 // Opens the regular file at `path`, as Disk::Open does.
 IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
   PathAt at(path);
-  if (at.error() != 0) return ErrorFromErrno(at.error());
+  if (at.error() != 0) return FailureFromErrno(at.error());
   flags |= O_NONBLOCK | O_CLOEXEC;
   fd = ::openat(at.dir(), at.name(), flags, mode);
   return KeepRegular(fd, flags, st);

@@ -330,7 +330,7 @@ std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
   } catch (const IoFailure& failure) {
     out.reset();
     disk.DeleteFile(partial);
-    if (failure.path() == partial) throw IoFailure(failure.code(), path);
+    if (failure.path() == partial) throw IoFailure(failure.code(), path, failure.system_error());
     throw;
   } catch (...) {
     out.reset();
@@ -340,8 +340,9 @@ std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
   // The file is in place now, whatever follows. Without this flush the rename itself could be
   // lost to a power cut.
   const std::string folder = FolderOf(path);
-  if (IoError code = disk.SyncFolder(folder); code != IoError::kNone)
-    return IoFailure(code, folder);
+  if (IoError code = disk.SyncFolder(folder); code != IoError::kNone) {
+    return IoFailure(code, folder, TakeSystemError(code));
+  }
   return std::nullopt;
 }
 

@@ -213,6 +213,24 @@ TEST_F(CliTest, AFailureEndsWithTheSystemsOwnWords) {
     }
   }
 }
+
+// The merged file's own failures keep the system's words, named by the merged file, and so does
+// the failure to flush its folder once it is in place.
+TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
+  tree_.Write("src/p.vkp", "p");
+  testing::FaultyDisk full(disk_);
+  full.FailWithSystemError(testing::Op::kWrite, "VadaZidid", IoError::kDiskFull, ENOSPC);
+  EXPECT_EQ(RunCli({tree_.Path("src")}, full, out_, err_), kExitFailure);
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") +
+                            "VadaZidid (1).vkp: Disk full (No space left on device).\n");
+
+  testing::FaultyDisk unflushed(disk_);
+  unflushed.FailWithSystemError(testing::Op::kSyncFolder, "", IoError::kIoError, EIO);
+  err_.str("");
+  EXPECT_EQ(RunCli({tree_.Path("src")}, unflushed, out_, err_), kExitNotConfirmed);
+  EXPECT_EQ(err_.str(), "sheafwright-cli: warning: merged, but not confirmed on disk: " +
+                            tree_.Folder("prog") + ": I/O error 1117 (Input/output error).\n");
+}
 #endif
 
 // What stands in the way is named, in the message of its error code.
