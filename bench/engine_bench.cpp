@@ -8,12 +8,12 @@
 #include <map>
 #include <string>
 
-#include "disk.h"
-#include "line_list.h"
-#include "memory_file.h"
-#include "merged_file.h"
+#include "base/line_list.h"
+#include "disk/disk.h"
+#include "disk/memory_file.h"
+#include "merge/merged_file.h"
 #include "patch_trees.h"
-#include "text_file.h"
+#include "text/text_file.h"
 
 namespace {
 

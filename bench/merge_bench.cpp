@@ -26,7 +26,7 @@
 #include <tuple>
 #include <vector>
 
-#include "names.h"
+#include "disk/names.h"
 #include "patch_trees.h"
 
 namespace fs = std::filesystem;

@@ -23,12 +23,12 @@
 #include <functional>
 #include <vector>
 
-#include "Unit1.h"
-#include "forms/application.h"
-#include "forms/dialogs.h"
-#include "forms/qt/memo_box.h"
-#include "forms/qt/peer.h"
-#include "posix_disk.h"
+#include "disk/posix/posix_disk.h"
+#include "gui/Unit1.h"
+#include "gui/forms/application.h"
+#include "gui/forms/dialogs.h"
+#include "gui/forms/qt/memo_box.h"
+#include "gui/forms/qt/peer.h"
 
 namespace {
 

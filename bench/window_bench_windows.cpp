@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "Unit1.h"
-#include "forms/application.h"
-#include "forms/dialogs.h"
-#include "forms/win32/peer.h"
+#include "disk/win32/wide_path.h"
+#include "disk/win32/win32_disk.h"
+#include "gui/Unit1.h"
+#include "gui/forms/application.h"
+#include "gui/forms/dialogs.h"
+#include "gui/forms/win32/peer.h"
 #include "patch_trees.h"
-#include "wide_path.h"
-#include "win32_disk.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "text_file.h"
+#include "text/text_file.h"
 
 namespace sheaf::fuzzing {
 

@@ -7,4 +7,4 @@ add_library(sheafwright_fuzz_checks STATIC
   ${CMAKE_CURRENT_LIST_DIR}/text_checks.cpp
 )
 target_include_directories(sheafwright_fuzz_checks PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(sheafwright_fuzz_checks PUBLIC sheafwright_core)
+target_link_libraries(sheafwright_fuzz_checks PUBLIC sheafwright_check)

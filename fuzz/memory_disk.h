@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "disk.h"
+#include "disk/disk.h"
 
 namespace sheaf::fuzzing {
 

@@ -5,12 +5,12 @@
 #include <tuple>
 #include <vector>
 
+#include "check/feed_patch.h"
+#include "check/patch_check.h"
 #include "check_tools.h"
-#include "feed_patch.h"
-#include "io_failure.h"
+#include "disk/io_failure.h"
 #include "memory_disk.h"
-#include "patch_check.h"
-#include "text_lines.h"
+#include "text/text_lines.h"
 
 namespace sheaf::fuzzing {
 

@@ -5,7 +5,7 @@
 #include "check_tools.h"
 #include "memory_disk.h"
 #include "reference_lines.h"
-#include "text_file.h"
+#include "text/text_file.h"
 
 namespace sheaf::fuzzing {
 

@@ -1,11 +1,11 @@
-#include "check_report.h"
+#include "cli/check_report.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
-#include "display_text.h"
-#include "texts.h"
+#include "base/display_text.h"
+#include "texts/texts.h"
 
 namespace sheaf {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "patch_check.h"
+#include "check/patch_check.h"
 
 namespace sheaf {
 

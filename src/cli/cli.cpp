@@ -1,14 +1,14 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <cstring>
 #include <optional>
 
-#include "build.h"
-#include "check_folder.h"
-#include "check_report.h"
-#include "display_text.h"
-#include "folders.h"
-#include "texts.h"
+#include "base/display_text.h"
+#include "check/check_folder.h"
+#include "cli/check_report.h"
+#include "merge/build.h"
+#include "merge/folders.h"
+#include "texts/texts.h"
 #include "version.h"
 
 namespace sheaf {

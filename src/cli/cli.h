@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "disk.h"
+#include "disk/disk.h"
 
 namespace sheaf {
 

@@ -1,4 +1,4 @@
-#include "console_stream.h"
+#include "cli/console_stream.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 #include <streambuf>
 #include <string>
 
-#include "windows_api.h"
+#include "base/windows_api.h"
 
 namespace sheaf {
 

@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "cli.h"
-#include "posix_disk.h"
+#include "cli/cli.h"
+#include "disk/posix/posix_disk.h"
 
 int main(int argc, char** argv) {
   sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();

@@ -1,9 +1,9 @@
 // The command line on Windows: arguments arrive as UTF-16 and become the engine's UTF-8 here,
 // so a folder named in any script works whatever the system's code page.
-#include "cli.h"
-#include "console_stream.h"
-#include "wide_path.h"
-#include "win32_disk.h"
+#include "cli/cli.h"
+#include "cli/console_stream.h"
+#include "disk/win32/wide_path.h"
+#include "disk/win32/win32_disk.h"
 
 int wmain(int argc, wchar_t** argv) {
   sheaf::ConsoleStream out(STD_OUTPUT_HANDLE);

@@ -1,6 +1,6 @@
-#include "Unit1.h"
-#include "forms/application.h"
-#include "system_disk.h"
+#include "disk/system_disk.h"
+#include "gui/Unit1.h"
+#include "gui/forms/application.h"
 
 int main(int argc, char* argv[]) {
   forms::TApplication application(argc, argv);

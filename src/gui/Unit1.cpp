@@ -1,17 +1,17 @@
-#include "Unit1.h"
+#include "gui/Unit1.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
-#include "build.h"
-#include "display_text.h"
-#include "folders.h"
-#include "forms/application.h"
-#include "forms/dialogs.h"
-#include "path_text.h"
-#include "text_file.h"
-#include "texts.h"
+#include "base/display_text.h"
+#include "disk/path_text.h"
+#include "gui/forms/application.h"
+#include "gui/forms/dialogs.h"
+#include "merge/build.h"
+#include "merge/folders.h"
+#include "text/text_file.h"
+#include "texts/texts.h"
 
 TForm1* Form1 = nullptr;
 

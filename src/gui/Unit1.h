@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "build.h"
-#include "disk.h"
-#include "forms/controls.h"
+#include "disk/disk.h"
+#include "gui/forms/controls.h"
+#include "merge/build.h"
 #include "version.h"
 
 namespace forms {

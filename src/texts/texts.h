@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "build.h"
-#include "io_failure.h"
-#include "patch_check.h"
+#include "check/patch_check.h"
+#include "disk/io_failure.h"
+#include "merge/build.h"
 
 // Every text the program shows, for the window and the command line alike. The engine shows
 // nothing: its results are worded here.

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "failure_text.h"
 #include "real_disk.h"
 #include "temp_tree.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <optional>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "merged_bytes.h"
 #include "temp_tree.h"
 

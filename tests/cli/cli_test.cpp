@@ -1,10 +1,10 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/wait.h>
 
-#include "errno_error.h"
+#include "disk/posix/errno_error.h"
 #endif
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "build.h"
 #include "build_result.h"
 #include "fault_codes.h"
 #include "faulty_disk.h"
+#include "merge/build.h"
 #include "merged_bytes.h"
 #include "real_disk.h"
 #include "temp_tree.h"

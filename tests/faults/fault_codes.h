@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "io_error.h"
+#include "disk/io_error.h"
 
 namespace sheaf::testing {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "build.h"
-#include "posix_disk.h"
+#include "disk/posix/posix_disk.h"
+#include "merge/build.h"
 #include "temp_tree.h"
 
 namespace sheaf {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "build.h"
 #include "build_result.h"
-#include "check_folder.h"
+#include "check/check_folder.h"
 #include "io_error_printer.h"
+#include "merge/build.h"
 #include "real_disk.h"
 #include "temp_tree.h"
 

@@ -15,11 +15,11 @@
 #include <functional>
 #include <memory>
 
-#include "build.h"
 #include "build_result.h"
 #include "faulty_disk.h"
+#include "merge/build.h"
+#include "merge/merged_file.h"
 #include "merged_bytes.h"
-#include "merged_file.h"
 #include "real_disk.h"
 #include "temp_tree.h"
 

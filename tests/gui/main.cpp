@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Unit1.h"
-#include "forms/application.h"
+#include "gui/Unit1.h"
+#include "gui/forms/application.h"
 #include "probe.h"
 
 int main(int argc, char** argv) {

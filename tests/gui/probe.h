@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/controls.h"
+#include "gui/forms/controls.h"
 
 // What the window tests see of a backend's native window: the same questions on each platform,
 // answered from the native controls themselves.

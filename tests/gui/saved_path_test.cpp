@@ -5,7 +5,7 @@
 #include "window_fixture.h"
 
 #ifdef _WIN32
-#include "windows_api.h"
+#include "base/windows_api.h"
 #endif
 
 namespace sheaf::testing {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "forms/application.h"
+#include "gui/forms/application.h"
 
 namespace sheaf::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "forms/dialogs.h"
+#include "gui/Unit1.h"
+#include "gui/forms/dialogs.h"
 #include "probe.h"
 #include "real_disk.h"
 #include "temp_tree.h"

@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "faulty_disk.h"
-#include "forms/application.h"
+#include "gui/forms/application.h"
+#include "version.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "build.h"
 #include "io_error_printer.h"
+#include "merge/build.h"
 
 namespace sheaf {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "io_error.h"
+#include "disk/io_error.h"
 #include "io_error_printer.h"
 
 namespace sheaf::testing {

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <utility>
 
-#include "io_failure.h"
-#include "read_whole.h"
+#include "disk/io_failure.h"
+#include "disk/read_whole.h"
 
 #ifdef _WIN32
-#include "win32_disk.h"
-#include "windows_api.h"
+#include "base/windows_api.h"
+#include "disk/win32/win32_disk.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "disk.h"
+#include "disk/disk.h"
 #include "io_error_printer.h"
 
 namespace sheaf::testing {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "io_error.h"
+#include "disk/io_error.h"
 
 namespace sheaf {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "merged_file.h"
+#include "merge/merged_file.h"
 
 namespace sheaf::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system_disk.h"
+#include "disk/system_disk.h"
 
 namespace sheaf::testing {
 

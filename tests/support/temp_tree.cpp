@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "disk.h"
+#include "disk/disk.h"
 
 namespace sheaf::testing {
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "names.h"
+#include "base/windows_api.h"
+#include "disk/names.h"
+#include "disk/win32/wide_path.h"
+#include "disk/win32/win32_disk.h"
 #include "samples.h"
 #include "temp_tree.h"
-#include "text_lines.h"
-#include "wide_path.h"
-#include "win32_disk.h"
-#include "win32_files.h"
-#include "windows_api.h"
+#include "text/text_lines.h"
+#include "win32/files.h"
 
 namespace sheaf {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "wide_path.h"
-#include "win32_disk.h"
+#include "disk/win32/wide_path.h"
+#include "disk/win32/win32_disk.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/windows_api.h"
+#include "disk/win32/wide_path.h"
+#include "disk/win32/win32_disk.h"
 #include "version.h"
-#include "wide_path.h"
-#include "win32_disk.h"
-#include "windows_api.h"
 
 namespace sheaf {
 namespace {

@@ -1,6 +1,6 @@
-#include "forms/application.h"
+#include "gui/forms/application.h"
 
-#include "forms/dialogs.h"
+#include "gui/forms/dialogs.h"
 
 namespace forms {
 

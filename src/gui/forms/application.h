@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/controls.h"
+#include "gui/forms/controls.h"
 
 namespace forms {
 

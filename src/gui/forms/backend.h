@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/controls.h"
-#include "forms/dialogs.h"
+#include "gui/forms/controls.h"
+#include "gui/forms/dialogs.h"
 
 // What the portable part of the layer and a backend give each other. Only backends include it.
 namespace forms {

@@ -1,10 +1,10 @@
-#include "forms/controls.h"
+#include "gui/forms/controls.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "display_text.h"
-#include "forms/backend.h"
+#include "base/display_text.h"
+#include "gui/forms/backend.h"
 
 namespace forms {
 

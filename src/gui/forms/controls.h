@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/object.h"
-#include "line_list.h"
+#include "base/line_list.h"
+#include "gui/forms/object.h"
 
 namespace forms {
 

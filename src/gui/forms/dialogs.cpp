@@ -1,9 +1,9 @@
-#include "forms/dialogs.h"
+#include "gui/forms/dialogs.h"
 
 #include <utility>
 
-#include "forms/application.h"
-#include "forms/backend.h"
+#include "gui/forms/application.h"
+#include "gui/forms/backend.h"
 
 namespace forms {
 

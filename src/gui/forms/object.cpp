@@ -1,6 +1,6 @@
-#include "forms/object.h"
+#include "gui/forms/object.h"
 
-#include "forms/application.h"
+#include "gui/forms/application.h"
 
 namespace forms {
 

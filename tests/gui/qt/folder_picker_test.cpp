@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/peer.h"
 #include "qt/dialog.h"
 #include "window_fixture.h"
 

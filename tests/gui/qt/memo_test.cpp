@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "forms/qt/long_lines.h"
-#include "forms/qt/memo_box.h"
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/long_lines.h"
+#include "gui/forms/qt/memo_box.h"
+#include "gui/forms/qt/peer.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

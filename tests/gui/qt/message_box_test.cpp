@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "forms/dialogs.h"
-#include "forms/qt/peer.h"
+#include "gui/forms/dialogs.h"
+#include "gui/forms/qt/peer.h"
 #include "qt/dialog.h"
 #include "window_fixture.h"
 

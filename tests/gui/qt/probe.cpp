@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <map>
 
-#include "forms/qt/memo_box.h"
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/memo_box.h"
+#include "gui/forms/qt/peer.h"
 
 namespace sheaf::testing::probe {
 

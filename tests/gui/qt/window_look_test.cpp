@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/peer.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "dialog.h"
-#include "forms/backend.h"
-#include "forms/win32/peer.h"
-#include "forms/win32/shell_api.h"
+#include "gui/forms/backend.h"
+#include "gui/forms/win32/peer.h"
+#include "gui/forms/win32/shell_api.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

@@ -2,7 +2,7 @@
 // press the focused button.
 #include <vector>
 
-#include "forms/win32/peer.h"
+#include "gui/forms/win32/peer.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

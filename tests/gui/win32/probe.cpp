@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "forms/win32/dpi.h"
-#include "forms/win32/peer.h"
+#include "gui/forms/win32/dpi.h"
+#include "gui/forms/win32/peer.h"
 
 namespace sheaf::testing::probe {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/win32/dpi.h"
-#include "forms/win32/fonts.h"
-#include "forms/win32/peer.h"
-#include "forms/win32/shell_api.h"
+#include "gui/forms/win32/dpi.h"
+#include "gui/forms/win32/fonts.h"
+#include "gui/forms/win32/peer.h"
+#include "gui/forms/win32/shell_api.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {

@@ -1,11 +1,11 @@
-#include "forms/application.h"
+#include "gui/forms/application.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/peer.h"
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-#include "forms/controls.h"
+#include "gui/forms/controls.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -9,8 +9,8 @@
 #include <QStyle>
 #include <QWindow>
 
-#include "forms/qt/memo_box.h"
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/memo_box.h"
+#include "gui/forms/qt/peer.h"
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-#include "forms/dialogs.h"
+#include "gui/forms/dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "forms/qt/peer.h"
+#include "gui/forms/qt/peer.h"
 
 namespace forms {
 

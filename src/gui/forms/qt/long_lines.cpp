@@ -1,10 +1,10 @@
-#include "forms/qt/long_lines.h"
+#include "gui/forms/qt/long_lines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "display_text.h"
+#include "base/display_text.h"
 
 namespace forms {
 

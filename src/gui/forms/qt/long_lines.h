@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "line_list.h"
+#include "base/line_list.h"
 
 namespace forms {
 

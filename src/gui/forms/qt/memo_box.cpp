@@ -1,4 +1,4 @@
-#include "forms/qt/memo_box.h"
+#include "gui/forms/qt/memo_box.h"
 
 #include <Qsci/qscicommandset.h>
 

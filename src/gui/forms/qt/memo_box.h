@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "forms/qt/long_lines.h"
-#include "line_list.h"
+#include "base/line_list.h"
+#include "gui/forms/qt/long_lines.h"
 
 namespace forms {
 

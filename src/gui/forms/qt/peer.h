@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <string_view>
 
-#include "forms/backend.h"
+#include "gui/forms/backend.h"
 
 namespace forms {
 

@@ -1,7 +1,7 @@
-#include "forms/application.h"
+#include "gui/forms/application.h"
 
-#include "forms/win32/peer.h"
-#include "forms/win32/shell_api.h"
+#include "gui/forms/win32/peer.h"
+#include "gui/forms/win32/shell_api.h"
 
 namespace forms {
 

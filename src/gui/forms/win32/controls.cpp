@@ -1,9 +1,9 @@
-#include "forms/controls.h"
+#include "gui/forms/controls.h"
 
 #include <vector>
 
-#include "forms/win32/dpi.h"
-#include "forms/win32/peer.h"
+#include "gui/forms/win32/dpi.h"
+#include "gui/forms/win32/peer.h"
 
 namespace forms {
 

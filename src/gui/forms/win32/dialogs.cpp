@@ -1,10 +1,10 @@
-#include "forms/dialogs.h"
+#include "gui/forms/dialogs.h"
 
 #include <vector>
 
-#include "forms/application.h"
-#include "forms/win32/peer.h"
-#include "forms/win32/shell_api.h"
+#include "gui/forms/application.h"
+#include "gui/forms/win32/peer.h"
+#include "gui/forms/win32/shell_api.h"
 
 namespace forms {
 

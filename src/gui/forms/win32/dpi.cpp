@@ -1,4 +1,4 @@
-#include "forms/win32/dpi.h"
+#include "gui/forms/win32/dpi.h"
 
 namespace forms {
 

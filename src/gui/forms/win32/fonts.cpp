@@ -1,6 +1,6 @@
-#include "forms/win32/fonts.h"
+#include "gui/forms/win32/fonts.h"
 
-#include "forms/win32/dpi.h"
+#include "gui/forms/win32/dpi.h"
 
 namespace forms {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "windows_api.h"
+#include "base/windows_api.h"
 
 namespace forms {
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "forms/controls.h"
-#include "forms/win32/dpi.h"
-#include "forms/win32/fonts.h"
-#include "forms/win32/peer.h"
+#include "gui/forms/controls.h"
+#include "gui/forms/win32/dpi.h"
+#include "gui/forms/win32/fonts.h"
+#include "gui/forms/win32/peer.h"
 
 namespace forms {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "forms/backend.h"
-#include "windows_api.h"
+#include "base/windows_api.h"
+#include "gui/forms/backend.h"
 
 namespace forms {
 

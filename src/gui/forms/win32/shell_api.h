@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows_api.h"
+#include "base/windows_api.h"
 // The common controls and the shell, which build on <windows.h>.
 #include <commctrl.h>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "forms/win32/peer.h"
-#include "wide_path.h"
+#include "disk/win32/wide_path.h"
+#include "gui/forms/win32/peer.h"
 
 namespace forms {
 

@@ -1,0 +1,89 @@
+#include "check/check_folder.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/read_ahead.h"
+#include "check/feed_patch.h"
+#include "merge/collect_patches.h"
+#include "merge/folders.h"
+#include "text/text_file.h"
+
+namespace sheaf {
+
+namespace {
+
+// The real path of the program's staging folder, which a build never scans; empty when there is
+// no such folder.
+std::string StagingRealPath(Disk& disk) {
+  std::unique_ptr<Folder> staging;
+  std::string real;
+  if (disk.OpenFolder(StagingFolder(disk.ProgramFolder()), staging) != IoError::kNone ||
+      staging->RealPath(real) != IoError::kNone) {
+    return {};
+  }
+  return real;
+}
+
+// The patches of the tree, as a build would merge them.
+std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::string& source) {
+  ScanState scan;
+  scan.ScanDir = source;
+  const std::string staging = StagingRealPath(disk);
+  return FindPatches(tree, scan, [&staging](const std::string& folder) {
+    return !staging.empty() && IsWithin(folder, staging);
+  });
+}
+
+CheckResult RunCheck(Disk& disk, const std::string& source) {
+  CheckResult result;
+  try {
+    std::unique_ptr<Folder> tree;
+    Check(disk.OpenTree(source, tree), source);
+    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source);
+    if (patches.empty()) {
+      result.outcome = CheckOutcome::kNothingFound;
+      return result;
+    }
+    PatchChecker checker;
+    // Each patch is read and parsed on either thread, and added to the checker in its turn.
+    std::vector<ParsedPatch> parsed(std::min(patches.size(), kReadAheadHeld));
+    ReadAhead(
+        patches.size(),
+        [&](size_t i, std::string& text) {
+          bool fits = true;
+          Check(tree->ReadFile(patches[i].relative, kLargestHeldPatch, text, fits),
+                patches[i].path);
+          if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
+          return fits;
+        },
+        [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
+        [&](size_t i) {
+          std::unique_ptr<File> opened;
+          Check(tree->Open(patches[i].relative, OpenMode::kRead, opened), patches[i].path);
+          TextFile file(std::move(opened), patches[i].path);
+          FeedPatch(file, patches[i].name, checker);
+          file.Close().Check();
+        });
+    result.report = checker.Finish();
+    result.outcome = CheckOutcome::kChecked;
+  } catch (IoFailure& failure) {
+    result.failure = std::move(failure);
+  } catch (const std::bad_alloc&) {
+    result.report = {};
+    result.failure = IoFailure(IoError::kNotEnoughMemory);
+  }
+  return result;
+}
+
+}  // namespace
+
+CheckResult CheckFolder(Disk& disk, const std::string& folder) { return RunCheck(disk, folder); }
+
+CheckResult CheckProgramFolder(Disk& disk) {
+  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()));
+}
+
+}  // namespace sheaf

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "check/patch_check.h"
+#include "disk/disk.h"
+#include "disk/io_failure.h"
+
+namespace sheaf {
+
+enum class CheckOutcome {
+  kChecked,
+  kNothingFound,
+  kFailed,  // a folder could not be walked or a patch read
+};
+
+struct CheckResult {
+  CheckOutcome outcome = CheckOutcome::kFailed;
+  CheckReport report;                // kChecked
+  std::optional<IoFailure> failure;  // kFailed
+};
+
+// Reads the patches a build of `folder` would merge, in its order and with its choice between
+// two patches of one name (the first found), and holds them against each other. Reads the
+// patches where they are, and nothing outside the folder's tree: nothing is staged, locked or
+// written.
+CheckResult CheckFolder(Disk& disk, const std::string& folder);
+
+// The same for the default patch folder.
+CheckResult CheckProgramFolder(Disk& disk);
+
+}  // namespace sheaf

@@ -1,0 +1,509 @@
+#include "check/patch_check.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "base/read_ahead.h"
+#include "text/text_lines.h"
+
+namespace sheaf {
+
+uint64_t CheckReport::Count(LineKind kind) const {
+  uint64_t count = 0;
+  for (const PatchSummary& patch : patches) count += patch.lines[static_cast<size_t>(kind)];
+  return count;
+}
+
+void RangeTable::Add(uint32_t first, uint32_t last, uint32_t patch, bool has_old, uint64_t line,
+                     uint64_t bytes_at) {
+  // Mapped large from the start: growing through smaller blocks would fault in each of their
+  // pages, and a fault costs more than the bytes it brings.
+  ranges_.Reserve(kLargeBlock / sizeof(Range));
+  const bool wide = line >= wide_from_ || bytes_at >= wide_from_;
+  if (wide) wide_.emplace(static_cast<uint32_t>(ranges_.size()), Wide{line, bytes_at});
+  ranges_.Add({first, last, patch, has_old, wide ? kWide : static_cast<uint32_t>(line),
+               wide ? kWide : static_cast<uint32_t>(bytes_at)});
+}
+
+void RangeTable::AddBytes(std::string_view bytes) {
+  bytes_.Reserve(kLargeBlock);
+  bytes_.Append(bytes.data(), bytes.size());
+}
+
+RangeTable::Wide RangeTable::Where(uint32_t range) const {
+  const Range& r = ranges_[range];
+  return r.line == kWide ? wide_.at(range) : Wide{r.line, r.bytes_at};
+}
+
+PatchLineRef RangeTable::Line(uint32_t range) const {
+  return {ranges_[range].patch, Where(range).line};
+}
+
+std::string_view RangeTable::Written(uint32_t range, uint32_t first, uint32_t last) const {
+  return std::string_view(bytes_.data() + Where(range).bytes_at + (first - ranges_[range].first),
+                          last - first + size_t(1));
+}
+
+std::string_view RangeTable::Expected(uint32_t range, uint32_t first, uint32_t last) const {
+  const Range& r = ranges_[range];
+  return std::string_view(
+      bytes_.data() + Where(range).bytes_at + (r.last - r.first + size_t(1)) + (first - r.first),
+      last - first + size_t(1));
+}
+
+template <class T>
+FindingList<T>::FindingList(std::shared_ptr<const Meetings> found, uint8_t mask, uint8_t kind)
+    : found_(std::move(found)), mask_(mask), kind_(kind) {
+  for (size_t i = 0; i < found_->kinds.size(); ++i) size_ += (found_->kinds[i] & mask_) == kind_;
+}
+
+template <class T>
+size_t FindingList<T>::Next(size_t from) const {
+  if (!found_) return 0;
+  const size_t count = found_->kinds.size();
+  while (from < count && (found_->kinds[from] & mask_) != kind_) ++from;
+  return from;
+}
+
+template <>
+Overwrite FindingList<Overwrite>::Make(size_t at) const {
+  const RangeMeeting& m = found_->met[at];
+  return {found_->ranges.Line(m.earlier), found_->ranges.Line(m.later), m.first, m.last};
+}
+
+template <>
+OldBytesMismatch FindingList<OldBytesMismatch>::Make(size_t at) const {
+  const RangeMeeting& m = found_->met[at];
+  const RangeTable& ranges = found_->ranges;
+  return {ranges.Line(m.earlier),
+          ranges.Line(m.later),
+          m.first,
+          m.last,
+          ranges.Expected(m.later, m.first, m.last),
+          ranges.Written(m.earlier, m.first, m.last)};
+}
+
+template <class T>
+bool FindingList<T>::operator==(const FindingList& other) const {
+  return size_ == other.size_ && std::equal(begin(), end(), other.begin());
+}
+
+template class FindingList<Overwrite>;
+template class FindingList<OldBytesMismatch>;
+
+void ParsedPatch::Begin(std::string_view name) {
+  summary_ = {std::string(name), {}, 0};
+  reader_ = PatchLineReader();
+  ForgetRanges();
+  kept_.clear();
+  line_size_ = 0;
+  malformed_.clear();
+  not_understood_.clear();
+}
+
+void ParsedPatch::ForgetRanges() {
+  data_.clear();
+  bytes_.clear();
+}
+
+void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
+
+void ParsedPatch::AddPiece(std::string_view piece) {
+  // An empty line comes as one empty piece.
+  if (piece.empty()) return;
+  reader_.Take(piece);
+  if (kept_.size() < kLineTextKept) kept_.append(piece.substr(0, kLineTextKept - kept_.size()));
+  line_size_ += piece.size();
+}
+
+void ParsedPatch::EndLine() {
+  Note(reader_.End(), kept_, line_size_);
+  kept_.clear();
+  line_size_ = 0;
+}
+
+// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
+void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
+  const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
+  const uint64_t at = reader_.LinesRead();
+  if (parsed.kind == LineKind::kData) {
+    // The reader keeps the last byte within 32 bits.
+    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
+    data_.push_back({parsed.address, last, at, bytes_.size(), !parsed.old_bytes.empty()});
+    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
+             seen <= kLinesListed) {
+    auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
+    // The patch's place is set when it is added.
+    listed.push_back(
+        {{0, at}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
+  }
+}
+
+void ParsedPatch::End() { summary_.open_comment_line = reader_.OpenCommentLine(); }
+
+void ParsedPatch::Parse(std::string_view name, std::string_view bytes) {
+  Begin(name);
+  TextLines lines(bytes);
+  for (std::string_view line; lines.Next(line);) AddLine(line);
+  End();
+}
+
+void PatchChecker::AddPatch(std::string_view name, std::string_view bytes) {
+  EndPatch();
+  current_.Parse(name, bytes);
+  Add(current_);
+}
+
+void PatchChecker::BeginPatch(std::string_view name) {
+  EndPatch();
+  current_.Begin(name);
+  in_patch_ = true;
+}
+
+void PatchChecker::AddLine(std::string_view line) {
+  current_.AddLine(line);
+  TakeRanges();
+}
+
+void PatchChecker::AddPiece(std::string_view piece) { current_.AddPiece(piece); }
+
+void PatchChecker::EndLine() {
+  current_.EndLine();
+  TakeRanges();
+}
+
+void PatchChecker::TakeRanges() {
+  // Few enough that the patch's own list stays small, many enough that moving them costs little.
+  constexpr size_t kRangesHeld = 4096;
+  constexpr size_t kBytesHeld = size_t(1) << 16;
+  if (current_.data_.size() < kRangesHeld && current_.bytes_.size() < kBytesHeld) return;
+  AddRanges(current_, static_cast<uint32_t>(report_.patches.size()));
+  current_.ForgetRanges();
+}
+
+void PatchChecker::EndPatch() {
+  if (!in_patch_) return;
+  in_patch_ = false;
+  current_.End();
+  Add(current_);
+}
+
+void PatchChecker::AddRanges(const ParsedPatch& patch, uint32_t index) {
+  const uint64_t base = ranges_.BytesSize();
+  for (const ParsedPatch::Data& d : patch.data_) {
+    ranges_.Add(d.first, d.last, index, d.has_old, d.line, base + d.bytes_at);
+  }
+  ranges_.AddBytes(patch.bytes_);
+}
+
+void PatchChecker::Add(const ParsedPatch& patch) {
+  const auto index = static_cast<uint32_t>(report_.patches.size());
+  AddRanges(patch, index);
+  report_.patches.push_back(patch.summary_);
+  for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
+                                 std::pair{&patch.not_understood_, &report_.not_understood}}) {
+    for (const LineFinding& finding : *from) {
+      to->push_back(finding);
+      to->back().at.patch = index;
+    }
+  }
+}
+
+namespace {
+
+using Keys = std::vector<uint64_t, LargeAllocator<uint64_t>>;
+
+constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
+
+// Sorts keys by their high 32 bits, keeping the order of keys whose high bits are equal: three
+// passes of 11 bits each, where a comparison sort would compare log n times a key.
+void SortByHighHalf(Keys& keys) {
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t(1) << kBits;
+  Keys sorted(keys.size());
+  for (int shift = 32; shift < 64; shift += kBits) {
+    std::array<size_t, kBuckets> place{};
+    for (const uint64_t key : keys) ++place[(key >> shift) & (kBuckets - 1)];
+    size_t at = 0;
+    for (size_t& first : place) at += std::exchange(first, at);
+    for (const uint64_t key : keys) sorted[place[(key >> shift) & (kBuckets - 1)]++] = key;
+    keys.swap(sorted);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ranges within a part of the address space that are there at a point, by their place in
+// feed order: a set of indices below n in n bits and a few more, with the member next to any
+// index found in a few steps.
+class IndexSet {
+ public:
+  static constexpr uint64_t kNone = UINT64_MAX;
+
+  explicit IndexSet(size_t n) {
+    size_t count = n;
+    do {
+      count = (count + 63) / 64;
+      levels_.emplace_back(count);
+    } while (count > 1);
+  }
+
+  void Insert(uint64_t i) {
+    for (std::vector<uint64_t>& level : levels_) {
+      uint64_t& word = level[i / 64];
+      const bool had_any = word != 0;
+      word |= uint64_t(1) << (i % 64);
+      if (had_any) return;
+      i /= 64;
+    }
+  }
+
+  void Erase(uint64_t i) {
+    for (std::vector<uint64_t>& level : levels_) {
+      uint64_t& word = level[i / 64];
+      word &= ~(uint64_t(1) << (i % 64));
+      if (word != 0) return;
+      i /= 64;
+    }
+  }
+
+  // The least member above i, or kNone.
+  uint64_t Next(uint64_t i) const {
+    size_t level = 0;
+    for (;; ++level, i /= 64) {
+      if (level == levels_.size()) return kNone;
+      const unsigned bit = i % 64;
+      const uint64_t above = bit == 63 ? 0 : levels_[level][i / 64] & (~uint64_t(0) << (bit + 1));
+      if (above != 0) {
+        i = i / 64 * 64 + std::countr_zero(above);
+        break;
+      }
+    }
+    while (level-- > 0) i = i * 64 + std::countr_zero(levels_[level][i]);
+    return i;
+  }
+
+  // The greatest member below i, or kNone.
+  uint64_t Prev(uint64_t i) const {
+    size_t level = 0;
+    for (;; ++level, i /= 64) {
+      if (level == levels_.size()) return kNone;
+      const unsigned bit = i % 64;
+      const uint64_t below = levels_[level][i / 64] & ((uint64_t(1) << bit) - 1);
+      if (below != 0) {
+        i = i / 64 * 64 + 63 - std::countl_zero(below);
+        break;
+      }
+    }
+    while (level-- > 0) i = i * 64 + 63 - std::countl_zero(levels_[level][i]);
+    return i;
+  }
+
+ private:
+  std::vector<std::vector<uint64_t>> levels_;  // the members, then which words hold any, ...
+};
+
+}  // namespace
+
+// One pass over the addresses, from range start to range end. The ranges over the bytes between
+// two such points, in feed order, are held with where the run of each next to the following
+// one began: each such pair is a later write over an earlier one, and a pair only forms or
+// parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
+void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
+                             uint64_t lo, uint64_t hi, Found& found) const {
+  const auto key = [&](size_t i) { return i < lead.size() ? lead[i] : keys[i - lead.size()]; };
+  const size_t count = lead.size() + keys.size();
+  const size_t n = ranges_.size();
+  // Where each range within the part ends, by its last byte there over its index: in order of
+  // end, then of feed.
+  Keys ends;
+  ends.reserve(count);
+  for (size_t i = 0; i < n; ++i) {
+    const RangeTable::Range& r = ranges_[i];
+    if (r.first < hi && r.last >= lo) ends.push_back(std::min<uint64_t>(r.last, hi - 1) << 32 | i);
+  }
+  SortByHighHalf(ends);
+  const auto meet = [&found](uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
+    found.met.Add({earlier, later, static_cast<uint32_t>(first), static_cast<uint32_t>(end - 1)});
+  };
+  const auto piece = [&](uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
+    if (first >= end) return;
+    const auto past_hi = [&](uint32_t range) { return ranges_[range].last >= hi; };
+    const auto before_lo = [&](uint32_t range) { return ranges_[range].first < lo; };
+    if (end == hi && hi != kAddressEnd && past_hi(earlier) && past_hi(later)) {
+      found.edges.push_back({earlier, later, first});
+    } else if (first == lo && lo != 0 && before_lo(earlier) && before_lo(later)) {
+      found.edges.push_back({earlier, later, end});
+    } else {
+      meet(earlier, later, first, end);
+    }
+  };
+  IndexSet active(n);
+  // Of each range there, where its run with the next one began: always below 2^32, as every
+  // range there at 2^32 ends there, ahead of any after it.
+  const auto run = std::make_unique_for_overwrite<uint32_t[]>(n);
+  size_t next = 0;
+  size_t next_end = 0;
+  while (next < count || next_end < ends.size()) {
+    uint64_t at = next_end < ends.size() ? (ends[next_end] >> 32) + 1 : UINT64_MAX;
+    if (next < count) at = std::min(at, key(next) >> 32);
+    for (; next_end < ends.size() && (ends[next_end] >> 32) + 1 == at; ++next_end) {
+      const auto range = static_cast<uint32_t>(ends[next_end]);
+      if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
+        piece(range, static_cast<uint32_t>(after), run[range], at);
+      }
+      if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
+        piece(static_cast<uint32_t>(before), range, run[before], at);
+        run[before] = static_cast<uint32_t>(at);
+      }
+      active.Erase(range);
+    }
+    for (; next < count && key(next) >> 32 == at; ++next) {
+      const auto range = static_cast<uint32_t>(key(next));
+      active.Insert(range);
+      run[range] = static_cast<uint32_t>(at);
+      if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
+        if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
+          piece(static_cast<uint32_t>(before), static_cast<uint32_t>(after), run[before], at);
+        }
+        run[before] = static_cast<uint32_t>(at);
+      }
+    }
+  }
+}
+
+void PatchChecker::Join(Found& low, Found& high, uint64_t split) const {
+  // A pair is next to each other on both sides of the split only in one run: what was cut there
+  // is met again whole.
+  std::unordered_map<uint64_t, size_t> from_split;  // pair -> its edge in `high`
+  for (size_t i = 0; i < high.edges.size(); ++i) {
+    from_split.emplace(uint64_t(high.edges[i].earlier) << 32 | high.edges[i].later, i);
+  }
+  std::vector<bool> joined(high.edges.size());
+  // Each piece goes with the part its first byte is in.
+  for (const Found::Edge& edge : low.edges) {
+    uint64_t end = split;
+    if (const auto other = from_split.find(uint64_t(edge.earlier) << 32 | edge.later);
+        other != from_split.end()) {
+      end = high.edges[other->second].bound;
+      joined[other->second] = true;
+    }
+    low.met.Add({edge.earlier, edge.later, static_cast<uint32_t>(edge.bound),
+                 static_cast<uint32_t>(end - 1)});
+  }
+  for (size_t i = 0; i < high.edges.size(); ++i) {
+    if (joined[i]) continue;
+    high.met.Add({high.edges[i].earlier, high.edges[i].later, static_cast<uint32_t>(split),
+                  static_cast<uint32_t>(high.edges[i].bound - 1)});
+  }
+}
+
+void PatchChecker::Order(Found& found) const {
+  std::sort(found.met.data(), found.met.data() + found.met.size(),
+            [](const RangeMeeting& x, const RangeMeeting& y) {
+              return std::tie(x.first, x.earlier, x.later) < std::tie(y.first, y.earlier, y.later);
+            });
+  for (size_t i = 0; i < found.met.size(); ++i) {
+    const RangeMeeting& m = found.met[i];
+    uint8_t kind =
+        ranges_[m.earlier].patch == ranges_[m.later].patch ? Meetings::kWithinOnePatch : 0;
+    if (ranges_[m.later].has_old &&
+        ranges_.Expected(m.later, m.first, m.last) != ranges_.Written(m.earlier, m.first, m.last)) {
+      kind |= Meetings::kChangesOldBytes;
+    }
+    found.kinds.Add(kind);
+  }
+}
+
+// The address space is swept in two parts, below and from the middle range's start, on two
+// threads where there are two cores and enough ranges.
+std::shared_ptr<Meetings> PatchChecker::Sweep() {
+  const size_t n = ranges_.size();
+  Found low;
+  Found high;
+  std::exception_ptr failures[2];
+  // Long lists of findings are put in order side by side too; a thread costs more than a short
+  // sweep.
+  constexpr size_t kLongSweep = 100000;
+  const auto on_parts = [&](const std::function<void(size_t part)>& work) {
+    const auto guarded = [&](size_t part) {
+      try {
+        work(part);
+      } catch (...) {
+        failures[part] = std::current_exception();
+      }
+    };
+    if (n >= kLongSweep) {
+      OnTwoThreads(2, guarded);
+    } else {
+      guarded(0);
+      guarded(1);
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  };
+  {
+    // Each range as its first address over its index, sorted: by address, then in feed order.
+    Keys starts(n);
+    for (size_t i = 0; i < n; ++i) starts[i] = uint64_t(ranges_[i].first) << 32 | i;
+    SortByHighHalf(starts);
+    const uint64_t split = n < 2 ? 0 : starts[n / 2] >> 32;
+    const size_t below =
+        split == 0
+            ? n
+            : static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), split << 32) -
+                                  starts.begin());
+    // The ranges that begin below the split and go on past it begin the upper part there, in
+    // feed order.
+    Keys lead;
+    for (size_t i = 0; i < below && split != 0; ++i) {
+      const auto index = static_cast<uint32_t>(starts[i]);
+      if (ranges_[index].last >= split) lead.push_back(index);
+    }
+    std::sort(lead.begin(), lead.end());
+    for (uint64_t& key : lead) key |= split << 32;
+    on_parts([&](size_t part) {
+      if (part == 0) {
+        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split, low);
+      } else if (split != 0) {
+        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd, high);
+      }
+    });
+    if (split != 0) Join(low, high, split);
+  }
+  on_parts([&](size_t part) { Order(part == 0 ? low : high); });
+  // The parts' findings are in order one after the other: the lower part's all begin below the
+  // split.
+  if (low.met.size() == 0) std::swap(low, high);
+  low.met.Append(high.met.data(), high.met.size());
+  low.kinds.Append(high.kinds.data(), high.kinds.size());
+  auto found = std::make_shared<Meetings>();
+  found->met = std::move(low.met);
+  found->kinds = std::move(low.kinds);
+  return found;
+}
+
+CheckReport PatchChecker::Finish() {
+  EndPatch();
+  std::shared_ptr<Meetings> found = Sweep();
+  found->ranges = std::move(ranges_);
+  report_.overlaps = {found, Meetings::kWithinOnePatch, 0};
+  report_.double_writes = {found, Meetings::kWithinOnePatch, Meetings::kWithinOnePatch};
+  report_.mismatches = {found, Meetings::kChangesOldBytes, Meetings::kChangesOldBytes};
+  CheckReport report = std::move(report_);
+  *this = PatchChecker(found->ranges.wide_from());
+  return report;
+}
+
+}  // namespace sheaf

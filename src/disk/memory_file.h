@@ -1,0 +1,32 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "disk/disk.h"
+
+namespace sheaf {
+
+// Bytes in memory read as a file, so that text already read is taken by the same line rules as
+// text on disk. Writing is refused.
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::string_view bytes) : bytes_(bytes) {}
+
+  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+    got = std::min(capacity, bytes_.size());
+    std::memcpy(buffer, bytes_.data(), got);
+    bytes_.remove_prefix(got);
+    return IoError::kNone;
+  }
+  IoError Write(const char*, size_t) override { return IoError::kAccessDenied; }
+  IoError Truncate(uint64_t) override { return IoError::kAccessDenied; }
+  IoError Sync() override { return IoError::kNone; }
+  IoError Close() override { return IoError::kNone; }
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace sheaf

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "disk/disk.h"
+
+namespace sheaf {
+
+// The real file system on POSIX, with Windows attribute words computed from lstat.
+class PosixDisk : public Disk {
+ public:
+  // `program_folder` ends with a separator; tests point it at a folder of their own.
+  explicit PosixDisk(std::string program_folder);
+  // The folder of the running executable.
+  static PosixDisk ForRunningProgram();
+
+  IoError MakeDirs(const std::string& path) override;
+  IoError CurrentDir(std::string& path) override;
+  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+               ListDetail detail, std::vector<DirEntry>& entries) override;
+  IoError DeleteFile(const std::string& path) override;
+  IoError Rename(const std::string& from, const std::string& to) override;
+  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoError SyncFolder(const std::string& path) override;
+  std::string ProgramFolder() override;
+
+ private:
+  std::string program_folder_;
+};
+
+}  // namespace sheaf

@@ -1,0 +1,140 @@
+#include "merge/build.h"
+
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "merge/collect_patches.h"
+#include "merge/folders.h"
+#include "merge/merged_file.h"
+#include "merge/stage_copies.h"
+#include "merge/staging.h"
+#include "text/text_file.h"
+
+namespace sheaf {
+
+namespace {
+
+// Takes the program folder's build lock, waiting while another build holds it.
+std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
+                                 const BuildOptions& options) {
+  const std::string path = BuildLockFile(program_folder);
+  std::unique_ptr<Lock> lock;
+  IoError code = disk.LockFile(path, false, lock);
+  if (code == IoError::kLockViolation) {
+    if (options.waiting) options.waiting();
+    code = disk.LockFile(path, true, lock);
+  }
+  Check(code, path);
+  return lock;
+}
+
+// The build once the source folder is current and the staging folder open.
+void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& scan, Staging& staging,
+           const std::string& program_folder, BuildResult& result) {
+  RemoveStaleMergedFiles(disk, program_folder);
+  // Nothing an earlier build left behind may be merged or keep a patch out.
+  staging.Empty();
+  // The staging folder is never a source, even where the tree holds it: its copies are this
+  // build's own.
+  const std::vector<FoundPatch> patches = FindPatches(
+      tree, scan, [&staging](const std::string& folder) { return staging.Holds(folder); });
+  if (patches.empty()) {
+    result.outcome = BuildOutcome::kNothingFound;
+    return;
+  }
+
+  LineList& names = result.staged_names;
+  for (const FoundPatch& patch : patches) names.Add(patch.name);
+  const auto count = static_cast<int32_t>(names.Count());
+  const std::string count_text = std::to_string(count);
+  result.count = count;
+
+  const std::string merged_path = program_folder + MergedFileName(count_text);
+  // Once merged, the copies are deleted while the merged file is written out and flushed. A
+  // failure after that point waits for the deleting to end before the staging folder is emptied.
+  CopiesLeft left;
+  std::jthread deleting;
+  try {
+    if (options.keep_merged_lines) {
+      LineList& lines = result.merged_lines;
+      StageCopies(tree, staging, patches, options.largest_patch_in_memory,
+                  [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
+      deleting = StartDeletingCopies(staging, patches, left);
+      result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
+    } else {
+      // Straight from the copies into the merged file.
+      result.unconfirmed =
+          WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
+            StageCopies(tree, staging, patches, options.largest_patch_in_memory,
+                        [&out](TextFile& copy) {
+                          copy.CopyLinesTo(out).Check();
+                          out.Check();
+                        });
+            deleting = StartDeletingCopies(staging, patches, left);
+          });
+    }
+  } catch (const UnreadableCopy& unreadable) {
+    result.outcome = BuildOutcome::kUnreadableCopy;
+    result.unreadable_path = unreadable.path;
+    DeleteCopies(staging, patches);
+    return;
+  }
+  if (deleting.joinable()) deleting.join();
+  result.copy_left = std::move(left.failure);
+  result.outcome = BuildOutcome::kMerged;
+  result.merged_path = merged_path;
+}
+
+BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
+  BuildResult result;
+  const std::string program_folder = disk.ProgramFolder();
+  disk.MakeDirs(StagingFolder(program_folder));
+
+  ScanState scan;
+  scan.ScanDir = std::move(source);
+
+  try {
+    const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
+    std::unique_ptr<Folder> tree;
+    Check(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
+    Staging staging(disk, program_folder);
+    // The staging folder is emptied before the scan: a source inside it would lose its files.
+    std::string source_folder;
+    Check(tree->RealPath(source_folder), scan.ScanDir);
+    if (staging.Holds(source_folder)) throw IoFailure(IoError::kAccessDenied, scan.ScanDir);
+    try {
+      Merge(disk, options, *tree, scan, staging, program_folder, result);
+      return result;
+    } catch (const std::bad_alloc&) {
+      // What the lists hold is of no use now, and emptying the staging folder wants memory.
+      result.staged_names.Clear();
+      result.merged_lines.Clear();
+      staging.EmptyQuietly();
+      throw;
+    } catch (...) {
+      staging.EmptyQuietly();
+      throw;
+    }
+  } catch (IoFailure& failure) {
+    result.outcome = BuildOutcome::kFailed;
+    result.failure = std::move(failure);
+  } catch (const std::bad_alloc&) {
+    result.outcome = BuildOutcome::kFailed;
+    result.failure = IoFailure(IoError::kNotEnoughMemory);
+  }
+  return result;
+}
+
+}  // namespace
+
+BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options) {
+  return RunBuild(disk, folder, options);
+}
+
+BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options) {
+  return RunBuild(disk, DefaultPatchFolder(disk.ProgramFolder()), options);
+}
+
+}  // namespace sheaf

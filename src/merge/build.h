@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/line_list.h"
+#include "base/read_ahead.h"
+#include "disk/disk.h"
+#include "disk/io_failure.h"
+
+namespace sheaf {
+
+// The two builds, which differ in their source folder and in what a front end says when it
+// holds no patch.
+enum class BuildSource {
+  kChosenFolder,  // the folder the user named
+  kPatchFolder,   // the default patch folder beside the program
+};
+
+struct BuildOptions {
+  // Whether the result keeps the merged lines; without them the merged file is written straight
+  // from the staged copies, and memory stays small whatever the patches hold.
+  bool keep_merged_lines = true;
+  // Larger patches are staged by copying them on disk and reading the copy back, so that memory
+  // stays small whatever a patch holds; smaller ones are read once and copied from memory.
+  uint64_t largest_patch_in_memory = kLargestHeldPatch;
+  // Called once when another build holds this program folder, before this one waits for it.
+  std::function<void()> waiting;
+};
+
+enum class BuildOutcome {
+  kMerged,
+  kNothingFound,
+  kUnreadableCopy,  // a staged copy could not be opened for reading: nothing was written
+  kFailed,          // a checked step failed, or memory ran out
+};
+
+// What a build did, as far as it went.
+struct BuildResult {
+  BuildOutcome outcome = BuildOutcome::kFailed;
+  // The number of copies merged, set once the staged copies are listed: two patches of one
+  // name merge as one.
+  std::optional<int32_t> count;
+  LineList staged_names;             // in merge order
+  LineList merged_lines;             // the merged file's body, when kept
+  std::string merged_path;           // kMerged
+  std::string unreadable_path;       // kUnreadableCopy
+  std::optional<IoFailure> failure;  // kFailed
+  // kMerged: the merged file is in place, but flushing its folder afterwards failed, so it may
+  // not survive a power cut.
+  std::optional<IoFailure> unconfirmed;
+  // kMerged: the first copy that could not be deleted from the staging folder at the end; the
+  // next build's start deletes what stayed.
+  std::optional<IoFailure> copy_left;
+};
+
+// Merges the patches below `folder`, taken as typed; a relative path is taken from the folder the
+// program started in. However the build ends, what it staged is deleted and no merged file is
+// left half-written. One build at a time uses a program folder: a second one waits. Nothing
+// outside the folder's tree is read.
+BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options);
+
+// Merges the patches below the default patch folder.
+BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options);
+
+}  // namespace sheaf

@@ -1,0 +1,133 @@
+#include "merge/collect_patches.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "disk/io_failure.h"
+#include "disk/names.h"
+
+namespace sheaf {
+
+namespace {
+
+// Entries the scan never takes, file or folder: what the user hid or the system keeps, a volume
+// label, a file whose data is away on other storage, and a link or junction. Any other bit
+// (read-only, archive, normal, temporary, compressed, not indexed, encrypted...) describes an
+// ordinary file or folder on some volume, and keeps nothing out.
+constexpr uint32_t kSkipped =
+    attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kOffline | attr::kReparsePoint;
+
+// The name a staged copy is known by in the staging folder: its case counts where the file
+// system's names keep it apart.
+std::string StagedKey(std::string name) {
+#ifdef _WIN32
+  std::transform(name.begin(), name.end(), name.begin(), FoldCase);
+#endif
+  return name;
+}
+
+// Handles the walk keeps open at most, besides the root's: a deeper tree has the folders above
+// reopened from the root as the walk comes back to them.
+constexpr size_t kHeldLevels = 64;
+
+// Lists `folder`, spelled `path` by the scan and `relative` from the root: calls `found` for its
+// patch files and returns the subfolders to enter.
+std::vector<DirEntry> Visit(Folder& folder, const std::string& path, const std::string& relative,
+                            const ScanState& state, const FolderSkipped& skipped,
+                            const PatchFound& found) {
+  // One listing serves both passes: a search for plain patch files would return just its
+  // matching entries that are not folders (what the scan skips is left out of both). Kinds are
+  // all it needs: a patch's size is learnt as it is read.
+  std::vector<DirEntry> entries;
+  Check(folder.List("*", attr::kDirectory | attr::kReadOnly | attr::kArchive, ListDetail::kKind,
+                    entries),
+        path);
+  std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
+  for (const DirEntry& file : entries) {
+    if ((file.attributes & attr::kDirectory) || !MatchesPattern(state.PatchMask, file.name)) {
+      continue;
+    }
+    found(path, relative, file);
+  }
+  std::erase_if(entries, [&skipped, &path](const DirEntry& e) {
+    return !(e.attributes & attr::kDirectory) || e.name.empty() || e.name[0] == '.' ||
+           skipped(path + e.name);
+  });
+  return entries;
+}
+
+// A folder that is gone, or no longer a real folder, where the listing showed one.
+bool Vanished(IoError code) {
+  return code == IoError::kFileNotFound || code == IoError::kPathNotFound;
+}
+
+}  // namespace
+
+void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
+                 const PatchFound& found) {
+  std::string root_path;
+  Check(root.RealPath(root_path), state.ScanDir);
+  if (root_path.empty() || root_path.back() != kSeparator[0]) root_path += kSeparator;
+
+  // An explicit stack of listings, each read whole before going down: no recursion however
+  // deep the tree.
+  struct Level {
+    std::unique_ptr<Folder> folder;  // none for the root, and none once closed
+    std::vector<DirEntry> folders;
+    size_t next = 0;
+    size_t relative_size = 0;  // of `relative` below while this folder is current
+  };
+  std::vector<Level> stack;
+  // The current folder relative to the root, empty or ending with a separator.
+  std::string relative;
+  state.ScanDir = root_path;
+  stack.push_back({nullptr, Visit(root, root_path, relative, state, skipped, found), 0, 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.folders.size()) {
+      stack.pop_back();
+      if (!stack.empty()) relative.resize(stack.back().relative_size);
+      continue;
+    }
+    const std::string& name = level.folders[level.next++].name;
+    const std::string path = root_path + relative + name;
+    if (stack.size() > 1 && !level.folder) {
+      const std::string self = relative.substr(0, relative.size() - 1);
+      const IoError code = root.OpenFolder(self, level.folder);
+      if (Vanished(code)) {
+        level.next = level.folders.size();
+        continue;
+      }
+      Check(code, root_path + self);
+    }
+    Folder& parent = stack.size() > 1 ? *level.folder : root;
+    std::unique_ptr<Folder> child;
+    const IoError code = parent.OpenFolder(name, child);
+    if (Vanished(code)) continue;
+    Check(code, path);
+    relative += name;
+    relative += kSeparator;
+    state.ScanDir = path + std::string(kSeparator);
+    std::vector<DirEntry> folders = Visit(*child, state.ScanDir, relative, state, skipped, found);
+    stack.push_back({std::move(child), std::move(folders), 0, relative.size()});
+    if (stack.size() > kHeldLevels + 1) stack[stack.size() - kHeldLevels - 1].folder.reset();
+  }
+}
+
+std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped) {
+  std::vector<FoundPatch> patches;
+  std::unordered_set<std::string> names;
+  WalkPatches(root, scan, skipped,
+              [&](const std::string& folder, const std::string& relative, const DirEntry& file) {
+                if (names.insert(StagedKey(file.name)).second) {
+                  patches.push_back({file.name, folder + file.name, relative + file.name});
+                }
+              });
+  std::sort(patches.begin(), patches.end(),
+            [](const FoundPatch& a, const FoundPatch& b) { return ListingBefore(a.name, b.name); });
+  return patches;
+}
+
+}  // namespace sheaf

@@ -1,0 +1,109 @@
+#include "merge/stage_copies.h"
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <system_error>
+
+#include "base/read_ahead.h"
+#include "disk/io_failure.h"
+#include "disk/memory_file.h"
+
+namespace sheaf {
+
+namespace {
+
+constexpr char kEndOfText = 0x1A;
+constexpr std::string_view kMarker = "\r\n+0\r\n";
+
+// One read of the source and one write of the marked copy; false, with nothing staged, for a
+// patch of more than `kept_size` bytes.
+bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch, uint64_t kept_size,
+                     std::string& text) {
+  bool fits = true;
+  Check(source.ReadFile(patch.relative, kept_size, text, fits), patch.path);
+  if (!fits) return false;
+  if (const size_t stop = text.find(kEndOfText); stop != std::string::npos) text.resize(stop);
+  text += kMarker;
+  const std::string staged = staging.PathOf(patch.name);
+  std::unique_ptr<File> copy;
+  // A name taken already is not a copy of this build's.
+  Check(staging.folder().Open(patch.name, OpenMode::kCreate, copy), staged);
+  Check(copy->Write(text.data(), text.size()), staged);
+  Check(copy->Close(), staged);
+  return true;
+}
+
+void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
+                 const std::function<void(TextFile& copy)>& take) {
+  const std::string staged = staging.PathOf(patch.name);
+  bool at_source = false;
+  const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name, at_source);
+  Check(code, at_source ? patch.path : staged);
+  // A read-only patch's copy must still take its marker.
+  Check(staging.folder().ClearReadOnly(patch.name), staged);
+  staging.Mark(patch.name);
+  std::unique_ptr<File> file;
+  if (staging.folder().Open(patch.name, OpenMode::kRead, file) != IoError::kNone) {
+    throw UnreadableCopy{staged};
+  }
+  TextFile copy(std::move(file), staged);
+  take(copy);
+  copy.Close().Check();
+}
+
+}  // namespace
+
+void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>& patches,
+                 uint64_t kept_size, const std::function<void(TextFile& copy)>& take) {
+  ReadAhead(
+      patches.size(),
+      [&](size_t i, std::string& text) {
+        return StageFromMemory(source, staging, patches[i], kept_size, text);
+      },
+      [&](size_t i, const std::string& text) {
+        TextFile copy(std::make_unique<MemoryFile>(text), staging.PathOf(patches[i].name));
+        take(copy);
+        copy.Close().Check();
+      },
+      [&](size_t i) { StageOnDisk(source, staging, patches[i], take); });
+}
+
+CopiesLeft DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept {
+  // Each patch's error in its own place, so that the first in merge order is told whichever
+  // thread met it.
+  std::vector<IoError> errors;
+  try {
+    errors.resize(patches.size());
+  } catch (const std::bad_alloc&) {
+    // Without room for the errors the copies still go; only which one stayed is not told.
+  }
+  OnTwoThreads(patches.size(), [&](size_t i) {
+    const IoError code = staging.folder().DeleteFile(patches[i].name);
+    if (!errors.empty()) errors[i] = code;
+  });
+  CopiesLeft left;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (errors[i] == IoError::kNone) continue;
+    try {
+      left.failure = IoFailure(errors[i], staging.PathOf(patches[i].name));
+    } catch (const std::bad_alloc&) {
+      left.failure = IoFailure(errors[i]);
+    }
+    break;
+  }
+  return left;
+}
+
+std::jthread StartDeletingCopies(Staging& staging, const std::vector<FoundPatch>& patches,
+                                 CopiesLeft& left) noexcept {
+  try {
+    return std::jthread([&staging, &patches, &left] { left = DeleteCopies(staging, patches); });
+  } catch (const std::system_error&) {
+    left = DeleteCopies(staging, patches);
+    return {};
+  }
+}
+
+}  // namespace sheaf

@@ -1,0 +1,360 @@
+#include "text/text_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <utility>
+
+#include "disk/io_failure.h"
+
+namespace sheaf {
+
+namespace {
+constexpr size_t kBufferSize = size_t(1) << 16;
+constexpr char kEndOfText = 0x1A;
+// True when every CR of `text`, which ends with LF, is followed by LF and every LF follows a
+// CR: lines that the line rules read and write back unchanged. Written to compile to wide
+// compares, without branches.
+bool IsCrLfText(const char* text, size_t size) {
+  unsigned char odd = text[0] == '\n';
+  for (size_t i = 0; i + 1 < size; ++i) odd |= (text[i] == '\r') ^ (text[i + 1] == '\n');
+  return odd == 0;
+}
+
+}  // namespace
+
+TextFile::TextFile(Disk& disk, std::string path) : disk_(&disk), path_(std::move(path)) {}
+
+TextFile::TextFile(std::unique_ptr<File> opened, std::string path)
+    : disk_(nullptr),
+      path_(std::move(path)),
+      file_(std::move(opened)),
+      state_(State::kReading),
+      read_buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+TextFile::~TextFile() = default;
+
+void TextFile::Fail(IoError code) {
+  if (pending_ == IoError::kNone) pending_ = code;
+}
+
+TextFile& TextFile::Open(OpenMode mode) {
+  if (pending_ != IoError::kNone) return *this;
+  file_.reset();
+  state_ = State::kClosed;
+  begin_ = end_ = 0;
+  text_ended_ = false;
+  write_buffer_.clear();
+  if (disk_ == nullptr) {
+    Fail(IoError::kFileNotOpen);
+    return *this;
+  }
+  if (IoError code = disk_->Open(path_, mode, file_); code != IoError::kNone) {
+    Fail(code);
+    return *this;
+  }
+  if (mode == OpenMode::kRead) {
+    if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    state_ = State::kReading;
+  } else {
+    write_buffer_.reserve(kBufferSize);
+    state_ = State::kWriting;
+  }
+  return *this;
+}
+
+TextFile& TextFile::Reset() { return Open(OpenMode::kRead); }
+TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
+TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
+
+TextFile& TextFile::Sync() {
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ != State::kWriting) {
+    Fail(IoError::kNotOpenForOutput);
+    return *this;
+  }
+  Flush();
+  if (pending_ == IoError::kNone) {
+    if (IoError code = file_->Sync(); code != IoError::kNone) Fail(code);
+  }
+  return *this;
+}
+
+TextFile& TextFile::Close() {
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ == State::kClosed) {
+    Fail(IoError::kFileNotOpen);
+    return *this;
+  }
+  if (state_ == State::kWriting) Flush();
+  state_ = State::kClosed;
+  IoError code = file_->Close();
+  file_.reset();
+  if (code != IoError::kNone) Fail(code);
+  return *this;
+}
+
+bool TextFile::Fill() {
+  if (begin_ < end_) return true;
+  if (text_ended_) return false;
+  size_t got = 0;
+  if (IoError code = file_->Read(read_buffer_.get(), kBufferSize, got); code != IoError::kNone) {
+    Fail(code);
+    text_ended_ = true;
+    return false;
+  }
+  begin_ = 0;
+  end_ = got;
+  checked_ = false;
+  if (got == 0) {
+    text_ended_ = true;
+    return false;
+  }
+  if (const void* stop = std::memchr(read_buffer_.get(), kEndOfText, got)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(stop) - read_buffer_.get());
+    text_ended_ = true;
+  }
+  return begin_ < end_;
+}
+
+// Every CR goes: the one before LF is part of the line end, any other is dropped. The line's
+// bytes go to put(first, last), piece by piece.
+template <class Put>
+void TextFile::AppendLineTo(Put&& put) {
+  while (Fill()) {
+    const char* const start = read_buffer_.get() + begin_;
+    const size_t available = end_ - begin_;
+    const char* const lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const char* const stop = lf ? lf : start + available;
+    // Most lines end in CR LF: that CR needs no search.
+    const char* text_end = stop;
+    if (text_end != start && text_end[-1] == '\r') --text_end;
+    const char* piece = start;
+    while (const char* cr = static_cast<const char*>(
+               std::memchr(piece, '\r', static_cast<size_t>(text_end - piece)))) {
+      put(piece, cr);
+      piece = cr + 1;
+    }
+    put(piece, text_end);
+    begin_ += static_cast<size_t>(stop - start);
+    if (lf) {
+      ++begin_;
+      return;
+    }
+  }
+}
+
+TextFile& TextFile::ReadLine(std::string& line) {
+  line.clear();
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ != State::kReading) {
+    Fail(IoError::kNotOpenForInput);
+    return *this;
+  }
+  AppendLineTo([&line](const char* first, const char* last) { line.append(first, last); });
+  return *this;
+}
+
+TextFile& TextFile::ReadLineInPieces(const std::function<void(std::string_view piece)>& take) {
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ != State::kReading) {
+    Fail(IoError::kNotOpenForInput);
+    return *this;
+  }
+  AppendLineTo([&take](const char* first, const char* last) {
+    take(std::string_view(first, static_cast<size_t>(last - first)));
+  });
+  return *this;
+}
+
+TextFile& TextFile::ReadLines(LineList& lines) {
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ != State::kReading) {
+    Fail(IoError::kNotOpenForInput);
+    return *this;
+  }
+  while (Fill()) {
+    // The lines that lie whole in the buffer and hold no CR but the one of their line end go
+    // in as they stand; any other line is read piece by piece.
+    const char* const buffer = read_buffer_.get();
+    for (;;) {
+      const char* const start = buffer + begin_;
+      const char* const lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (lf == nullptr) break;
+      const char* const text_end = lf != start && lf[-1] == '\r' ? lf - 1 : lf;
+      if (std::memchr(start, '\r', static_cast<size_t>(text_end - start)) != nullptr) break;
+      lines.Add(std::string_view(start, static_cast<size_t>(text_end - start)));
+      begin_ = static_cast<size_t>(lf + 1 - buffer);
+    }
+    if (begin_ < end_) lines.AddFrom([this](auto&& put) { AppendLineTo(put); });
+  }
+  return *this;
+}
+
+bool TextFile::Eof() {
+  if (pending_ != IoError::kNone) return true;
+  if (state_ != State::kReading) {
+    Fail(IoError::kNotOpenForInput);
+    return true;
+  }
+  return !Fill();
+}
+
+void TextFile::Flush() {
+  if (write_buffer_.empty()) return;
+  if (IoError code = file_->Write(write_buffer_.data(), write_buffer_.size());
+      code != IoError::kNone)
+    Fail(code);
+  write_buffer_.clear();
+}
+
+TextFile& TextFile::WriteLine(std::string_view line) {
+  if (pending_ != IoError::kNone) return *this;
+  if (state_ != State::kWriting) {
+    Fail(IoError::kNotOpenForOutput);
+    return *this;
+  }
+  if (write_buffer_.size() + line.size() + 2 > kBufferSize) {
+    Flush();
+    if (pending_ != IoError::kNone) return *this;
+  }
+  if (line.size() + 2 > kBufferSize) {
+    if (IoError code = file_->Write(line.data(), line.size()); code != IoError::kNone) {
+      Fail(code);
+      return *this;
+    }
+    line = {};
+  }
+  write_buffer_.append(line);
+  write_buffer_.append("\r\n");
+  return *this;
+}
+
+TextFile& TextFile::WriteLines(const LineList& lines) {
+  for (size_t i = 0; i < lines.Count() && pending_ == IoError::kNone; ++i) WriteLine(lines[i]);
+  return *this;
+}
+
+void TextFile::PutBytes(const char* data, size_t size) {
+  if (write_buffer_.size() + size > kBufferSize) {
+    Flush();
+    if (pending_ != IoError::kNone) return;
+  }
+  if (size > kBufferSize) {
+    if (IoError code = file_->Write(data, size); code != IoError::kNone) Fail(code);
+    return;
+  }
+  write_buffer_.append(data, size);
+}
+
+TextFile& TextFile::CopyLinesTo(TextFile& out) {
+  if (pending_ != IoError::kNone || out.pending_ != IoError::kNone) return *this;
+  if (state_ != State::kReading) {
+    Fail(IoError::kNotOpenForInput);
+    return *this;
+  }
+  if (out.state_ != State::kWriting) {
+    out.Fail(IoError::kNotOpenForOutput);
+    return *this;
+  }
+  // Whole lines in CR LF already are what they become, and go out as they stand; any other
+  // line is read by the line rules and written with its CR LF.
+  const auto put = [&out](const char* first, const char* last) {
+    out.PutBytes(first, static_cast<size_t>(last - first));
+  };
+  while (out.pending_ == IoError::kNone && Fill()) {
+    const char* const start = read_buffer_.get() + begin_;
+    const char* const end = read_buffer_.get() + end_;
+    const char* const after_lf =
+        std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(start), '\n').base();
+    const size_t whole = static_cast<size_t>(after_lf - start);
+    if (!checked_ && whole > 0 && IsCrLfText(start, whole)) {
+      out.PutBytes(start, whole);
+      begin_ += whole;
+      continue;
+    }
+    // The rest of this buffer, line by line, without looking at it whole again.
+    checked_ = true;
+    AppendLineTo(put);
+    out.PutBytes("\r\n", 2);
+  }
+  return *this;
+}
+
+IoError TextFile::TakeResult() { return std::exchange(pending_, IoError::kNone); }
+
+void TextFile::Check() { sheaf::Check(TakeResult(), path_); }
+
+namespace {
+
+constexpr std::string_view kPartialEnd = ".part";
+constexpr size_t kUniqueDigits = 16;
+
+// A name beside `path` that no one else picks: taken names are never opened, so a clash with
+// another writer or with anything planted there only costs another draw.
+std::string PartialName(const std::string& path) {
+  static std::random_device source;
+  static std::mt19937_64 draw((static_cast<uint64_t>(source()) << 32) | source());
+  char digits[kUniqueDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(draw()));
+  return path + "." + digits + std::string(kPartialEnd);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.rfind(kSeparator);
+  return cut == std::string::npos ? "." : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
+                                         const std::function<void(TextFile&)>& write) {
+  constexpr int kDraws = 16;
+  std::string partial;
+  std::optional<TextFile> out;
+  for (int draw = 1;; ++draw) {
+    partial = PartialName(path);
+    out.emplace(disk, partial);
+    const IoError code = out->Rewrite().TakeResult();
+    if (code == IoError::kNone) break;
+    // The name of its own is gone with the failure: the file meant is `path`.
+    if (code != IoError::kFileExists || draw == kDraws) sheaf::Check(code, path);
+  }
+  try {
+    write(*out);
+    out->Sync().Check();
+    out->Close().Check();
+    sheaf::Check(disk.Rename(partial, path), path);
+  } catch (const IoFailure& failure) {
+    out.reset();
+    disk.DeleteFile(partial);
+    if (failure.path() == partial) throw IoFailure(failure.code(), path, failure.system_error());
+    throw;
+  } catch (...) {
+    out.reset();
+    disk.DeleteFile(partial);
+    throw;
+  }
+  // The file is in place now, whatever follows. Without this flush the rename itself could be
+  // lost to a power cut.
+  const std::string folder = FolderOf(path);
+  if (IoError code = disk.SyncFolder(folder); code != IoError::kNone) {
+    return IoFailure(code, folder, TakeSystemError(code));
+  }
+  return std::nullopt;
+}
+
+std::string_view ReplacedName(std::string_view candidate) {
+  if (!candidate.ends_with(kPartialEnd)) return {};
+  std::string_view name = candidate.substr(0, candidate.size() - kPartialEnd.size());
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && name.size() - dot - 1 == kUniqueDigits &&
+      name.find_first_not_of("0123456789abcdef", dot + 1) == std::string_view::npos) {
+    return name.substr(0, dot);
+  }
+  return name;
+}
+
+}  // namespace sheaf

@@ -1,0 +1,694 @@
+#include "disk/win32/win32_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "base/windows_api.h"
+#include "build_result.h"
+#include "call_cases.h"
+#include "disk/names.h"
+#include "disk/win32/wide_path.h"
+#include "io_error_printer.h"
+#include "merge/build.h"
+#include "whole_reads.h"
+#include "win32/temp_folder.h"
+
+namespace sheaf {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class Win32DiskTest : public ::testing::Test {
+ protected:
+  // UTF-8 path of `name` in the temporary folder.
+  std::string At(std::string_view name) const { return temp_.path() + "\\" + std::string(name); }
+  std::wstring WideAt(std::wstring_view name) const { return JoinName(temp_.wide(), name); }
+
+  std::vector<std::string> Names(const std::string& folder, const std::string& pattern,
+                                 uint32_t allowed) {
+    std::vector<DirEntry> entries;
+    EXPECT_EQ(disk_.List(folder, pattern, allowed, ListDetail::kFull, entries), IoError::kNone);
+    std::vector<std::string> names;
+    for (const DirEntry& entry : entries) names.push_back(entry.name);
+    return names;
+  }
+
+  std::string ReadAll(File& file) {
+    std::string bytes;
+    char buffer[7];
+    for (size_t got = 1; got > 0;) {
+      EXPECT_EQ(file.Read(buffer, sizeof buffer, got), IoError::kNone);
+      bytes.append(buffer, got);
+    }
+    return bytes;
+  }
+
+  TempFolder temp_;
+  Win32Disk disk_{temp_.path() + "\\"};
+};
+
+class ListTest : public Win32DiskTest {
+ protected:
+  void SetUp() override {
+    const struct {
+      const wchar_t* name;
+      DWORD attributes;
+    } files[] = {
+        {L"plain.vkp", FILE_ATTRIBUTE_ARCHIVE},
+        {L"hidden.vkp", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {L"system.vkp", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE},
+        {L"readonly.vkp", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const auto& file : files) {
+      PutFile(WideAt(file.name), "12345");
+      ASSERT_TRUE(SetFileAttributesW(WideAt(file.name).c_str(), file.attributes));
+    }
+    ASSERT_TRUE(CreateDirectoryW(WideAt(L"sub").c_str(), nullptr));
+  }
+};
+
+TEST_F(ListTest, ReportsTheSystemsAttributesAndSizes) {
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(disk_.List(temp_.path(), "*", attr::kAnyFile, ListDetail::kFull, entries),
+            IoError::kNone);
+  ASSERT_EQ(entries.size(), 5u);
+  for (const DirEntry& entry : entries) {
+    std::wstring name;
+    ASSERT_TRUE(Widen(entry.name, name));
+    EXPECT_EQ(entry.attributes, GetFileAttributesW(WideAt(name).c_str())) << entry.name;
+    EXPECT_EQ(entry.size, entry.name == "sub" ? 0u : 5u) << entry.name;
+  }
+  EXPECT_EQ(entries[0].attributes & (attr::kHidden | attr::kArchive), 0x22u);
+  EXPECT_EQ(entries[2].attributes & (attr::kReadOnly | attr::kArchive), 0x21u);
+  EXPECT_TRUE(entries[3].attributes & attr::kDirectory);
+  EXPECT_EQ(entries[4].attributes & (attr::kSystem | attr::kArchive), 0x24u);
+}
+
+TEST_F(ListTest, LeavesOutEntriesWithBitsNotAllowed) {
+  const struct {
+    uint32_t allowed;
+    std::vector<std::string> names;
+  } cases[] = {
+      {attr::kReadOnly | attr::kArchive, {"plain.vkp", "readonly.vkp"}},
+      {attr::kHidden, {"hidden.vkp", "plain.vkp", "readonly.vkp"}},
+      {attr::kSystem, {"plain.vkp", "readonly.vkp", "system.vkp"}},
+      {attr::kDirectory, {"plain.vkp", "readonly.vkp", "sub"}},
+      {attr::kAnyFile, {"hidden.vkp", "plain.vkp", "readonly.vkp", "sub", "system.vkp"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Names(temp_.path(), "*", c.allowed), c.names) << "allowed " << c.allowed;
+  }
+}
+
+TEST_F(Win32DiskTest, PatternIsMatchedOnLongNamesOnly) {
+  // "x.vkpx" has the 8.3 name "X~1.VKP", which the system's own "*.vkp" matches.
+  for (const wchar_t* name : {L"a.vkp", L"B.VKP", L"x.vkpx", L"vkp"}) PutFile(WideAt(name), "");
+  EXPECT_EQ(Names(temp_.path(), "*.vkp", attr::kAnyFile),
+            (std::vector<std::string>{"a.vkp", "B.VKP"}));
+}
+
+TEST_F(Win32DiskTest, ListsInListingOrderWithoutDotEntries) {
+  for (const wchar_t* name : {L"_.vkp", L"b.vkp", L"ä.vkp", L"C.vkp", L"A.vkp"}) {
+    PutFile(WideAt(name), "");
+  }
+  const std::vector<std::string> names = Names(temp_.path(), "*.*", attr::kAnyFile);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.vkp", "b.vkp", "C.vkp", "_.vkp", "ä.vkp"}));
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), ListingBefore));
+}
+
+TEST_F(Win32DiskTest, EmptyFolderListsNothing) {
+  EXPECT_TRUE(Names(temp_.path(), "*", attr::kAnyFile).empty());
+}
+
+TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
+  bool at_source = false;
+  PutFile(WideAt(L"file.vkp"), "x");
+  PutFile(WideAt(L"taken.vkp"), "y");
+  PutFile(WideAt(L"readonly.vkp"), "z");
+  ASSERT_TRUE(SetFileAttributesW(WideAt(L"readonly.vkp").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"folder").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), IoError::kNone);
+  std::unique_ptr<File> file;
+  std::unique_ptr<Folder> other;
+  std::unique_ptr<Lock> lock;
+  std::vector<DirEntry> entries;
+  std::string bytes;
+  bool fits = true;
+
+  testing::ExpectCodes({
+      {"create onto a file", IoError::kFileExists,
+       [&] { return disk_.Open(At("taken.vkp"), OpenMode::kCreate, file); }},
+      {"create onto a folder", IoError::kFileExists,
+       [&] { return disk_.Open(At("folder"), OpenMode::kCreate, file); }},
+      {"folder: create onto a file", IoError::kFileExists,
+       [&] { return folder->Open("taken.vkp", OpenMode::kCreate, file); }},
+      {"copy onto a file", IoError::kFileExists,
+       [&] { return folder->CopyIn(*folder, "file.vkp", "taken.vkp", at_source); }},
+      {"open a missing file", IoError::kFileNotFound,
+       [&] { return disk_.Open(At("missing.vkp"), OpenMode::kRead, file); }},
+      {"append to a missing file", IoError::kFileNotFound,
+       [&] { return disk_.Open(At("missing.vkp"), OpenMode::kAppend, file); }},
+      {"copy a missing file", IoError::kFileNotFound,
+       [&] { return folder->CopyIn(*folder, "missing.vkp", "new.vkp", at_source); }},
+      {"delete a missing file", IoError::kFileNotFound,
+       [&] { return disk_.DeleteFile(At("missing.vkp")); }},
+      {"folder: delete a missing file", IoError::kFileNotFound,
+       [&] { return folder->DeleteFile("missing.vkp"); }},
+      {"rename a missing file", IoError::kFileNotFound,
+       [&] { return disk_.Rename(At("missing.vkp"), At("new.vkp")); }},
+      {"open in a missing folder", IoError::kPathNotFound,
+       [&] { return disk_.Open(At("missing\\file.vkp"), OpenMode::kRead, file); }},
+      {"list a missing folder", IoError::kFileNotFound,
+       [&] { return disk_.List(At("missing"), "*", attr::kAnyFile, ListDetail::kFull, entries); }},
+      {"make folders through a file", IoError::kPathNotFound,
+       [&] { return disk_.MakeDirs(At("file.vkp\\sub")); }},
+      {"open a folder as a file", IoError::kAccessDenied,
+       [&] { return disk_.Open(At("folder"), OpenMode::kRead, file); }},
+      {"open a device", IoError::kAccessDenied,
+       [&] { return disk_.Open("\\\\.\\NUL", OpenMode::kRead, file); }},
+      {"open a file as a folder", IoError::kAccessDenied,
+       [&] { return disk_.OpenFolder(At("file.vkp"), other); }},
+      {"copy a folder", IoError::kAccessDenied,
+       [&] { return folder->CopyIn(*folder, "folder", "new", at_source); }},
+      {"delete a read-only file", IoError::kAccessDenied,
+       [&] { return disk_.DeleteFile(At("readonly.vkp")); }},
+      {"folder: delete a read-only file", IoError::kAccessDenied,
+       [&] { return folder->DeleteFile("readonly.vkp"); }},
+      {"folder: delete a folder", IoError::kAccessDenied,
+       [&] { return folder->DeleteFile("folder"); }},
+      {"lock a folder", IoError::kAccessDenied,
+       [&] { return disk_.LockFile(At("folder"), false, lock); }},
+      {"read a folder whole", IoError::kAccessDenied,
+       [&] { return folder->ReadFile("folder", 0, bytes, fits); }},
+      {"read a missing file whole", IoError::kFileNotFound,
+       [&] { return folder->ReadFile("missing.vkp", 0, bytes, fits); }},
+      {"enter a file", IoError::kPathNotFound,
+       [&] { return folder->OpenFolder("file.vkp", other); }},
+      {"enter a missing folder", IoError::kFileNotFound,
+       [&] { return folder->OpenFolder("missing", other); }},
+      {"read beneath a file", IoError::kPathNotFound,
+       [&] { return folder->ReadFile("file.vkp\\x.vkp", 0, bytes, fits); }},
+      {"name that is not UTF-8", static_cast<IoError>(ERROR_NO_UNICODE_TRANSLATION),
+       [&] { return disk_.Open(At("\xFF.vkp"), OpenMode::kCreate, file); }},
+  });
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(lock, nullptr);
+  // Nothing was made by the failures.
+  EXPECT_EQ(Names(temp_.path(), "*", attr::kAnyFile),
+            (std::vector<std::string>{"file.vkp", "folder", "readonly.vkp", "taken.vkp"}));
+  EXPECT_EQ(FileBytes(WideAt(L"taken.vkp")), "y");
+}
+
+TEST_F(Win32DiskTest, EmptyPathIsNoTreeToWalk) {
+  std::unique_ptr<Folder> folder;
+  EXPECT_EQ(disk_.OpenTree("", folder), IoError::kPathNotFound);
+  PutFile(WideAt(L"file.vkp"), "x");
+  EXPECT_EQ(disk_.OpenTree(At("file.vkp"), folder), IoError::kPathNotFound);
+  EXPECT_EQ(folder, nullptr);
+}
+
+// Nothing named relative to a folder reaches outside it: no parent step, no root, no drive, no
+// stream, no empty name. A copy's name is one entry of the folder.
+TEST_F(Win32DiskTest, RelativePathsStayBeneathTheFolder) {
+  bool at_source = false;
+  PutFile(WideAt(L"outside.vkp"), "outside");
+  ASSERT_EQ(disk_.MakeDirs(At("in\\sub")), IoError::kNone);
+  PutFile(WideAt(L"in\\sub\\x.vkp"), "inside");
+  std::unique_ptr<Folder> in;
+  ASSERT_EQ(disk_.OpenFolder(At("in"), in), IoError::kNone);
+  const std::string root_path = temp_.path().substr(0, 3);
+  const std::vector<std::string> relatives = {"..\\outside.vkp",
+                                              "sub\\..\\..\\outside.vkp",
+                                              ".\\sub\\x.vkp",
+                                              "sub\\\\x.vkp",
+                                              "\\outside.vkp",
+                                              "sub\\",
+                                              "",
+                                              root_path + "x.vkp",
+                                              "sub/x.vkp",
+                                              "sub\\x.vkp:stream",
+                                              At("outside.vkp")};
+  for (const std::string& relative : relatives) {
+    std::string bytes = "stale";
+    bool fits = false;
+    EXPECT_EQ(in->ReadFile(relative, 100, bytes, fits), IoError::kFileNotFound) << relative;
+    EXPECT_EQ(bytes, "") << relative;
+    std::unique_ptr<Folder> folder;
+    EXPECT_EQ(in->OpenFolder(relative, folder), IoError::kPathNotFound) << relative;
+  }
+  std::string bytes;
+  bool fits = false;
+  EXPECT_EQ(in->ReadFile("sub\\x.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "inside");
+  for (const char* name : {"..\\e.vkp", "..", ".", "", "sub\\e.vkp", "e.vkp:stream"}) {
+    EXPECT_EQ(in->CopyIn(*in, "sub\\x.vkp", name, at_source), IoError::kPathNotFound) << name;
+    EXPECT_EQ(in->DeleteFile(name), IoError::kPathNotFound) << name;
+  }
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"e.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(FileBytes(WideAt(L"outside.vkp")), "outside");
+}
+
+// The names Windows keeps for devices, and names with a trailing space, are files like any
+// other in a folder that holds them (made by WSL, git or Samba): every path reaches the system
+// with the "\\?\" prefix, and names beneath a folder are opened relative to it.
+TEST_F(Win32DiskTest, DeviceNamesAreFilesLikeAnyOther) {
+  bool at_source = false;
+  std::vector<std::string> names = {"con", "prn", "aux", "nul", "nul.txt", "aux "};
+  for (int n = 1; n <= 9; ++n) {
+    names.push_back("com" + std::to_string(n));
+    names.push_back("lpt" + std::to_string(n));
+  }
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), IoError::kNone);
+  for (std::string name : names) {
+    name += ".vkp";
+    SCOPED_TRACE(name);
+    std::wstring wide;
+    ASSERT_TRUE(Widen(name, wide));
+    std::unique_ptr<File> file;
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kCreate, file), IoError::kNone);
+    ASSERT_EQ(file->Write("made", 4), IoError::kNone);
+    ASSERT_EQ(file->Close(), IoError::kNone);
+    EXPECT_EQ(FileBytes(WideAt(wide)), "made");
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kAppend, file), IoError::kNone);
+    ASSERT_EQ(file->Write("+", 1), IoError::kNone);
+    ASSERT_EQ(file->Close(), IoError::kNone);
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kRead, file), IoError::kNone);
+    EXPECT_EQ(ReadAll(*file), "made+");
+    file.reset();
+    std::string bytes;
+    bool fits = false;
+    EXPECT_EQ(folder->ReadFile(name, 100, bytes, fits), IoError::kNone);
+    EXPECT_EQ(bytes, "made+");
+    EXPECT_EQ(folder->CopyIn(*folder, name, "copy of " + name, at_source), IoError::kNone);
+    EXPECT_EQ(disk_.Rename(At("copy of " + name), At(name)), IoError::kNone);
+    EXPECT_EQ(folder->DeleteFile(name), IoError::kNone);
+    EXPECT_EQ(GetFileAttributesW(ForSystem(WideAt(wide)).c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_TRUE(Names(temp_.path(), "*", attr::kAnyFile).empty());
+}
+
+// A tree that holds such files merges them all, each by its name.
+TEST_F(Win32DiskTest, ATreeOfDeviceNamesMerges) {
+  std::vector<std::string> names = {"con", "prn", "aux", "nul", "nul.txt", "aux "};
+  for (int n = 1; n <= 9; ++n) {
+    names.push_back("com" + std::to_string(n));
+    names.push_back("lpt" + std::to_string(n));
+  }
+  ASSERT_EQ(disk_.MakeDirs(At("src\\sub")), IoError::kNone);
+  ASSERT_EQ(disk_.MakeDirs(At("prog")), IoError::kNone);
+  for (std::string& name : names) {
+    name += ".vkp";
+    std::wstring wide;
+    ASSERT_TRUE(Widen(name, wide));
+    PutFile(WideAt(L"src\\sub\\") + wide, name);
+  }
+  Win32Disk disk(At("prog") + "\\");
+  BuildOptions options;
+  options.keep_merged_lines = true;
+
+  const BuildResult result = BuildFromFolder(disk, At("src"), options);
+
+  ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
+  std::vector<std::string> staged = testing::Strings(result.staged_names);
+  std::sort(staged.begin(), staged.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(staged, names);
+  const std::vector<std::string> lines = testing::Strings(result.merged_lines);
+  for (const std::string& name : names) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
+  }
+}
+
+// A Windows code as the engine knows it: a full disk by its own code, every other as it is.
+TEST(Win32ErrorTest, MapsSystemCodesOntoTheProgramsCodes) {
+  const std::pair<DWORD, IoError> table[] = {
+      {ERROR_SUCCESS, IoError::kNone},
+      {ERROR_FILE_NOT_FOUND, IoError::kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, IoError::kPathNotFound},
+      {ERROR_ACCESS_DENIED, IoError::kAccessDenied},
+      {ERROR_LOCK_VIOLATION, IoError::kLockViolation},
+      {ERROR_FILE_EXISTS, IoError::kFileExists},
+      {ERROR_DISK_FULL, IoError::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, IoError::kDiskFull},
+      {ERROR_ALREADY_EXISTS, static_cast<IoError>(ERROR_ALREADY_EXISTS)},
+      {ERROR_SHARING_VIOLATION, static_cast<IoError>(ERROR_SHARING_VIOLATION)},
+  };
+  for (const auto& [code, error] : table) EXPECT_EQ(ErrorFromSystem(code), error) << code;
+}
+
+TEST_F(Win32DiskTest, CyrillicAndGreekNamesRoundTrip) {
+  bool at_source = false;
+  // Under Wine here the ANSI code page is 1251: Greek has no spelling in it at all.
+  ASSERT_EQ(disk_.MakeDirs(At("Папка")), IoError::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open(At("Папка\\Патч.vkp"), OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("данные", 12), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  EXPECT_EQ(FileBytes(WideAt(L"Папка\\Патч.vkp")), "данные");
+
+  EXPECT_EQ(Names(At("Папка"), "*.vkp", attr::kAnyFile), (std::vector<std::string>{"Патч.vkp"}));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("Папка"), folder), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*folder, "Патч.vkp", "αρχείο.vkp", at_source), IoError::kNone);
+  EXPECT_NE(GetFileAttributesW(WideAt(L"Папка\\αρχείο.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(folder->Open("αρχείο.vkp", OpenMode::kRead, file), IoError::kNone);
+  EXPECT_EQ(ReadAll(*file), "данные");
+
+  std::unique_ptr<Folder> tree;
+  ASSERT_EQ(disk_.OpenTree(At("Папка"), tree), IoError::kNone);
+  std::string real, tree_real;
+  ASSERT_EQ(tree->RealPath(tree_real), IoError::kNone);
+  EXPECT_TRUE(tree_real.ends_with("\\Папка")) << tree_real;
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
+  EXPECT_EQ(real, tree_real);
+  std::string bytes;
+  bool fits = false;
+  ASSERT_EQ(tree->ReadFile("αρχείο.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "данные");
+}
+
+TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
+  bool at_source = false;
+  std::string deep = temp_.path();
+  for (int level = 0; level < 16; ++level) deep += "\\" + std::string(40, char('a' + level));
+  ASSERT_GT(deep.size(), size_t(2 * MAX_PATH));
+  ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone);
+  ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone) << "existing folders";
+
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open(deep + "\\deep.vkp", OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("bottom", 6), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(disk_.List(deep, "*.vkp", attr::kAnyFile, ListDetail::kFull, entries), IoError::kNone);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, 6u);
+
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(deep, folder), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*folder, "deep.vkp", "copy.vkp", at_source), IoError::kNone);
+  ASSERT_EQ(folder->Open("copy.vkp", OpenMode::kRead, file), IoError::kNone);
+  EXPECT_EQ(ReadAll(*file), "bottom");
+  file.reset();
+  ASSERT_EQ(disk_.Rename(deep + "\\copy.vkp", deep + "\\moved.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->DeleteFile("moved.vkp"), IoError::kNone);
+  ASSERT_EQ(disk_.DeleteFile(deep + "\\deep.vkp"), IoError::kNone);
+  ASSERT_EQ(folder->List("*", attr::kAnyFile, ListDetail::kKind, entries), IoError::kNone);
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(Win32DiskTest, WalksBeyondThePathLimitFromTheTreesRoot) {
+  // The walk of the engine: one folder down at a time, each opened beneath the last, and the
+  // files read by their paths from the tree's root, far past MAX_PATH.
+  const std::string name(60, 'w');
+  std::string deep = temp_.path();
+  std::string relative;
+  for (int level = 0; level < 8; ++level) {
+    deep += "\\" + name;
+    relative += (level == 0 ? "" : "\\") + name;
+  }
+  ASSERT_EQ(disk_.MakeDirs(deep), IoError::kNone);
+  PutFile(JoinName(temp_.wide(), std::wstring(name.begin(), name.end())) + L"\\top.vkp", "top");
+  std::unique_ptr<Folder> root;
+  ASSERT_EQ(disk_.OpenTree(temp_.path(), root), IoError::kNone);
+  std::unique_ptr<Folder> at;
+  ASSERT_EQ(root->OpenFolder(name, at), IoError::kNone);
+  for (int level = 1; level < 8; ++level) {
+    std::unique_ptr<Folder> next;
+    ASSERT_EQ(at->OpenFolder(name, next), IoError::kNone) << level;
+    at = std::move(next);
+  }
+  std::unique_ptr<File> file;
+  ASSERT_EQ(at->Open("bottom.vkp", OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("bottom", 6), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(at->List("*", attr::kAnyFile, ListDetail::kKind, entries), IoError::kNone);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "bottom.vkp");
+  std::string real;
+  ASSERT_EQ(at->RealPath(real), IoError::kNone);
+  EXPECT_EQ(real, deep);
+
+  std::string bytes;
+  bool fits = false;
+  ASSERT_EQ(root->ReadFile(relative + "\\bottom.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "bottom");
+  ASSERT_EQ(root->ReadFile(name + "\\top.vkp", 100, bytes, fits), IoError::kNone);
+  EXPECT_EQ(bytes, "top");
+  EXPECT_EQ(root->ReadFile(relative + "\\missing\\x.vkp", 100, bytes, fits),
+            IoError::kFileNotFound);
+}
+
+// Nothing a build does moves the process's current directory, which relative paths are taken
+// from.
+TEST_F(Win32DiskTest, RelativePathsAreTakenFromTheCurrentDirectory) {
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"here").c_str(), nullptr));
+  PutFile(WideAt(L"here\\a.vkp"), "a");
+  ASSERT_TRUE(SetCurrentDirectoryW(WideAt(L"here").c_str()));
+  std::string cwd;
+  ASSERT_EQ(disk_.CurrentDir(cwd), IoError::kNone);
+  EXPECT_EQ(cwd, At("here"));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open("a.vkp", OpenMode::kRead, file), IoError::kNone);
+  EXPECT_EQ(ReadAll(*file), "a");
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenTree("..\\here\\.", folder), IoError::kNone);
+  std::string real;
+  ASSERT_EQ(folder->RealPath(real), IoError::kNone);
+  EXPECT_EQ(real, cwd);
+  EXPECT_EQ(Names(".", "*", attr::kAnyFile), (std::vector<std::string>{"a.vkp"}));
+}
+
+TEST_F(Win32DiskTest, OpenFolderCannotBeRenamedOrRemoved) {
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"held").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("held"), folder), IoError::kNone);
+  // Renaming or removing opens the folder for DELETE, which its share mode denies.
+  HANDLE deleter = CreateFileW(WideAt(L"held").c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_EQ(deleter, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  if (deleter != INVALID_HANDLE_VALUE) CloseHandle(deleter);
+  EXPECT_FALSE(RemoveDirectoryW(WideAt(L"held").c_str()));
+  EXPECT_FALSE(MoveFileExW(WideAt(L"held").c_str(), WideAt(L"moved").c_str(), 0));
+  folder.reset();
+  EXPECT_TRUE(MoveFileExW(WideAt(L"held").c_str(), WideAt(L"moved").c_str(), 0));
+}
+
+TEST_F(Win32DiskTest, FolderClearsReadOnlyAndKeepsTheOtherBits) {
+  PutFile(WideAt(L"patch.vkp"), "x");
+  ASSERT_TRUE(SetFileAttributesW(WideAt(L"patch.vkp").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), folder), IoError::kNone);
+  ASSERT_EQ(folder->ClearReadOnly("patch.vkp"), IoError::kNone);
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"patch.vkp").c_str()) &
+                (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            DWORD(FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(folder->DeleteFile("patch.vkp"), IoError::kNone);
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"patch.vkp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32DiskTest, CopyKeepsTheSourcesAttributes) {
+  bool at_source = false;
+  PutFile(WideAt(L"patch.vkp"), "x");
+  ASSERT_TRUE(SetFileAttributesW(WideAt(L"patch.vkp").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(CreateDirectoryW(WideAt(L"staging").c_str(), nullptr));
+  std::unique_ptr<Folder> folder;
+  ASSERT_EQ(disk_.OpenFolder(At("staging"), folder), IoError::kNone);
+  std::unique_ptr<Folder> top;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), top), IoError::kNone);
+  ASSERT_EQ(folder->CopyIn(*top, "patch.vkp", "patch.vkp", at_source), IoError::kNone);
+  EXPECT_TRUE(GetFileAttributesW(WideAt(L"staging\\patch.vkp").c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(FileBytes(WideAt(L"staging\\patch.vkp")), "x");
+}
+
+TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kCreate, file), IoError::kNone);
+  ASSERT_EQ(file->Write("abcdef", 6), IoError::kNone);
+  ASSERT_EQ(file->Truncate(2), IoError::kNone);
+  ASSERT_EQ(file->Write("Q", 1), IoError::kNone) << "written at the new end";
+  ASSERT_EQ(file->Sync(), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQ");
+
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kUpdate, file), IoError::kNone);
+  char two[2];
+  size_t got = 0;
+  ASSERT_EQ(file->Read(two, 2, got), IoError::kNone);
+  EXPECT_EQ(std::string(two, got), "ab");
+  ASSERT_EQ(file->Write("XY", 2), IoError::kNone);
+  ASSERT_EQ(file->Truncate(4), IoError::kNone);
+  ASSERT_EQ(file->Write("!", 1), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!");
+
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kAppend, file), IoError::kNone);
+  ASSERT_EQ(file->Write("+", 1), IoError::kNone);
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!+");
+
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kRead, file), IoError::kNone);
+  EXPECT_EQ(ReadAll(*file), "abQX!+");
+  EXPECT_NE(file->Write("-", 1), IoError::kNone) << "opened for reading";
+  ASSERT_EQ(file->Close(), IoError::kNone);
+  size_t none = 0;
+  EXPECT_EQ(file->Close(), IoError::kFileNotOpen);
+  EXPECT_EQ(file->Read(two, 2, none), IoError::kFileNotOpen);
+  EXPECT_EQ(file->Write("-", 1), IoError::kFileNotOpen);
+}
+
+// A file is read whole when it fits the limit, whether it fills the first read or not; a folder
+// or a device is refused before anything is read: a device would never end.
+TEST(Win32FolderTest, ReadsAWholeFileUpToTheLimit) {
+  testing::TempTree tree;
+  Win32Disk disk(tree.Folder(""));
+  const std::vector<testing::WholeRead> reads = testing::LayWholeReads(tree);
+  std::unique_ptr<Folder> here;
+  ASSERT_EQ(disk.OpenFolder(tree.Path(""), here), IoError::kNone);
+  testing::ExpectWholeReads(*here, reads);
+}
+
+TEST_F(Win32DiskTest, OpenFileCanBeRenamedAndDeleted) {
+  PutFile(WideAt(L"old"), "old");
+  std::unique_ptr<File> reader;
+  ASSERT_EQ(disk_.Open(At("old"), OpenMode::kRead, reader), IoError::kNone);
+  ASSERT_EQ(disk_.Rename(At("old"), At("moved")), IoError::kNone);
+  EXPECT_EQ(ReadAll(*reader), "old");
+  EXPECT_EQ(disk_.DeleteFile(At("moved")), IoError::kNone);
+}
+
+TEST_F(Win32DiskTest, RenameReplacesTheTarget) {
+  PutFile(WideAt(L"old"), "old");
+  PutFile(WideAt(L"new"), "new");
+  ASSERT_EQ(disk_.Rename(At("new"), At("old")), IoError::kNone);
+  EXPECT_EQ(FileBytes(WideAt(L"old")), "new");
+  EXPECT_EQ(GetFileAttributesW(WideAt(L"new").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32DiskTest, MakeDirsCreatesEachMissingFolder) {
+  ASSERT_EQ(disk_.MakeDirs(At("a\\b\\c")), IoError::kNone);
+  EXPECT_TRUE(GetFileAttributesW(WideAt(L"a\\b\\c").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(disk_.MakeDirs(At("a\\b")), IoError::kNone);
+  PutFile(WideAt(L"a\\file"), "");
+  EXPECT_EQ(disk_.MakeDirs(At("a\\file")), static_cast<IoError>(ERROR_ALREADY_EXISTS));
+}
+
+TEST_F(Win32DiskTest, SyncFolderChecksTheFolder) {
+  EXPECT_EQ(disk_.SyncFolder(temp_.path()), IoError::kNone);
+  EXPECT_EQ(disk_.SyncFolder(At("missing")), IoError::kFileNotFound);
+}
+
+TEST_F(Win32DiskTest, ProgramFolderIsTheFolderOfTheExe) {
+  const std::string folder = Win32Disk::ForRunningProgram().ProgramFolder();
+  ASSERT_TRUE(folder.ends_with("\\")) << folder;
+  std::wstring wide;
+  ASSERT_TRUE(Widen(folder + "win32_disk_tests.exe", wide));
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+}
+
+TEST_F(Win32DiskTest, SecondLockInTheSameProcessWaitsForTheFirst) {
+  // Windows locks belong to a handle, so two handles of one process conflict.
+  std::unique_ptr<Lock> first, second;
+  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, first), IoError::kNone);
+  EXPECT_NE(GetFileAttributesW(WideAt(L"root.lock").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), IoError::kLockViolation);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), IoError::kNone);
+}
+
+// The lock_holder program beside this one, holding the lock of `path` until its input ends.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &input_, &inherit, 0) ||
+        !CreatePipe(&output_, &child_out, &inherit, 0)) {
+      ADD_FAILURE() << "CreatePipe: " << GetLastError();
+      return;
+    }
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    std::wstring program;
+    Widen(Win32Disk::ForRunningProgram().ProgramFolder() + "lock_holder.exe", program);
+    process_ = testing::StartProcess(program, L"\"" + path + L"\"", child_in, child_out);
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  ~LockHolder() {
+    Release();
+    if (output_) CloseHandle(output_);
+    if (process_) {
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+    }
+  }
+
+  // The holder's first line: "locked", or the error it met.
+  std::string FirstLine() {
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(output_, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
+  }
+  // Ends the holder's input: it lets go of the lock and exits.
+  void Release() {
+    if (input_) CloseHandle(std::exchange(input_, nullptr));
+  }
+  void Kill() {
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, INFINITE);
+  }
+  DWORD ExitCode() {
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+  }
+
+ private:
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  HANDLE process_ = nullptr;
+};
+
+TEST_F(Win32DiskTest, LockExcludesAnotherProcessUntilItLetsGo) {
+  LockHolder holder(WideAt(L"root.lock"));
+  ASSERT_EQ(holder.FirstLine(), "locked");
+  std::unique_ptr<Lock> lock;
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kLockViolation);
+  holder.Release();
+  EXPECT_EQ(holder.ExitCode(), 0u);
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kNone);
+}
+
+TEST_F(Win32DiskTest, LockOfAKilledProcessIsDropped) {
+  LockHolder holder(WideAt(L"root.lock"));
+  ASSERT_EQ(holder.FirstLine(), "locked");
+  holder.Kill();
+  std::unique_ptr<Lock> lock;
+  EXPECT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kNone);
+}
+
+TEST_F(Win32DiskTest, HeldLockStopsTheOtherProcess) {
+  std::unique_ptr<Lock> lock;
+  ASSERT_EQ(disk_.LockFile(At("root.lock"), false, lock), IoError::kNone);
+  LockHolder holder(WideAt(L"root.lock"));
+  EXPECT_EQ(holder.FirstLine(), "error 33");
+  EXPECT_EQ(holder.ExitCode(), 1u);
+}
+
+}  // namespace
+}  // namespace sheaf

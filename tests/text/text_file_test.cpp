@@ -1,0 +1,207 @@
+#include "text/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "disk/io_failure.h"
+#include "faulty_disk.h"
+#include "io_error_printer.h"
+#include "real_disk.h"
+#include "temp_tree.h"
+#include "text/text_lines.h"
+
+namespace sheaf {
+namespace {
+
+using testing::FaultyDisk;
+using testing::Op;
+using testing::RealDisk;
+using testing::TempTree;
+using Lines = std::vector<std::string>;
+
+Lines ReadAll(Disk& disk, const std::string& path) {
+  TextFile file(disk, path);
+  file.Reset().Check();
+  Lines lines;
+  for (;;) {
+    const bool end = file.Eof();
+    file.Check();
+    if (end) break;
+    std::string line;
+    file.ReadLine(line).Check();
+    lines.push_back(line);
+  }
+  file.Close().Check();
+  return lines;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class TextReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(TextReadTest, FollowsTheLineRules) {
+  TempTree tree;
+  RealDisk disk(tree.Folder(""));
+  tree.Write("f.txt", GetParam().bytes);
+  EXPECT_EQ(ReadAll(disk, tree.Path("f.txt")), GetParam().lines);
+
+  // The same lines arrive in a line list, byte for byte.
+  TextFile file(disk, tree.Path("f.txt"));
+  file.Reset().Check();
+  LineList list;
+  file.ReadLines(list).Check();
+  ASSERT_EQ(list.Count(), GetParam().lines.size());
+  for (size_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], GetParam().lines[i]);
+
+  // Copied to another file, they come out as writing them one by one would write them.
+  TextFile in(disk, tree.Path("f.txt"));
+  TextFile out(disk, tree.Path("copy.txt"));
+  in.Reset().Check();
+  out.Rewrite().Check();
+  in.CopyLinesTo(out).Check();
+  out.Close().Check();
+  std::string written;
+  for (const std::string& line : GetParam().lines) written += line + "\r\n";
+  EXPECT_EQ(tree.Read("copy.txt"), written);
+
+  // Held in memory, the bytes split into the same lines.
+  TextLines split(GetParam().bytes);
+  Lines from_memory;
+  for (std::string_view line; split.Next(line);) from_memory.emplace_back(line);
+  EXPECT_EQ(from_memory, GetParam().lines);
+}
+
+// CR LF lines across the first buffer, then every other kind of line end in the same buffer.
+std::string CrLfRunThenOthers() {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "ab\r\n";
+  return bytes + "c\nd\r\n\re\r\r\n\nf";
+}
+Lines CrLfRunThenOthersLines() {
+  Lines lines(20000, "ab");
+  lines.insert(lines.end(), {"c", "d", "e", "", "f"});
+  return lines;
+}
+
+const std::string kLong(200000, 'x');
+const std::string kToBoundary(65535, 'y');  // puts a CR last in the first buffer
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextReadTest,
+    ::testing::Values(ReadCase{"Empty", "", {}}, ReadCase{"NoLineEnd", "a", {"a"}},
+                      ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      ReadCase{"Lf", "a\nb", {"a", "b"}},
+                      ReadCase{"TrailingEmptyLine", "a\r\n\r\n", {"a", ""}},
+                      ReadCase{"OnlyLineEnds", "\n\r\n", {"", ""}},
+                      ReadCase{"LoneCrDropped", "a\rb\n\r", {"ab", ""}},
+                      ReadCase{"CrCrLf", "a\r\r\nb", {"a", "b"}},
+                      ReadCase{"EndOfTextByte",
+                               "a\r\nb\x1A"
+                               "c\r\nd\r\n",
+                               {"a", "b"}},
+                      ReadCase{"EndOfTextFirst",
+                               "\x1A"
+                               "abc",
+                               {}},
+                      ReadCase{"EndOfTextAfterLineEnd", "a\r\n\x1A\r\n", {"a"}},
+                      ReadCase{"CrBeforeEndOfText", "a\r\x1A", {"a"}},
+                      ReadCase{"NulAndHighBytes",
+                               std::string("a\0b\x80\xFF\r\n", 7),
+                               {std::string("a\0b\x80\xFF", 5)}},
+                      ReadCase{"LongLine", kLong + "\r\ny", {kLong, "y"}},
+                      ReadCase{"CrLfAcrossBuffers", kToBoundary + "\r\nz", {kToBoundary, "z"}},
+                      ReadCase{"LoneCrAtABufferEnd", kToBoundary + "\rz\r\n", {kToBoundary + "z"}},
+                      ReadCase{"LfFirstInABuffer", kToBoundary + "y\nz", {kToBoundary + "y", "z"}},
+                      ReadCase{"CrLfRunThenOthers", CrLfRunThenOthers(), CrLfRunThenOthersLines()}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TextFileTest, WritesEveryLineWithCrLf) {
+  TempTree tree;
+  RealDisk disk(tree.Folder(""));
+  const std::string big(100000, 'b');
+  TextFile file(disk, tree.Path("out.txt"));
+  file.Rewrite().Check();
+  for (std::string_view line : {std::string_view("first"), std::string_view(""),
+                                std::string_view(big), std::string_view("\xEF\xE0")}) {
+    file.WriteLine(line).Check();
+  }
+  file.Close().Check();
+  EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
+
+  file.Append().Check();
+  file.WriteLine("+0").Check();
+  file.Close().Check();
+  EXPECT_EQ(tree.Read("out.txt").substr(tree.Read("out.txt").size() - 4), "+0\r\n");
+}
+
+TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
+  TempTree tree;
+  RealDisk disk(tree.Folder(""));
+  tree.Write("f.txt", "only\r\n");
+  TextFile file(disk, tree.Path("f.txt"));
+  std::string line;
+  file.Reset().ReadLine(line).ReadLine(line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(file.TakeResult(), IoError::kNone);
+}
+
+TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
+  TempTree tree;
+  RealDisk disk(tree.Folder(""));
+  TextFile file(disk, tree.Path("missing.txt"));
+  std::string line = "stale";
+  file.Reset().ReadLine(line).ReadLine(line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(file.TakeResult(), IoError::kFileNotFound);
+  EXPECT_EQ(file.TakeResult(), IoError::kNone);  // taking the result clears it
+
+  file.Reset();
+  try {
+    file.Check();
+    FAIL() << "a failed open must raise when checked";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), IoError::kFileNotFound);
+    EXPECT_EQ(failure.path(), tree.Path("missing.txt"));
+  }
+}
+
+TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
+  TempTree tree;
+  RealDisk real(tree.Folder(""));
+  tree.Write("in.txt", "a\r\nb\r\n");
+
+  FaultyDisk reads(real);
+  reads.FailWhen(Op::kRead, "in.txt", IoError::kIoError);
+  TextFile in(reads, tree.Path("in.txt"));
+  in.Reset().Check();
+  EXPECT_TRUE(in.Eof());
+  EXPECT_EQ(in.TakeResult(), IoError::kIoError);
+
+  // A failed read in the middle of a file keeps the lines before it and stops there.
+  tree.Write("long.txt", std::string(70000, 'x') + "\r\n" + std::string(70000, 'y') + "\r\n");
+  FaultyDisk later_reads(real);
+  later_reads.FailWhen(Op::kRead, "long.txt", IoError::kIoError, 2);
+  TextFile long_in(later_reads, tree.Path("long.txt"));
+  long_in.Reset().Check();
+  LineList list;
+  EXPECT_EQ(long_in.ReadLines(list).TakeResult(), IoError::kIoError);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list[0], std::string(70000, 'x'));
+  EXPECT_EQ(list[1], std::string(65536 * 2 - 70002, 'y'));
+
+  // A write failure shows at the latest when the file is closed, never as success.
+  FaultyDisk writes(real);
+  writes.FailWhen(Op::kWrite, "out.txt", IoError::kDiskFull);
+  TextFile out(writes, tree.Path("out.txt"));
+  out.Rewrite().Check();
+  out.WriteLine("line");
+  EXPECT_EQ(out.Close().TakeResult(), IoError::kDiskFull);
+}
+
+}  // namespace
+}  // namespace sheaf
