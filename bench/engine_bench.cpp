@@ -90,9 +90,9 @@ void BM_ReadLines(benchmark::State& state) {
     // Unreserved, as a build fills it: a build does not know the patches' sizes ahead.
     LineList lines;
     TextFile file(disk, "patch.vkp");
-    file.Reset().Check();
-    file.ReadLines(lines).Check();
-    file.Close().Check();
+    file.Reset();
+    file.ReadLines(lines);
+    file.Close();
     lines_read = lines.Count();
     benchmark::DoNotOptimize(lines);
   }

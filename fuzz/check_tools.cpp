@@ -39,24 +39,29 @@ std::string Compare(const std::vector<std::string>& got, const std::vector<std::
   return text;
 }
 
+std::string Failed(std::string_view what, const IoFailure& failure) {
+  return std::string(what) + " failed with I/O error " +
+         std::to_string(static_cast<int>(failure.code()));
+}
+
 std::string ReadEach(MemoryDisk& disk, const std::string& path, size_t most,
                      std::vector<std::string>& lines) {
-  TextFile file(disk, path);
-  if (file.Reset().TakeResult() != IoError::kNone) return "the open failed";
-  for (;;) {
-    const bool end = file.Eof();
-    if (file.TakeResult() != IoError::kNone) return "the end test failed";
-    if (end) break;
-    std::string line;
-    if (file.ReadLine(line).TakeResult() != IoError::kNone) return "a read failed";
-    lines.push_back(std::move(line));
-    if (lines.size() > most) return "more lines than the rules give";
+  try {
+    TextFile file(disk, path);
+    file.Reset();
+    while (!file.Eof()) {
+      std::string line;
+      file.ReadLine(line);
+      lines.push_back(std::move(line));
+      if (lines.size() > most) return "more lines than the rules give";
+    }
+    std::string after = "stale";
+    file.ReadLine(after);
+    if (!after.empty()) return "a read at the end gave " + Shown(after);
+    file.Close();
+  } catch (const IoFailure& failure) {
+    return Failed("reading line by line", failure);
   }
-  std::string after = "stale";
-  if (file.ReadLine(after).TakeResult() != IoError::kNone || !after.empty()) {
-    return "a read at the end gave " + Shown(after) + " or an error";
-  }
-  if (file.Close().TakeResult() != IoError::kNone) return "the close failed";
   return "";
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/io_failure.h"
 #include "memory_disk.h"
 
 namespace sheaf::fuzzing {
@@ -19,6 +20,9 @@ std::string Shown(std::string_view bytes);
 // "" when the lines `got` are those `expected`, else where they differ and how `what` read them.
 std::string Compare(const std::vector<std::string>& got, const std::vector<std::string>& expected,
                     const char* what);
+
+// What `what` met: "<what> failed with I/O error <code>".
+std::string Failed(std::string_view what, const IoFailure& failure);
 
 // The lines of `path`, read one at a time with the text-file type; stops after `most` lines.
 // Returns what went wrong, or "".

@@ -247,12 +247,11 @@ std::string CheckPatchParse(std::string_view input) {
     by_line.BeginPatch(name);
     for (const std::string& line : read) by_line.AddLine(line);
     // As a patch too large to hold is read: its lines in the pieces the reads return.
-    TextFile file(disk, name);
-    if (file.Reset().TakeResult() != IoError::kNone) return "the open failed";
     try {
-      FeedPatch(file, name, in_pieces);
-    } catch (const IoFailure&) {
-      return "a read in pieces failed";
+      TextFile file(disk, name);
+      FeedPatch(file.Reset(), name, in_pieces);
+    } catch (const IoFailure& failure) {
+      return Failed("reading in pieces", failure);
     }
     patches.push_back(std::move(read));
   }

@@ -31,10 +31,13 @@ std::string CheckReading(std::string_view input) {
   }
   if (std::string wrong = Compare(each, expected, "line by line"); !wrong.empty()) return wrong;
 
-  TextFile file(disk, "in");
   LineList list;
-  if (file.Reset().ReadLines(list).TakeResult() != IoError::kNone)
-    return "reading into a line list failed";
+  try {
+    TextFile file(disk, "in");
+    file.Reset().ReadLines(list);
+  } catch (const IoFailure& failure) {
+    return Failed("reading into a line list", failure);
+  }
   Lines listed;
   for (size_t i = 0; i < list.Count(); ++i) listed.emplace_back(list[i]);
   if (std::string wrong = Compare(listed, expected, "into a line list"); !wrong.empty()) {
@@ -42,12 +45,13 @@ std::string CheckReading(std::string_view input) {
   }
 
   // Copied to another file, the lines come out as writing them one by one would write them.
-  TextFile in(disk, "in");
-  TextFile out(disk, "copy");
-  if (out.Rewrite().TakeResult() != IoError::kNone ||
-      in.Reset().CopyLinesTo(out).TakeResult() != IoError::kNone ||
-      out.Close().TakeResult() != IoError::kNone) {
-    return "copying the lines failed";
+  try {
+    TextFile in(disk, "in");
+    TextFile out(disk, "copy");
+    in.Reset().CopyLinesTo(out.Rewrite());
+    out.Close();
+  } catch (const IoFailure& failure) {
+    return Failed("copying the lines", failure);
   }
   std::string written;
   for (const std::string& line : expected) written += line + "\r\n";
@@ -70,19 +74,22 @@ std::string CheckRoundTrip(std::string_view input) {
   }
 
   MemoryDisk disk(chunk);
-  TextFile out(disk, "out");
-  out.Rewrite();
   std::string expected_bytes;
   LineList list;
-  for (const std::string& line : lines) {
-    out.WriteLine(line);
-    expected_bytes += line + "\r\n";
-    list.Add(line);
+  try {
+    TextFile out(disk, "out");
+    out.Rewrite();
+    for (const std::string& line : lines) {
+      out.WriteLine(line);
+      expected_bytes += line + "\r\n";
+      list.Add(line);
+    }
+    out.Close();
+    TextFile whole(disk, "whole");
+    whole.Rewrite().WriteLines(list).Close();
+  } catch (const IoFailure& failure) {
+    return Failed("writing", failure);
   }
-  if (out.Close().TakeResult() != IoError::kNone) return "writing failed";
-  TextFile whole(disk, "whole");
-  if (whole.Rewrite().WriteLines(list).Close().TakeResult() != IoError::kNone)
-    return "writing a list failed";
   for (const char* path : {"out", "whole"}) {
     if (disk.files[path] != expected_bytes) {
       return std::string("the bytes written to ") + path + " are " + Shown(disk.files[path]) +

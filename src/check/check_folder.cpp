@@ -41,7 +41,7 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
   CheckResult result;
   try {
     std::unique_ptr<Folder> tree;
-    Check(disk.OpenTree(source, tree), source);
+    ThrowIfFailed(disk.OpenTree(source, tree), source);
     const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source);
     if (patches.empty()) {
       result.outcome = CheckOutcome::kNothingFound;
@@ -54,18 +54,18 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
         patches.size(),
         [&](size_t i, std::string& text) {
           bool fits = true;
-          Check(tree->ReadFile(patches[i].relative, kLargestHeldPatch, text, fits),
-                patches[i].path);
+          ThrowIfFailed(tree->ReadFile(patches[i].relative, kLargestHeldPatch, text, fits),
+                        patches[i].path);
           if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
           return fits;
         },
         [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
         [&](size_t i) {
           std::unique_ptr<File> opened;
-          Check(tree->Open(patches[i].relative, OpenMode::kRead, opened), patches[i].path);
+          ThrowIfFailed(tree->Open(patches[i].relative, OpenMode::kRead, opened), patches[i].path);
           TextFile file(std::move(opened), patches[i].path);
           FeedPatch(file, patches[i].name, checker);
-          file.Close().Check();
+          file.Close();
         });
     result.report = checker.Finish();
     result.outcome = CheckOutcome::kChecked;

@@ -10,10 +10,10 @@ void FeedPatch(TextFile& file, std::string_view name, PatchChecker& checker) {
     checker.AddPiece(piece);
   };
   while (!file.Eof()) {
-    file.ReadLineInPieces(take).Check();
+    file.ReadLineInPieces(take);
     checker.EndLine();
   }
-  file.Check();
+  file;
 }
 
 }  // namespace sheaf

@@ -70,7 +70,8 @@ std::string_view NothingFound(const std::optional<std::string>& folder) {
 
 int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
           std::ostream& err) {
-  // As the window does when it opens.
+  // As the window does when it opens, unchecked as there: a build from a folder that cannot be
+  // made fails by its name.
   disk.MakeDirs(DefaultPatchFolder(disk.ProgramFolder()));
   BuildOptions options;
   options.keep_merged_lines = false;
@@ -93,7 +94,7 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
       return kExitNothingFound;
     case BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, as the window shows it.
-      Complain(err, std::string(texts::kUnreadableCopy) + DisplayUtf8(result.unreadable_path));
+      Complain(err, std::string(texts::kUnreadableCopy) + DisplayUtf8(result.failure->path()));
       return kExitFailure;
     case BuildOutcome::kFailed:
       break;

@@ -10,6 +10,10 @@
 
 namespace sheaf {
 
+// The disk seam. Every call returns its error, IoError::kNone on success, and raises nothing but
+// std::bad_alloc (io_failure.h says where a failure goes from there). After a failure an
+// out-parameter holds nothing to rely on, unless the call says what it holds.
+
 // The separator the program spells its own paths with.
 #ifdef _WIN32
 inline constexpr std::string_view kSeparator = "\\";
@@ -54,7 +58,7 @@ enum class ListDetail {
   kKind,
 };
 
-// An open file. Every call returns its error, IoError::kNone on success.
+// An open file.
 class File {
  public:
   virtual ~File() = default;
@@ -114,12 +118,13 @@ class Lock {
 };
 
 // The program's whole view of files and folders; the engine calls nothing else.
-// Paths are byte strings; every operation returns its error, IoError::kNone on
-// success.
+// Paths are byte strings.
 class Disk {
  public:
   virtual ~Disk() = default;
 
+  // Makes the folder `path` and every missing folder above it. Fails with IoError::kFileExists
+  // where something other than a folder stands at `path`.
   virtual IoError MakeDirs(const std::string& path) = 0;
   // The folder the process started in, as the system resolves it; a relative path is taken from
   // it, and nothing changes it.

@@ -7,9 +7,19 @@
 
 namespace sheaf {
 
-// Raised by a checked step that fails, with the path of what failed when there is one and the
-// system's own error number behind the code (errno on POSIX; 0 when there is none). Front ends
-// word it; what() only names the kind.
+// How a failure travels, one way:
+// - the disk (Disk, Folder, File) returns an IoError and raises nothing;
+// - every step above it (text files, the walk, the staging, the merged file, the check) raises
+//   the failure at once as an IoFailure, naming what failed;
+// - the engine's entry points for the front ends (a build, a check) catch it and return it in
+//   their result, with what they did up to then;
+// - a front end words what it is given, and words what a step it calls itself raises (the
+//   window's saved path); it never raises a failure again.
+// Running out of memory is std::bad_alloc on the way, and kNotEnoughMemory in a result.
+
+// A failure, with the path of what failed when there is one and the system's own error number
+// behind the code (errno on POSIX; 0 when there is none). Front ends word it; what() only names
+// the kind.
 class IoFailure : public std::exception {
  public:
   explicit IoFailure(IoError code, std::string path = {}, int system_error = 0)
@@ -25,21 +35,17 @@ class IoFailure : public std::exception {
   int system_error_;
 };
 
-// A disk returns codes, which the engine passes on and checks later, so the system's number of
-// a failure waits beside them: the disk that knows it (the POSIX one) notes each failure it
-// returns, on the thread it runs on, and the check that raises the same code on that thread
-// takes the note. A failure that the disk decides on itself is noted with 0, so that it never
-// takes the number of an earlier one. Returns `code`.
+// A disk returns codes, so the system's number of a failure waits beside them: the disk that
+// knows it (the POSIX one) notes each failure it returns, on the thread it runs on, and
+// ThrowIfFailed for the same code on that thread takes the note. A failure that the disk decides
+// on itself is noted with 0, so that it never takes the number of an earlier one. Returns `code`.
 IoError NoteFailure(IoError code, int system_error = 0);
 // The system's number noted with this thread's last failure if that was `code`, else 0; the
 // note is used up.
 int TakeSystemError(IoError code);
 
-// A checked step: raises the I/O failure for an error.
-inline void Check(IoError code) {
-  if (code != IoError::kNone) throw IoFailure(code, {}, TakeSystemError(code));
-}
-inline void Check(IoError code, const std::string& path) {
+// Where a disk's code turns into a raised failure, naming `path`.
+inline void ThrowIfFailed(IoError code, const std::string& path = {}) {
   if (code != IoError::kNone) throw IoFailure(code, path, TakeSystemError(code));
 }
 

@@ -19,12 +19,19 @@ namespace {
 
 constexpr std::string_view kSavedPathFile = "root.sf";
 
-// The default box's words for a failure that ended a handler.
-std::string FailureWording(const std::exception& failure) {
-  if (const auto* io = dynamic_cast<const sheaf::IoFailure*>(&failure)) {
-    return sheaf::texts::FailureMessage(io->code());
+// A failure in the default error box, worded as the program words it.
+void ShowFailure(const sheaf::IoFailure& failure) {
+  forms::Application->ShowError(sheaf::texts::FailureMessage(failure.code()));
+}
+
+// Runs a step on the program's own files, showing its failure.
+template <class Step>
+void Reported(Step&& step) {
+  try {
+    step();
+  } catch (const sheaf::IoFailure& failure) {
+    ShowFailure(failure);
   }
-  return failure.what();
 }
 
 std::string SavedPathFile(sheaf::Disk& disk) {
@@ -48,7 +55,7 @@ std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::str
                                                std::string_view folder) {
   const std::string text = sheaf::PathAsText(folder);
   return sheaf::ReplaceTextFile(disk, path,
-                                [&text](sheaf::TextFile& file) { file.WriteLine(text).Check(); });
+                                [&text](sheaf::TextFile& file) { file.WriteLine(text); });
 }
 
 // After a file was put in place: that it may not stay there.
@@ -62,16 +69,11 @@ void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
 
 }  // namespace
 
-void SetUpApplication(forms::TApplication& application) {
-  application.SetExceptionWording(FailureWording);
-}
-
 int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
   if (disk.ProgramFolder().empty()) {
     forms::MessageDlg(sheaf::texts::kNoProgramFolder, forms::TMsgDlgType::kError);
     return EXIT_FAILURE;
   }
-  SetUpApplication(application);
   application.CreateForm(Form1, disk);
   return application.Run();
 }
@@ -148,11 +150,12 @@ void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
     case sheaf::BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, so the message stays one text in one encoding.
       forms::MessageDlg(
-          std::string(sheaf::texts::kUnreadableCopy) + sheaf::DisplayUtf8(result.unreadable_path),
+          std::string(sheaf::texts::kUnreadableCopy) + sheaf::DisplayUtf8(result.failure->path()),
           forms::TMsgDlgType::kError);
       break;
     case sheaf::BuildOutcome::kFailed:
-      throw *result.failure;
+      ShowFailure(*result.failure);
+      break;
   }
 }
 
@@ -166,30 +169,40 @@ void TForm1::Button4Click(forms::TObject*) {
 }
 
 void TForm1::Button5Click(forms::TObject*) {
-  const std::optional<sheaf::IoFailure> unconfirmed =
-      WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
-  forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
-  WarnNotConfirmed(unconfirmed);
+  Reported([this] {
+    const std::optional<sheaf::IoFailure> unconfirmed =
+        WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
+    forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
+    WarnNotConfirmed(unconfirmed);
+  });
 }
 
 void TForm1::DirCreate(forms::TObject*) {
   const std::string program_folder = disk_.ProgramFolder();
+  // Unchecked: a patch folder that cannot be made fails the build that needs it, by its name.
   disk_.MakeDirs(sheaf::DefaultPatchFolder(program_folder));
   Edit1.SetText("");
-  {
-    // Unchecked: a missing or unreadable file is replaced by the default.
-    sheaf::TextFile file(disk_, saved_path_file_);
-    std::string line;
-    file.Reset().ReadLine(line);
-    Edit1.SetText(sheaf::PathFromText(line));
-    if (file.TakeResult() == sheaf::IoError::kNone) {
-      file.Close().Check();
-      return;
+  Reported([&] {
+    {
+      sheaf::TextFile file(disk_, saved_path_file_);
+      std::string line;
+      bool read = true;
+      // Unchecked: a missing or unreadable file is replaced by the default.
+      try {
+        file.Reset().ReadLine(line);
+      } catch (const sheaf::IoFailure&) {
+        read = false;
+      }
+      Edit1.SetText(sheaf::PathFromText(line));
+      if (read) {
+        file.Close();
+        return;
+      }
     }
-  }
-  const std::string folder = sheaf::DefaultPatchFolderText(program_folder);
-  Edit1.SetText(folder);
-  WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
+    const std::string folder = sheaf::DefaultPatchFolderText(program_folder);
+    Edit1.SetText(folder);
+    WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
+  });
 }
 
 std::string PickFolder(const std::string& caption) {

@@ -11,9 +11,6 @@ namespace forms {
 class TApplication;
 }
 
-// Gives the application the program's wording of a failure that ends a handler.
-void SetUpApplication(forms::TApplication& application);
-
 // The start-up once the application has its title: the main window on `disk`, then the message
 // loop until it closes. Without a program folder there is nowhere to stage or write: an error
 // box says so and the program ends.
@@ -47,8 +44,8 @@ class TForm1 : public forms::TForm {
   void DirCreate(forms::TObject* sender);
 
  private:
-  // Shows what a build from `source` did: the lists and captions, then its message; a failure
-  // ends the handler as a checked step's does.
+  // Shows what a build from `source` did: the lists and captions, then its message, a failure in
+  // the default error box.
   void ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result);
 
   sheaf::Disk& disk_;

@@ -26,7 +26,7 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
     if (options.waiting) options.waiting();
     code = disk.LockFile(path, true, lock);
   }
-  Check(code, path);
+  ThrowIfFailed(code, path);
   return lock;
 }
 
@@ -60,7 +60,7 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
       StageCopies(tree, staging, patches, options.largest_patch_in_memory,
-                  [&lines](TextFile& copy) { copy.ReadLines(lines).Check(); });
+                  [&lines](TextFile& copy) { copy.ReadLines(lines); });
       deleting = StartDeletingCopies(staging, patches, left);
       result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
     } else {
@@ -68,16 +68,13 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
       result.unconfirmed =
           WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
             StageCopies(tree, staging, patches, options.largest_patch_in_memory,
-                        [&out](TextFile& copy) {
-                          copy.CopyLinesTo(out).Check();
-                          out.Check();
-                        });
+                        [&out](TextFile& copy) { copy.CopyLinesTo(out); });
             deleting = StartDeletingCopies(staging, patches, left);
           });
     }
   } catch (const UnreadableCopy& unreadable) {
     result.outcome = BuildOutcome::kUnreadableCopy;
-    result.unreadable_path = unreadable.path;
+    result.failure = unreadable;
     DeleteCopies(staging, patches);
     return;
   }
@@ -90,6 +87,7 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
 BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
   BuildResult result;
   const std::string program_folder = disk.ProgramFolder();
+  // Unchecked: a staging folder that cannot be made fails the build when it is opened, by name.
   disk.MakeDirs(StagingFolder(program_folder));
 
   ScanState scan;
@@ -98,11 +96,11 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
   try {
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
     std::unique_ptr<Folder> tree;
-    Check(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
+    ThrowIfFailed(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
     Staging staging(disk, program_folder);
     // The staging folder is emptied before the scan: a source inside it would lose its files.
     std::string source_folder;
-    Check(tree->RealPath(source_folder), scan.ScanDir);
+    ThrowIfFailed(tree->RealPath(source_folder), scan.ScanDir);
     if (staging.Holds(source_folder)) throw IoFailure(IoError::kAccessDenied, scan.ScanDir);
     try {
       Merge(disk, options, *tree, scan, staging, program_folder, result);

@@ -46,8 +46,7 @@ struct BuildResult {
   LineList staged_names;             // in merge order
   LineList merged_lines;             // the merged file's body, when kept
   std::string merged_path;           // kMerged
-  std::string unreadable_path;       // kUnreadableCopy
-  std::optional<IoFailure> failure;  // kFailed
+  std::optional<IoFailure> failure;  // kFailed; kUnreadableCopy: the copy, by its path
   // kMerged: the merged file is in place, but flushing its folder afterwards failed, so it may
   // not survive a power cut.
   std::optional<IoFailure> unconfirmed;

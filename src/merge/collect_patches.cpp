@@ -41,9 +41,9 @@ std::vector<DirEntry> Visit(Folder& folder, const std::string& path, const std::
   // matching entries that are not folders (what the scan skips is left out of both). Kinds are
   // all it needs: a patch's size is learnt as it is read.
   std::vector<DirEntry> entries;
-  Check(folder.List("*", attr::kDirectory | attr::kReadOnly | attr::kArchive, ListDetail::kKind,
-                    entries),
-        path);
+  ThrowIfFailed(folder.List("*", attr::kDirectory | attr::kReadOnly | attr::kArchive,
+                            ListDetail::kKind, entries),
+                path);
   std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
   for (const DirEntry& file : entries) {
     if ((file.attributes & attr::kDirectory) || !MatchesPattern(state.PatchMask, file.name)) {
@@ -68,7 +68,7 @@ bool Vanished(IoError code) {
 void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
                  const PatchFound& found) {
   std::string root_path;
-  Check(root.RealPath(root_path), state.ScanDir);
+  ThrowIfFailed(root.RealPath(root_path), state.ScanDir);
   if (root_path.empty() || root_path.back() != kSeparator[0]) root_path += kSeparator;
 
   // An explicit stack of listings, each read whole before going down: no recursion however
@@ -100,13 +100,13 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
         level.next = level.folders.size();
         continue;
       }
-      Check(code, root_path + self);
+      ThrowIfFailed(code, root_path + self);
     }
     Folder& parent = stack.size() > 1 ? *level.folder : root;
     std::unique_ptr<Folder> child;
     const IoError code = parent.OpenFolder(name, child);
     if (Vanished(code)) continue;
-    Check(code, path);
+    ThrowIfFailed(code, path);
     relative += name;
     relative += kSeparator;
     state.ScanDir = path + std::string(kSeparator);

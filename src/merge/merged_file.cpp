@@ -41,8 +41,8 @@ std::optional<IoFailure> WriteMergedFile(Disk& disk, const std::string& path,
                                          std::string_view count_text, int32_t count,
                                          const std::function<void(TextFile&)>& write_body) {
   return ReplaceTextFile(disk, path, [&](TextFile& out) {
-    out.WriteLine(MergedHeaderLine(count_text, count)).Check();
-    for (int i = 0; i < 3; ++i) out.WriteLine(";").Check();
+    out.WriteLine(MergedHeaderLine(count_text, count));
+    for (int i = 0; i < 3; ++i) out.WriteLine(";");
     write_body(out);
   });
 }
@@ -51,7 +51,7 @@ std::optional<IoFailure> WriteMergedFile(Disk& disk, const std::string& path,
                                          std::string_view count_text, int32_t count,
                                          const LineList& body) {
   return WriteMergedFile(disk, path, count_text, count,
-                         [&body](TextFile& out) { out.WriteLines(body).Check(); });
+                         [&body](TextFile& out) { out.WriteLines(body); });
 }
 
 namespace {

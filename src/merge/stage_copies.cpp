@@ -22,16 +22,16 @@ constexpr std::string_view kMarker = "\r\n+0\r\n";
 bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch, uint64_t kept_size,
                      std::string& text) {
   bool fits = true;
-  Check(source.ReadFile(patch.relative, kept_size, text, fits), patch.path);
+  ThrowIfFailed(source.ReadFile(patch.relative, kept_size, text, fits), patch.path);
   if (!fits) return false;
   if (const size_t stop = text.find(kEndOfText); stop != std::string::npos) text.resize(stop);
   text += kMarker;
   const std::string staged = staging.PathOf(patch.name);
   std::unique_ptr<File> copy;
   // A name taken already is not a copy of this build's.
-  Check(staging.folder().Open(patch.name, OpenMode::kCreate, copy), staged);
-  Check(copy->Write(text.data(), text.size()), staged);
-  Check(copy->Close(), staged);
+  ThrowIfFailed(staging.folder().Open(patch.name, OpenMode::kCreate, copy), staged);
+  ThrowIfFailed(copy->Write(text.data(), text.size()), staged);
+  ThrowIfFailed(copy->Close(), staged);
   return true;
 }
 
@@ -40,17 +40,18 @@ void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
   const std::string staged = staging.PathOf(patch.name);
   bool at_source = false;
   const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name, at_source);
-  Check(code, at_source ? patch.path : staged);
+  ThrowIfFailed(code, at_source ? patch.path : staged);
   // A read-only patch's copy must still take its marker.
-  Check(staging.folder().ClearReadOnly(patch.name), staged);
+  ThrowIfFailed(staging.folder().ClearReadOnly(patch.name), staged);
   staging.Mark(patch.name);
   std::unique_ptr<File> file;
-  if (staging.folder().Open(patch.name, OpenMode::kRead, file) != IoError::kNone) {
-    throw UnreadableCopy{staged};
+  if (const IoError code = staging.folder().Open(patch.name, OpenMode::kRead, file);
+      code != IoError::kNone) {
+    throw UnreadableCopy(code, staged, TakeSystemError(code));
   }
   TextFile copy(std::move(file), staged);
   take(copy);
-  copy.Close().Check();
+  copy.Close();
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>
       [&](size_t i, const std::string& text) {
         TextFile copy(std::make_unique<MemoryFile>(text), staging.PathOf(patches[i].name));
         take(copy);
-        copy.Close().Check();
+        copy.Close();
       },
       [&](size_t i) { StageOnDisk(source, staging, patches[i], take); });
 }

@@ -14,9 +14,11 @@
 
 namespace sheaf {
 
-// A staged copy that could not be opened for reading.
-struct UnreadableCopy {
-  std::string path;
+// A staged copy that could not be opened for reading: a failure of its own, which a build
+// reports apart from the others.
+class UnreadableCopy : public IoFailure {
+ public:
+  using IoFailure::IoFailure;
 };
 
 // Stages each of `patches` of the tree `source`, in merge order, as a marked copy in the staging

@@ -19,7 +19,7 @@ uint64_t TextEnd(File& file, const std::string& path, bool& found) {
   found = false;
   for (;;) {
     size_t got = 0;
-    Check(file.Read(buffer.get(), kBufferSize, got), path);
+    ThrowIfFailed(file.Read(buffer.get(), kBufferSize, got), path);
     if (got == 0) break;
     if (const void* stop = std::memchr(buffer.get(), 0x1A, got)) {
       found = true;
@@ -36,8 +36,8 @@ uint64_t TextEnd(File& file, const std::string& path, bool& found) {
 Staging::Staging(Disk& disk, std::string program_folder)
     : program_folder_(std::move(program_folder)) {
   const std::string path = StagingFolder(program_folder_);
-  Check(disk.OpenFolder(path, folder_), path);
-  Check(folder_->RealPath(real_path_), path);
+  ThrowIfFailed(disk.OpenFolder(path, folder_), path);
+  ThrowIfFailed(folder_->RealPath(real_path_), path);
 }
 
 std::string Staging::PathOf(const std::string& name) const {
@@ -61,7 +61,7 @@ IoError Staging::DeleteFiles() {
   return first;
 }
 
-void Staging::Empty() { Check(DeleteFiles(), StagingFolder(program_folder_)); }
+void Staging::Empty() { ThrowIfFailed(DeleteFiles(), StagingFolder(program_folder_)); }
 
 void Staging::EmptyQuietly() noexcept {
   try {
@@ -76,14 +76,14 @@ void Staging::Mark(const std::string& name) {
   // One open serves the search for 0x1A, the cut and the append: a build marks thousands of
   // copies.
   std::unique_ptr<File> copy;
-  Check(folder_->Open(name, OpenMode::kUpdate, copy), path);
+  ThrowIfFailed(folder_->Open(name, OpenMode::kUpdate, copy), path);
   bool found = false;
   const uint64_t end = TextEnd(*copy, path, found);
-  if (found) Check(copy->Truncate(end), path);
+  if (found) ThrowIfFailed(copy->Truncate(end), path);
   // An empty line and "+0", each with its CR LF, as a text file writes them.
   constexpr std::string_view kMarker = "\r\n+0\r\n";
-  Check(copy->Write(kMarker.data(), kMarker.size()), path);
-  Check(copy->Close(), path);
+  ThrowIfFailed(copy->Write(kMarker.data(), kMarker.size()), path);
+  ThrowIfFailed(copy->Close(), path);
 }
 
 }  // namespace sheaf

@@ -36,25 +36,16 @@ TextFile::TextFile(std::unique_ptr<File> opened, std::string path)
 
 TextFile::~TextFile() = default;
 
-void TextFile::Fail(IoError code) {
-  if (pending_ == IoError::kNone) pending_ = code;
-}
+void TextFile::Fail(IoError code) { throw IoFailure(code, path_, TakeSystemError(code)); }
 
 TextFile& TextFile::Open(OpenMode mode) {
-  if (pending_ != IoError::kNone) return *this;
   file_.reset();
   state_ = State::kClosed;
   begin_ = end_ = 0;
   text_ended_ = false;
   write_buffer_.clear();
-  if (disk_ == nullptr) {
-    Fail(IoError::kFileNotOpen);
-    return *this;
-  }
-  if (IoError code = disk_->Open(path_, mode, file_); code != IoError::kNone) {
-    Fail(code);
-    return *this;
-  }
+  if (disk_ == nullptr) Fail(IoError::kFileNotOpen);
+  if (IoError code = disk_->Open(path_, mode, file_); code != IoError::kNone) Fail(code);
   if (mode == OpenMode::kRead) {
     if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     state_ = State::kReading;
@@ -70,24 +61,14 @@ TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
 TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
 
 TextFile& TextFile::Sync() {
-  if (pending_ != IoError::kNone) return *this;
-  if (state_ != State::kWriting) {
-    Fail(IoError::kNotOpenForOutput);
-    return *this;
-  }
+  if (state_ != State::kWriting) Fail(IoError::kNotOpenForOutput);
   Flush();
-  if (pending_ == IoError::kNone) {
-    if (IoError code = file_->Sync(); code != IoError::kNone) Fail(code);
-  }
+  if (IoError code = file_->Sync(); code != IoError::kNone) Fail(code);
   return *this;
 }
 
 TextFile& TextFile::Close() {
-  if (pending_ != IoError::kNone) return *this;
-  if (state_ == State::kClosed) {
-    Fail(IoError::kFileNotOpen);
-    return *this;
-  }
+  if (state_ == State::kClosed) Fail(IoError::kFileNotOpen);
   if (state_ == State::kWriting) Flush();
   state_ = State::kClosed;
   IoError code = file_->Close();
@@ -101,9 +82,8 @@ bool TextFile::Fill() {
   if (text_ended_) return false;
   size_t got = 0;
   if (IoError code = file_->Read(read_buffer_.get(), kBufferSize, got); code != IoError::kNone) {
-    Fail(code);
     text_ended_ = true;
-    return false;
+    Fail(code);
   }
   begin_ = 0;
   end_ = got;
@@ -148,21 +128,13 @@ void TextFile::AppendLineTo(Put&& put) {
 
 TextFile& TextFile::ReadLine(std::string& line) {
   line.clear();
-  if (pending_ != IoError::kNone) return *this;
-  if (state_ != State::kReading) {
-    Fail(IoError::kNotOpenForInput);
-    return *this;
-  }
+  if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
   AppendLineTo([&line](const char* first, const char* last) { line.append(first, last); });
   return *this;
 }
 
 TextFile& TextFile::ReadLineInPieces(const std::function<void(std::string_view piece)>& take) {
-  if (pending_ != IoError::kNone) return *this;
-  if (state_ != State::kReading) {
-    Fail(IoError::kNotOpenForInput);
-    return *this;
-  }
+  if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
   AppendLineTo([&take](const char* first, const char* last) {
     take(std::string_view(first, static_cast<size_t>(last - first)));
   });
@@ -170,11 +142,7 @@ TextFile& TextFile::ReadLineInPieces(const std::function<void(std::string_view p
 }
 
 TextFile& TextFile::ReadLines(LineList& lines) {
-  if (pending_ != IoError::kNone) return *this;
-  if (state_ != State::kReading) {
-    Fail(IoError::kNotOpenForInput);
-    return *this;
-  }
+  if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
   while (Fill()) {
     // The lines that lie whole in the buffer and hold no CR but the one of their line end go
     // in as they stand; any other line is read piece by piece.
@@ -194,37 +162,22 @@ TextFile& TextFile::ReadLines(LineList& lines) {
 }
 
 bool TextFile::Eof() {
-  if (pending_ != IoError::kNone) return true;
-  if (state_ != State::kReading) {
-    Fail(IoError::kNotOpenForInput);
-    return true;
-  }
+  if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
   return !Fill();
 }
 
 void TextFile::Flush() {
   if (write_buffer_.empty()) return;
-  if (IoError code = file_->Write(write_buffer_.data(), write_buffer_.size());
-      code != IoError::kNone)
-    Fail(code);
+  const IoError code = file_->Write(write_buffer_.data(), write_buffer_.size());
   write_buffer_.clear();
+  if (code != IoError::kNone) Fail(code);
 }
 
 TextFile& TextFile::WriteLine(std::string_view line) {
-  if (pending_ != IoError::kNone) return *this;
-  if (state_ != State::kWriting) {
-    Fail(IoError::kNotOpenForOutput);
-    return *this;
-  }
-  if (write_buffer_.size() + line.size() + 2 > kBufferSize) {
-    Flush();
-    if (pending_ != IoError::kNone) return *this;
-  }
+  if (state_ != State::kWriting) Fail(IoError::kNotOpenForOutput);
+  if (write_buffer_.size() + line.size() + 2 > kBufferSize) Flush();
   if (line.size() + 2 > kBufferSize) {
-    if (IoError code = file_->Write(line.data(), line.size()); code != IoError::kNone) {
-      Fail(code);
-      return *this;
-    }
+    if (IoError code = file_->Write(line.data(), line.size()); code != IoError::kNone) Fail(code);
     line = {};
   }
   write_buffer_.append(line);
@@ -233,15 +186,12 @@ TextFile& TextFile::WriteLine(std::string_view line) {
 }
 
 TextFile& TextFile::WriteLines(const LineList& lines) {
-  for (size_t i = 0; i < lines.Count() && pending_ == IoError::kNone; ++i) WriteLine(lines[i]);
+  for (size_t i = 0; i < lines.Count(); ++i) WriteLine(lines[i]);
   return *this;
 }
 
 void TextFile::PutBytes(const char* data, size_t size) {
-  if (write_buffer_.size() + size > kBufferSize) {
-    Flush();
-    if (pending_ != IoError::kNone) return;
-  }
+  if (write_buffer_.size() + size > kBufferSize) Flush();
   if (size > kBufferSize) {
     if (IoError code = file_->Write(data, size); code != IoError::kNone) Fail(code);
     return;
@@ -250,21 +200,14 @@ void TextFile::PutBytes(const char* data, size_t size) {
 }
 
 TextFile& TextFile::CopyLinesTo(TextFile& out) {
-  if (pending_ != IoError::kNone || out.pending_ != IoError::kNone) return *this;
-  if (state_ != State::kReading) {
-    Fail(IoError::kNotOpenForInput);
-    return *this;
-  }
-  if (out.state_ != State::kWriting) {
-    out.Fail(IoError::kNotOpenForOutput);
-    return *this;
-  }
+  if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
+  if (out.state_ != State::kWriting) out.Fail(IoError::kNotOpenForOutput);
   // Whole lines in CR LF already are what they become, and go out as they stand; any other
   // line is read by the line rules and written with its CR LF.
   const auto put = [&out](const char* first, const char* last) {
     out.PutBytes(first, static_cast<size_t>(last - first));
   };
-  while (out.pending_ == IoError::kNone && Fill()) {
+  while (Fill()) {
     const char* const start = read_buffer_.get() + begin_;
     const char* const end = read_buffer_.get() + end_;
     const char* const after_lf =
@@ -282,10 +225,6 @@ TextFile& TextFile::CopyLinesTo(TextFile& out) {
   }
   return *this;
 }
-
-IoError TextFile::TakeResult() { return std::exchange(pending_, IoError::kNone); }
-
-void TextFile::Check() { sheaf::Check(TakeResult(), path_); }
 
 namespace {
 
@@ -317,16 +256,20 @@ std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
   for (int draw = 1;; ++draw) {
     partial = PartialName(path);
     out.emplace(disk, partial);
-    const IoError code = out->Rewrite().TakeResult();
-    if (code == IoError::kNone) break;
-    // The name of its own is gone with the failure: the file meant is `path`.
-    if (code != IoError::kFileExists || draw == kDraws) sheaf::Check(code, path);
+    try {
+      out->Rewrite();
+      break;
+    } catch (const IoFailure& failure) {
+      // The name of its own is gone with the failure: the file meant is `path`.
+      if (failure.code() != IoError::kFileExists || draw == kDraws) {
+        throw IoFailure(failure.code(), path, failure.system_error());
+      }
+    }
   }
   try {
     write(*out);
-    out->Sync().Check();
-    out->Close().Check();
-    sheaf::Check(disk.Rename(partial, path), path);
+    out->Sync().Close();
+    ThrowIfFailed(disk.Rename(partial, path), path);
   } catch (const IoFailure& failure) {
     out.reset();
     disk.DeleteFile(partial);

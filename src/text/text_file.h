@@ -14,10 +14,7 @@ namespace sheaf {
 
 // A buffered text file with the program's line rules. Reading: a line ends at LF or CR LF,
 // every CR is dropped, the byte 0x1A ends the file. Writing: every line ends with CR LF.
-//
-// Operations do not raise: a failure leaves its code pending and makes the later operations
-// do nothing until TakeResult() collects it. A checked step is an operation followed by
-// Check(), which raises the I/O failure for a pending code.
+// An operation that fails raises its IoFailure, naming this file.
 class TextFile {
  public:
   TextFile(Disk& disk, std::string path);
@@ -44,14 +41,11 @@ class TextFile {
   // Writes every line, as WriteLine would one by one; stops at a failure.
   TextFile& WriteLines(const LineList& lines);
   // Writes the rest of this file's lines to `out`, as ReadLine and out.WriteLine would one by
-  // one, but in pieces of the buffer's size however long a line is. A failure stays pending
-  // with the file it happened in.
+  // one, but in pieces of the buffer's size however long a line is. A failure names the file it
+  // happened in.
   TextFile& CopyLinesTo(TextFile& out);
   // True when no bytes are left or the next byte is 0x1A.
   bool Eof();
-
-  IoError TakeResult();
-  void Check();
 
   const std::string& path() const { return path_; }
 
@@ -63,13 +57,12 @@ class TextFile {
   bool Fill();
   void Flush();
   void PutBytes(const char* data, size_t size);
-  void Fail(IoError code);
+  [[noreturn]] void Fail(IoError code);
 
   Disk* disk_;
   std::string path_;
   std::unique_ptr<File> file_;
   State state_ = State::kClosed;
-  IoError pending_ = IoError::kNone;
   std::unique_ptr<char[]> read_buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
@@ -80,7 +73,7 @@ class TextFile {
 
 // Writes the text file `path` with `write`, through a new file of a name of its own beside it,
 // which is flushed to stable storage and renamed over `path`, and the folder flushed after it.
-// A checked step that fails, or anything else `write` raises, leaves no partial file and any
+// A step that fails, or anything else `write` raises, leaves no partial file and any
 // earlier file of that name as it was; a failure of the file's own is raised naming `path`.
 // Once the new file is in place nothing is raised: a failure to flush the folder after the
 // rename is returned, as the file is there but not known to stay.

@@ -188,10 +188,10 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           break;
         case Expect::kUnreadableCopy:
           found.Equal(run.outcome, BuildOutcome::kUnreadableCopy, "outcome");
-          found.Equal(FailureOf(run), Failure{}, "failure");
-          found.Equal(run.unreadable_path,
-                      tree.Folder("prog") + Spelled("/Temp/") + StagedName(ran[k - 1]),
-                      "unreadable copy");
+          found.Equal(
+              FailureOf(run),
+              Failure{code, tree.Folder("prog") + Spelled("/Temp/") + StagedName(ran[k - 1])},
+              "unreadable copy");
           found.Equal(tree.Read("prog/" + kEarlierName), kEarlier, "earlier merged file");
           break;
         case Expect::kMerged:

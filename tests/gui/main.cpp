@@ -10,8 +10,6 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  // As the start-up sets it up; the tests create their windows themselves.
-  SetUpApplication(application);
   sheaf::testing::probe::Prepare();
   return RUN_ALL_TESTS();
 }

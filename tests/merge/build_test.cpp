@@ -73,7 +73,6 @@ TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
   const Lines body = {"0002: 01 02", "+0", "; second", "+100", "0001: 00 11", "", "+0", "", "+0"};
   EXPECT_EQ(Strings(result.merged_lines), body);
   EXPECT_EQ(Merged(3), MergedBytes(3, body));
-  EXPECT_EQ(result.unreadable_path, "");
   EXPECT_EQ(FailureOf(result), Failure{});
   EXPECT_TRUE(Staged().empty());
   EXPECT_EQ(CurrentDir(), start_dir_);
@@ -412,10 +411,10 @@ TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   const BuildResult result = Build(disk, options);
 
   EXPECT_EQ(result.outcome, BuildOutcome::kUnreadableCopy);
-  EXPECT_EQ(result.unreadable_path, tree_.Folder("prog") + Spelled("/Temp/" + name));
+  EXPECT_EQ(FailureOf(result),
+            Failure(IoError::kAccessDenied, tree_.Folder("prog") + Spelled("/Temp/" + name)));
   EXPECT_EQ(result.count, 2);
   EXPECT_EQ(result.merged_path, "");
-  EXPECT_EQ(FailureOf(result), Failure{});
   EXPECT_EQ(Merged(2), "earlier");
   EXPECT_TRUE(Staged().empty());
 }

@@ -127,14 +127,15 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
     bool on_disk;  // staged as a large patch is: copied on disk, marked and read back
     Op before;     // the planting happens just before this operation on the staged copy
     BuildOutcome outcome;
-    IoError code;  // the I/O failure the build then ends with, IoError::kNone for none
+    IoError code;  // the I/O failure the build then ends with
   };
   const Case cases[] = {
       // The exclusive create finds the name taken.
       {"before writing from memory", false, Op::kOpenCreate, BuildOutcome::kFailed,
        IoError::kFileExists},
       {"before marking", true, Op::kOpenUpdate, BuildOutcome::kFailed, IoError::kAccessDenied},
-      {"before reading", true, Op::kOpenRead, BuildOutcome::kUnreadableCopy, IoError::kNone},
+      {"before reading", true, Op::kOpenRead, BuildOutcome::kUnreadableCopy,
+       IoError::kAccessDenied},
   };
   for (const bool keep_lines : {true, false}) {
     for (const Case& c : cases) {
@@ -154,8 +155,7 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
 
       EXPECT_EQ(result.outcome, c.outcome);
 #ifdef _WIN32
-      EXPECT_EQ(FailureOf(result).first,
-                c.code == IoError::kNone ? IoError::kNone : IoError::kAccessDenied);
+      EXPECT_EQ(FailureOf(result).first, IoError::kAccessDenied);
 #else
       EXPECT_EQ(FailureOf(result).first, c.code);
 #endif

@@ -18,19 +18,28 @@ using testing::RealDisk;
 using testing::TempTree;
 using Lines = std::vector<std::string>;
 
+// What `step` raised: the failure's code, or kNone when it went through.
+template <class Step>
+IoError Raised(Step&& step) {
+  try {
+    step();
+  } catch (const IoFailure& failure) {
+    return failure.code();
+  }
+  return IoError::kNone;
+}
+
 Lines ReadAll(Disk& disk, const std::string& path) {
   TextFile file(disk, path);
-  file.Reset().Check();
+  file.Reset();
   Lines lines;
   for (;;) {
-    const bool end = file.Eof();
-    file.Check();
-    if (end) break;
+    if (file.Eof()) break;
     std::string line;
-    file.ReadLine(line).Check();
+    file.ReadLine(line);
     lines.push_back(line);
   }
-  file.Close().Check();
+  file.Close();
   return lines;
 }
 
@@ -52,19 +61,19 @@ TEST_P(TextReadTest, FollowsTheLineRules) {
 
   // The same lines arrive in a line list, byte for byte.
   TextFile file(disk, tree.Path("f.txt"));
-  file.Reset().Check();
+  file.Reset();
   LineList list;
-  file.ReadLines(list).Check();
+  file.ReadLines(list);
   ASSERT_EQ(list.Count(), GetParam().lines.size());
   for (size_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], GetParam().lines[i]);
 
   // Copied to another file, they come out as writing them one by one would write them.
   TextFile in(disk, tree.Path("f.txt"));
   TextFile out(disk, tree.Path("copy.txt"));
-  in.Reset().Check();
-  out.Rewrite().Check();
-  in.CopyLinesTo(out).Check();
-  out.Close().Check();
+  in.Reset();
+  out.Rewrite();
+  in.CopyLinesTo(out);
+  out.Close();
   std::string written;
   for (const std::string& line : GetParam().lines) written += line + "\r\n";
   EXPECT_EQ(tree.Read("copy.txt"), written);
@@ -125,17 +134,17 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
   RealDisk disk(tree.Folder(""));
   const std::string big(100000, 'b');
   TextFile file(disk, tree.Path("out.txt"));
-  file.Rewrite().Check();
+  file.Rewrite();
   for (std::string_view line : {std::string_view("first"), std::string_view(""),
                                 std::string_view(big), std::string_view("\xEF\xE0")}) {
-    file.WriteLine(line).Check();
+    file.WriteLine(line);
   }
-  file.Close().Check();
+  file.Close();
   EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
 
-  file.Append().Check();
-  file.WriteLine("+0").Check();
-  file.Close().Check();
+  file.Append();
+  file.WriteLine("+0");
+  file.Close();
   EXPECT_EQ(tree.Read("out.txt").substr(tree.Read("out.txt").size() - 4), "+0\r\n");
 }
 
@@ -145,29 +154,24 @@ TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
   tree.Write("f.txt", "only\r\n");
   TextFile file(disk, tree.Path("f.txt"));
   std::string line;
-  file.Reset().ReadLine(line).ReadLine(line);
+  EXPECT_EQ(Raised([&] { file.Reset().ReadLine(line).ReadLine(line); }), IoError::kNone);
   EXPECT_EQ(line, "");
-  EXPECT_EQ(file.TakeResult(), IoError::kNone);
 }
 
-TEST(TextFileTest, AFailureStaysPendingAndStopsLaterOperations) {
+TEST(TextFileTest, AFailureRaisesNamingTheFileAndLeavesItUnopened) {
   TempTree tree;
   RealDisk disk(tree.Folder(""));
   TextFile file(disk, tree.Path("missing.txt"));
-  std::string line = "stale";
-  file.Reset().ReadLine(line).ReadLine(line);
-  EXPECT_EQ(line, "");
-  EXPECT_EQ(file.TakeResult(), IoError::kFileNotFound);
-  EXPECT_EQ(file.TakeResult(), IoError::kNone);  // taking the result clears it
-
-  file.Reset();
   try {
-    file.Check();
-    FAIL() << "a failed open must raise when checked";
+    file.Reset();
+    FAIL() << "a failed open must raise";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code(), IoError::kFileNotFound);
     EXPECT_EQ(failure.path(), tree.Path("missing.txt"));
   }
+  std::string line = "stale";
+  EXPECT_EQ(Raised([&] { file.ReadLine(line); }), IoError::kNotOpenForInput);
+  EXPECT_EQ(line, "");
 }
 
 TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
@@ -178,29 +182,28 @@ TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
   FaultyDisk reads(real);
   reads.FailWhen(Op::kRead, "in.txt", IoError::kIoError);
   TextFile in(reads, tree.Path("in.txt"));
-  in.Reset().Check();
-  EXPECT_TRUE(in.Eof());
-  EXPECT_EQ(in.TakeResult(), IoError::kIoError);
+  in.Reset();
+  EXPECT_EQ(Raised([&] { in.Eof(); }), IoError::kIoError);
 
-  // A failed read in the middle of a file keeps the lines before it and stops there.
+  // A failed read in the middle of a file keeps the whole lines before it, never the part of a
+  // line read before the failure.
   tree.Write("long.txt", std::string(70000, 'x') + "\r\n" + std::string(70000, 'y') + "\r\n");
   FaultyDisk later_reads(real);
   later_reads.FailWhen(Op::kRead, "long.txt", IoError::kIoError, 2);
   TextFile long_in(later_reads, tree.Path("long.txt"));
-  long_in.Reset().Check();
+  long_in.Reset();
   LineList list;
-  EXPECT_EQ(long_in.ReadLines(list).TakeResult(), IoError::kIoError);
-  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(Raised([&] { long_in.ReadLines(list); }), IoError::kIoError);
+  ASSERT_EQ(list.Count(), 1u);
   EXPECT_EQ(list[0], std::string(70000, 'x'));
-  EXPECT_EQ(list[1], std::string(65536 * 2 - 70002, 'y'));
 
   // A write failure shows at the latest when the file is closed, never as success.
   FaultyDisk writes(real);
   writes.FailWhen(Op::kWrite, "out.txt", IoError::kDiskFull);
   TextFile out(writes, tree.Path("out.txt"));
-  out.Rewrite().Check();
+  out.Rewrite();
   out.WriteLine("line");
-  EXPECT_EQ(out.Close().TakeResult(), IoError::kDiskFull);
+  EXPECT_EQ(Raised([&] { out.Close(); }), IoError::kDiskFull);
 }
 
 }  // namespace

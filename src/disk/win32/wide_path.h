@@ -4,12 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf {
+#include "base/win32/utf16.h"
 
-// The engine's UTF-8 bytes as UTF-16; false when they are not UTF-8.
-bool Widen(std::string_view utf8, std::wstring& wide);
-// A name from the system as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Narrow(std::wstring_view wide);
+namespace sheaf {
 
 // The length of an absolute path's root with the backslash after it ("C:\" 3, "\\srv\share\"
 // 12, "\\?\C:\" 7); 0 for a path that is not absolute.

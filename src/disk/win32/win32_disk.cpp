@@ -812,8 +812,7 @@ IoError Win32Disk::MakeDirs(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(ForSystem(full).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return failure != IoError::kNone ? failure : LastError();
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? IoError::kNone
-                                                 : ErrorFromSystem(ERROR_ALREADY_EXISTS);
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? IoError::kNone : IoError::kFileExists;
 }
 
 IoError Win32Disk::CurrentDir(std::string& path) {

@@ -6,8 +6,10 @@ namespace forms {
 
 TApplication* Application = nullptr;
 
-void TApplication::ShowException(const std::exception& failure) {
-  ShowMessageBox({BoxIcon::kError, title_, wording_ ? wording_(failure) : failure.what()});
+void TApplication::ShowError(std::string_view text) {
+  ShowMessageBox({BoxIcon::kError, title_, std::string(text)});
 }
+
+void TApplication::ShowException(const std::exception& failure) { ShowError(failure.what()); }
 
 }  // namespace forms

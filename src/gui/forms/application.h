@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,17 +44,15 @@ class TApplication {
   // Shows the main form and runs the message loop until it is closed.
   int Run();
 
-  // How the default display words an exception: what() unless the program says otherwise.
-  using ExceptionWording = std::function<std::string(const std::exception&)>;
-  void SetExceptionWording(ExceptionWording wording) { wording_ = std::move(wording); }
-  // The default display of an exception that escaped a handler.
+  // The default error box: the application's title, the error icon and `text`.
+  void ShowError(std::string_view text);
+  // The default display of an exception that escaped a handler: its what() in the error box.
   void ShowException(const std::exception& failure);
 
  private:
   struct Platform;
   std::unique_ptr<Platform> platform_;
   std::string title_;
-  ExceptionWording wording_;
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 

@@ -200,7 +200,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
     const IoError code = c.fail();
     ASSERT_EQ(code, c.code);
     try {
-      Check(code, "path");
+      ThrowIfFailed(code, "path");
       ADD_FAILURE() << "nothing raised";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.system_error(), c.system_error);

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "disk/win32/wide_path.h"
+#include "base/win32/utf16.h"
 #include "gui/forms/win32/peer.h"
 
 namespace forms {
