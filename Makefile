@@ -34,10 +34,10 @@ run: build
 	  $(BUILD_DIR)/bin/sheafwright-cli; \
 	fi
 
-# A picture of the window, drawn on a virtual display, as $(BUILD_DIR)/screenshot.png.
+# The README's picture of the window after a build of the samples, drawn on a virtual display.
 screenshot: build
-	@scripts/install-deps xvfb xauth x11-apps imagemagick
-	@scripts/screenshot $(BUILD_DIR)
+	@scripts/install-deps xvfb xauth x11-apps xdotool imagemagick
+	@scripts/screenshot $(BUILD_DIR) docs/screenshot-linux.png
 
 # Each target runs FUZZ_SECONDS on the kept corpus; inputs that reach new code join it.
 fuzz:
