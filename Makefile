@@ -34,10 +34,10 @@ run: build
 	  $(BUILD_DIR)/bin/sheafwright-cli; \
 	fi
 
-# A picture of the window, drawn on a virtual display, as $(BUILD_DIR)/screenshot.png.
+# The README's picture of the window after a build of the samples, drawn on a virtual display.
 screenshot: build
-	@scripts/install-deps xvfb xauth x11-apps imagemagick
-	@scripts/screenshot $(BUILD_DIR)
+	@scripts/install-deps xvfb xauth x11-apps xdotool imagemagick
+	@scripts/screenshot $(BUILD_DIR) docs/screenshot-linux.png
 
 # Each target runs FUZZ_SECONDS on the kept corpus; inputs that reach new code join it.
 fuzz:
@@ -78,11 +78,11 @@ bench-windows: windows
 	@cmake --build $(WINDOWS_BUILD_DIR) --target window_bench_windows
 	@scripts/bench-windows $(WINDOWS_BUILD_DIR)
 
-# A picture of sheafwright.exe under Wine, in a virtual desktop on Xvfb, as
-# $(WINDOWS_BUILD_DIR)/screenshot.png.
+# The README's picture of sheafwright.exe under Wine after a build of the samples, in a virtual
+# desktop on Xvfb.
 screenshot-windows: windows
-	@scripts/install-deps xvfb xauth imagemagick
-	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR)
+	@scripts/install-deps xvfb xauth xdotool imagemagick
+	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) docs/screenshot-windows.png
 
 # The two archives in dist/: the Windows programs (zip) and the Linux ones (tar.gz), each with
 # the samples and a short text; the zip is then unpacked and its window merges under Wine.
