@@ -13,7 +13,6 @@ void FeedPatch(TextFile& file, std::string_view name, PatchChecker& checker) {
     file.ReadLineInPieces(take);
     checker.EndLine();
   }
-  file;
 }
 
 }  // namespace sheaf

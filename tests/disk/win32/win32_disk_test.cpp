@@ -579,7 +579,8 @@ TEST_F(Win32DiskTest, MakeDirsCreatesEachMissingFolder) {
   EXPECT_TRUE(GetFileAttributesW(WideAt(L"a\\b\\c").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(disk_.MakeDirs(At("a\\b")), IoError::kNone);
   PutFile(WideAt(L"a\\file"), "");
-  EXPECT_EQ(disk_.MakeDirs(At("a\\file")), static_cast<IoError>(ERROR_ALREADY_EXISTS));
+  // A file in the way is told as on every system, not as the system's own 183.
+  EXPECT_EQ(disk_.MakeDirs(At("a\\file")), IoError::kFileExists);
 }
 
 TEST_F(Win32DiskTest, SyncFolderChecksTheFolder) {
