@@ -84,11 +84,12 @@ screenshot-windows: windows
 	@scripts/install-deps xvfb xauth xdotool imagemagick
 	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) docs/screenshot-windows.png
 
-# The two archives in dist/: the Windows programs (zip) and the Linux ones (tar.gz), each with
-# the samples and a short text; the zip is then unpacked and its window merges under Wine.
+# The two archives in dist/, made by CPack from the install rules: the Windows programs (zip)
+# and the Linux ones (tar.gz), each with the samples and a short text; the zip is then unpacked
+# and its window merges under Wine (window_exe_tests.exe is part of `make windows`).
 dist: build windows
-	@cmake --build $(BUILD_DIR) --target dist
-	@cmake --build $(WINDOWS_BUILD_DIR) --target dist window_exe_tests
+	@cmake --build $(BUILD_DIR) --target package
+	@cmake --build $(WINDOWS_BUILD_DIR) --target package
 	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-x64.zip
 
 clean:
