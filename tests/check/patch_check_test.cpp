@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_ahead.h"
 #include "check/check_folder.h"
 #include "hex_bytes.h"
+#include "merge/held_patch.h"
 #include "real_disk.h"
 #include "temp_tree.h"
 #include "text/text_lines.h"
