@@ -14,7 +14,7 @@ namespace sheaf::fuzzing {
 size_t ChunkFor(unsigned char options);
 
 // Bytes for a message: the first 40, printable ASCII as it is and the rest escaped.
-std::string Shown(std::string_view bytes);
+std::string Quoted(std::string_view bytes);
 
 // "" when the lines `got` are those `expected`, else where they differ and how `what` read them.
 std::string Compare(const std::vector<std::string>& got, const std::vector<std::string>& expected,

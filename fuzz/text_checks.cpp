@@ -52,7 +52,7 @@ std::string CheckReading(std::string_view input) {
   std::string written;
   for (const std::string& line : expected) written += line + "\r\n";
   if (disk.files["copy"] != written) {
-    return "the lines copied are " + Shown(disk.files["copy"]) + ", expected " + Shown(written);
+    return "the lines copied are " + Quoted(disk.files["copy"]) + ", expected " + Quoted(written);
   }
   return "";
 }
@@ -85,8 +85,8 @@ std::string CheckRoundTrip(std::string_view input) {
     return "writing a list failed";
   for (const char* path : {"out", "whole"}) {
     if (disk.files[path] != expected_bytes) {
-      return std::string("the bytes written to ") + path + " are " + Shown(disk.files[path]) +
-             ", expected " + Shown(expected_bytes);
+      return std::string("the bytes written to ") + path + " are " + Quoted(disk.files[path]) +
+             ", expected " + Quoted(expected_bytes);
     }
   }
 

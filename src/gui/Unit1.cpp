@@ -38,7 +38,7 @@ std::string SavedPathFile(sheaf::Disk& disk) {
 // holds; the build's own bytes are left as they are.
 sheaf::LineList ShownNames(const sheaf::LineList& names) {
   sheaf::LineList shown;
-  for (size_t i = 0; i < names.Count(); ++i) shown.Add(sheaf::Shown(names[i]));
+  for (size_t i = 0; i < names.Count(); ++i) shown.Add(sheaf::ShownOneLine(names[i]));
   return shown;
 }
 
@@ -55,7 +55,7 @@ std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::str
 void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
   if (!unconfirmed) return;
   forms::MessageDlg(std::string(sheaf::texts::kNotConfirmed) +
-                        sheaf::DisplayUtf8(unconfirmed->path()) + ": " +
+                        sheaf::ShownUtf8(unconfirmed->path()) + ": " +
                         sheaf::texts::FailureMessage(unconfirmed->code()),
                     forms::TMsgDlgType::kWarning);
 }
@@ -148,7 +148,7 @@ void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
     case sheaf::BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, so the message stays one text in one encoding.
       forms::MessageDlg(
-          std::string(sheaf::texts::kUnreadableCopy) + sheaf::DisplayUtf8(result.unreadable_path),
+          std::string(sheaf::texts::kUnreadableCopy) + sheaf::ShownUtf8(result.unreadable_path),
           forms::TMsgDlgType::kError);
       break;
     case sheaf::BuildOutcome::kFailed:

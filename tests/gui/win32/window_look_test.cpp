@@ -112,7 +112,7 @@ TEST_F(WindowTest, MemoIsReadBackFromTheControl) {
   lines.Add("second");
   lines.Add(std::string(70000, 'x'));
   form.Memo2.SetLines(std::move(lines));
-  ASSERT_EQ(Shown(form.Memo2),
+  ASSERT_EQ(LinesOf(form.Memo2),
             (std::vector<std::string>{"патч", "second", std::string(70000, 'x')}));
 
   SendMessageW(memo, EM_SETSEL, 0, 0);
@@ -121,8 +121,8 @@ TEST_F(WindowTest, MemoIsReadBackFromTheControl) {
   SendMessageW(memo, EM_SETSEL, end, end);
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"!\r\nend"));
 
-  EXPECT_EQ(Shown(form.Memo2), (std::vector<std::string>{"й", "патч", "second",
-                                                         std::string(70000, 'x') + "!", "end"}));
+  EXPECT_EQ(LinesOf(form.Memo2), (std::vector<std::string>{"й", "патч", "second",
+                                                           std::string(70000, 'x') + "!", "end"}));
   SetWindowTextW(memo, L"");
   EXPECT_EQ(form.Memo2.LineCount(), 0u);
 }

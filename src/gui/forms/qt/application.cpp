@@ -30,11 +30,11 @@ TApplication::~TApplication() { Application = nullptr; }
 
 void TApplication::SetTitle(std::string_view title) {
   title_ = title;
-  QCoreApplication::setApplicationName(ShownText(title));
+  QCoreApplication::setApplicationName(ShownQString(title));
 }
 
 void TApplication::SetVersion(std::string_view version) {
-  QCoreApplication::setApplicationVersion(ShownText(version));
+  QCoreApplication::setApplicationVersion(ShownQString(version));
 }
 
 int TApplication::Run() {

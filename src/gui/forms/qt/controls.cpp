@@ -9,13 +9,14 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "base/display_text.h"
 #include "gui/forms/qt/memo_box.h"
 #include "gui/forms/qt/peer.h"
 
 namespace forms {
 
-QString ShownText(std::string_view bytes) {
-  const std::string utf8 = ShownUtf8(bytes);
+QString ShownQString(std::string_view bytes) {
+  const std::string utf8 = sheaf::ShownUtf8(bytes);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -67,7 +68,7 @@ TLabel::TLabel(TForm& parent)
 
 void TLabel::SetCaption(std::string_view caption) {
   auto* label = As<QLabel>(*this);
-  label->setText(ShownText(caption));
+  label->setText(ShownQString(caption));
   label->adjustSize();
 }
 
@@ -78,7 +79,7 @@ TButton::TButton(TForm& parent)
 }
 
 void TButton::SetCaption(std::string_view caption) {
-  As<QPushButton>(*this)->setText(ShownText(caption));
+  As<QPushButton>(*this)->setText(ShownQString(caption));
 }
 
 TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {}
@@ -86,7 +87,7 @@ TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {}
 TForm::~TForm() = default;
 
 void TForm::SetCaption(std::string_view caption) {
-  WidgetOf(*this)->setWindowTitle(ShownText(caption));
+  WidgetOf(*this)->setWindowTitle(ShownQString(caption));
 }
 
 void TForm::SetClientSize(int width, int height) { WidgetOf(*this)->resize(width, height); }

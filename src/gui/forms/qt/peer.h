@@ -19,7 +19,7 @@ inline QWidget* WidgetOf(const TControl& control) {
   return static_cast<WidgetPeer&>(PeerOf(control)).widget;
 }
 
-// The program's bytes as they are shown.
-QString ShownText(std::string_view bytes);
+// The program's bytes as they are shown, as Qt holds text.
+QString ShownQString(std::string_view bytes);
 
 }  // namespace forms
