@@ -27,6 +27,13 @@ std::string FailureWording(const std::exception& failure) {
   return failure.what();
 }
 
+forms::MemoMenuWords MemoMenu() {
+  using namespace sheaf::texts;
+  return {std::string(kMenuUndo),     std::string(kMenuRedo),  std::string(kMenuCut),
+          std::string(kMenuCopy),     std::string(kMenuPaste), std::string(kMenuDelete),
+          std::string(kMenuSelectAll)};
+}
+
 std::string SavedPathFile(sheaf::Disk& disk) {
   std::string folder;
   if (disk.CurrentDir(folder) != sheaf::IoError::kNone) return std::string(kSavedPathFile);
@@ -85,6 +92,7 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
   SetFont("MS Sans Serif", 8);
   OnCreate = {this, &TForm1::DirCreate};
 
+  for (forms::TMemo* memo : {&Memo1, &Memo2}) memo->SetMenuWords(MemoMenu());
   Memo1.SetBounds(16, 16, 497, 153);
   Memo1.SetTabOrder(0);
   Memo2.SetBounds(16, 184, 497, 209);

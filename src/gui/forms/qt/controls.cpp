@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+#include <utility>
 
 #include "base/display_text.h"
 #include "gui/forms/qt/memo_box.h"
@@ -43,6 +44,10 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 TMemo::TMemo(TForm& parent)
     : TControl(&parent, std::make_unique<WidgetPeer>(new MemoBox(WidgetOf(parent)))) {}
+
+void TMemo::SetMenuWords(MemoMenuWords words) {
+  As<MemoBox>(*this)->SetMenuWords(std::move(words));
+}
 
 void TMemo::SetLines(sheaf::LineList lines) { As<MemoBox>(*this)->Fill(lines); }
 

@@ -89,6 +89,9 @@ TMemo::TMemo(TForm& parent)
   SendMessageW(HandleOf(*this), EM_SETLIMITTEXT, 0, 0);
 }
 
+// The edit control's own menu is shown, in the system's words.
+void TMemo::SetMenuWords(MemoMenuWords) {}
+
 void TMemo::SetLines(sheaf::LineList lines) {
   std::wstring text;
   for (size_t i = 0; i < lines.Count(); ++i) {
