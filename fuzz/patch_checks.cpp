@@ -243,7 +243,10 @@ std::string CheckPatchParse(std::string_view input) {
         !wrong.empty()) {
       return wrong;
     }
-    whole.AddPatch(name, bytes);
+    // As a patch small enough to hold is read: parsed whole, then added in its turn.
+    ParsedPatch parsed;
+    parsed.Parse(name, bytes);
+    whole.Add(parsed);
     by_line.BeginPatch(name);
     for (const std::string& line : read) by_line.AddLine(line);
     // As a patch too large to hold is read: its lines in the pieces the reads return.

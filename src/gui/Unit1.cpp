@@ -88,7 +88,6 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
   SetOuterSize(546, 543);
   SetClientSize(538, 505);
   SetPosition(forms::TPosition::kScreenCenter);
-  SetColor(forms::TColor::kBtnFace);
   SetFont("MS Sans Serif", 8);
   OnCreate = {this, &TForm1::DirCreate};
 

@@ -66,7 +66,6 @@ TextFile& TextFile::Open(OpenMode mode) {
 }
 
 TextFile& TextFile::Reset() { return Open(OpenMode::kRead); }
-TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
 TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
 
 TextFile& TextFile::Sync() {

@@ -133,10 +133,9 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
   file.Close().Check();
   EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
 
-  file.Append().Check();
-  file.WriteLine("+0").Check();
-  file.Close().Check();
-  EXPECT_EQ(tree.Read("out.txt").substr(tree.Read("out.txt").size() - 4), "+0\r\n");
+  // A name that is taken is never written over: the file stays as it was.
+  EXPECT_EQ(file.Rewrite().WriteLine("+0").TakeResult(), IoError::kFileExists);
+  EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
 }
 
 TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {

@@ -20,8 +20,6 @@ struct BackendAccess {
   static const std::vector<TControl*>& Controls(const TForm& form) { return form.controls_; }
 };
 
-inline Peer& PeerOf(const TControl& control) { return BackendAccess::PeerOf(control); }
-
 // The form's controls that take part in its tab order, in that order.
 std::vector<TControl*> TabOrdered(const TForm& form);
 

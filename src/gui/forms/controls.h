@@ -89,10 +89,10 @@ class TButton : public TControl {
   TNotifyEvent OnClick;
 };
 
-enum class TColor { kBtnFace };
 enum class TPosition { kDesigned, kScreenCenter };
 
-// A top-level window holding controls at fixed places: resizing it moves none of them.
+// A top-level window holding controls at fixed places: resizing it moves none of them. Its
+// background is the face colour of dialogs and buttons.
 class TForm : public TControl {
  public:
   TForm();
@@ -104,7 +104,6 @@ class TForm : public TControl {
   void SetOuterSize(int width, int height);
   void SetClientSize(int width, int height);
   void SetPosition(TPosition position);
-  void SetColor(TColor color);
   // Falls back to a face of the same widths where `name` is missing, else to the platform's.
   void SetFont(std::string_view name, int points);
 

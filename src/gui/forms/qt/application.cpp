@@ -33,10 +33,6 @@ void TApplication::SetTitle(std::string_view title) {
   QCoreApplication::setApplicationName(ShownQString(title));
 }
 
-void TApplication::SetVersion(std::string_view version) {
-  QCoreApplication::setApplicationVersion(ShownQString(version));
-}
-
 int TApplication::Run() {
   if (forms_.empty()) return 0;
   forms_.front()->Show();

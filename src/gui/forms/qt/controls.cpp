@@ -87,7 +87,11 @@ void TButton::SetCaption(std::string_view caption) {
   As<QPushButton>(*this)->setText(ShownQString(caption));
 }
 
-TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {}
+TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {
+  // A form has the face colour of dialogs and buttons, as the platform's own forms.
+  WidgetOf(*this)->setBackgroundRole(QPalette::Button);
+  WidgetOf(*this)->setAutoFillBackground(true);
+}
 
 TForm::~TForm() = default;
 
@@ -96,15 +100,6 @@ void TForm::SetCaption(std::string_view caption) {
 }
 
 void TForm::SetClientSize(int width, int height) { WidgetOf(*this)->resize(width, height); }
-
-void TForm::SetColor(TColor color) {
-  switch (color) {
-    case TColor::kBtnFace:
-      WidgetOf(*this)->setBackgroundRole(QPalette::Button);
-      break;
-  }
-  WidgetOf(*this)->setAutoFillBackground(true);
-}
 
 void TForm::SetFont(std::string_view name, int points) {
   QFont font;

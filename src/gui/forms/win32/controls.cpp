@@ -26,7 +26,7 @@ std::unique_ptr<WindowPeer> NativeControl(const TForm& parent, const wchar_t* wi
 }
 
 WindowPeer& PeerOfControl(const TControl& control) {
-  return static_cast<WindowPeer&>(PeerOf(control));
+  return static_cast<WindowPeer&>(BackendAccess::PeerOf(control));
 }
 
 // Where the window goes at its parent's DPI.
