@@ -9,6 +9,8 @@
 
 namespace sheaf::fuzzing {
 
+using testing::MemoryDisk;
+
 // What the checks share. The low six bits of an input's first byte: the most one read of the
 // memory disk returns, 0 for no limit.
 size_t ChunkFor(unsigned char options);

@@ -219,7 +219,8 @@ std::string CompareWithModel(const CheckReport& report, const ModelReport& model
 
 std::string CheckPatchParse(std::string_view input) {
   if (input.empty()) return "";
-  MemoryDisk disk(ChunkFor(static_cast<unsigned char>(input[0])));
+  MemoryDisk disk;
+  disk.SetReadPiece(ChunkFor(static_cast<unsigned char>(input[0])));
   PatchChecker whole;
   PatchChecker by_line;
   PatchChecker in_pieces;

@@ -20,7 +20,8 @@ constexpr size_t kStretchTo = 65530;
 
 std::string CheckReading(std::string_view input) {
   if (input.empty()) return "";
-  MemoryDisk disk(ChunkFor(static_cast<unsigned char>(input[0])));
+  MemoryDisk disk;
+  disk.SetReadPiece(ChunkFor(static_cast<unsigned char>(input[0])));
   const std::string_view bytes = input.substr(1);
   disk.files["in"] = bytes;
   const Lines expected = ReferenceLines(bytes);
@@ -69,7 +70,8 @@ std::string CheckRoundTrip(std::string_view input) {
     if (chunk != SIZE_MAX) chunk *= 1024;
   }
 
-  MemoryDisk disk(chunk);
+  MemoryDisk disk;
+  disk.SetReadPiece(chunk);
   TextFile out(disk, "out");
   out.Rewrite();
   std::string expected_bytes;
