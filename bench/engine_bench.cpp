@@ -58,7 +58,10 @@ void BM_WriteMergedFile(benchmark::State& state) {
   disk.CountWritesOnly();
   for (auto _ : state) {
     disk.written = 0;
-    WriteMergedFile(disk, "/VadaZidid (10).vkp", "10", 10, body);
+    if (WriteMergedFile(disk, "/VadaZidid (10).vkp", "10", 10, body)) {
+      state.SkipWithError("the merged file was not confirmed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disk.written));
   state.counters["lines"] = static_cast<double>(body.Count());
