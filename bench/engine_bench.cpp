@@ -5,12 +5,10 @@
 
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "base/line_list.h"
-#include "disk/disk.h"
-#include "disk/memory_file.h"
+#include "memory_disk.h"
 #include "merge/merged_file.h"
 #include "patch_trees.h"
 #include "text/text_file.h"
@@ -19,60 +17,7 @@ namespace {
 
 using namespace sheaf;
 
-// Files held in memory; a file being written only counts its bytes.
-class MemoryDisk : public Disk {
- public:
-  std::map<std::string, std::string> files;
-  uint64_t written = 0;
-
-  IoError MakeDirs(const std::string&) override { return IoError::kNone; }
-  IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
-  IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
-               std::vector<DirEntry>& entries) override {
-    entries.clear();
-    return IoError::kNone;
-  }
-  IoError DeleteFile(const std::string&) override { return IoError::kNone; }
-  IoError Rename(const std::string&, const std::string&) override { return IoError::kNone; }
-  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
-    if (mode == OpenMode::kRead) {
-      const auto found = files.find(path);
-      if (found == files.end()) return IoError::kFileNotFound;
-      file = std::make_unique<MemoryFile>(found->second);
-    } else {
-      file = std::make_unique<Counter>(written);
-    }
-    return IoError::kNone;
-  }
-  IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
-    return IoError::kAccessDenied;
-  }
-  IoError OpenTree(const std::string&, std::unique_ptr<Folder>&) override {
-    return IoError::kAccessDenied;
-  }
-  IoError LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
-    return IoError::kAccessDenied;
-  }
-  IoError SyncFolder(const std::string&) override { return IoError::kNone; }
-  std::string ProgramFolder() override { return "/"; }
-
- private:
-  class Counter : public File {
-   public:
-    explicit Counter(uint64_t& written) : written_(written) {}
-    IoError Read(char*, size_t, size_t&) override { return IoError::kAccessDenied; }
-    IoError Write(const char*, size_t size) override {
-      written_ += size;
-      return IoError::kNone;
-    }
-    IoError Truncate(uint64_t) override { return IoError::kNone; }
-    IoError Sync() override { return IoError::kNone; }
-    IoError Close() override { return IoError::kNone; }
-
-   private:
-    uint64_t& written_;
-  };
-};
+using sheaf::testing::MemoryDisk;
 
 constexpr size_t kLargeBuffer = size_t(10) << 20;
 
@@ -110,9 +55,13 @@ void BM_WriteMergedFile(benchmark::State& state) {
     begin = end + 2;
   }
   MemoryDisk disk;
+  disk.CountWritesOnly();
   for (auto _ : state) {
     disk.written = 0;
-    WriteMergedFile(disk, "/VadaZidid (10).vkp", "10", 10, body);
+    if (WriteMergedFile(disk, "/VadaZidid (10).vkp", "10", 10, body)) {
+      state.SkipWithError("the merged file was not confirmed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disk.written));
   state.counters["lines"] = static_cast<double>(body.Count());

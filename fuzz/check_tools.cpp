@@ -12,7 +12,7 @@ size_t ChunkFor(unsigned char options) {
   return chunk == 0 ? SIZE_MAX : chunk;
 }
 
-std::string Shown(std::string_view bytes) {
+std::string Quoted(std::string_view bytes) {
   std::string shown = "\"";
   for (unsigned char c : bytes.substr(0, 40)) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -32,8 +32,8 @@ std::string Compare(const std::vector<std::string>& got, const std::vector<std::
                      std::to_string(expected.size()) + " expected";
   for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
     if (got[i] != expected[i]) {
-      return text + "; line " + std::to_string(i) + " is " + Shown(got[i]) + ", expected " +
-             Shown(expected[i]);
+      return text + "; line " + std::to_string(i) + " is " + Quoted(got[i]) + ", expected " +
+             Quoted(expected[i]);
     }
   }
   return text;
@@ -57,7 +57,7 @@ std::string ReadEach(MemoryDisk& disk, const std::string& path, size_t most,
     }
     std::string after = "stale";
     file.ReadLine(after);
-    if (!after.empty()) return "a read at the end gave " + Shown(after);
+    if (!after.empty()) return "a read at the end gave " + Quoted(after);
     file.Close();
   } catch (const IoFailure& failure) {
     return Failed("reading line by line", failure);

@@ -10,12 +10,14 @@
 
 namespace sheaf::fuzzing {
 
+using testing::MemoryDisk;
+
 // What the checks share. The low six bits of an input's first byte: the most one read of the
 // memory disk returns, 0 for no limit.
 size_t ChunkFor(unsigned char options);
 
 // Bytes for a message: the first 40, printable ASCII as it is and the rest escaped.
-std::string Shown(std::string_view bytes);
+std::string Quoted(std::string_view bytes);
 
 // "" when the lines `got` are those `expected`, else where they differ and how `what` read them.
 std::string Compare(const std::vector<std::string>& got, const std::vector<std::string>& expected,

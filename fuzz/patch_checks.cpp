@@ -56,7 +56,7 @@ std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, k
     const uint64_t size = line.new_bytes.size();
     if (size == 0 || (!line.old_bytes.empty() && line.old_bytes.size() != size) ||
         line.address + size - 1 > UINT32_MAX) {
-      return "data line " + std::to_string(i + 1) + " is out of shape: " + Shown(lines[i]);
+      return "data line " + std::to_string(i + 1) + " is out of shape: " + Quoted(lines[i]);
     }
     writes.push_back(
         {{patch, i + 1}, line.address, std::string(line.old_bytes), std::string(line.new_bytes)});
@@ -182,7 +182,7 @@ std::string CheckFindings(const CheckReport& report, const std::vector<Lines>& p
       if (f.text != line.substr(0, kLineTextKept) || f.size != line.size() ||
           (kind == LineKind::kMalformed) != (f.malformation != Malformation::kNone) ||
           (i > 0 && !((*found)[i - 1].at < f.at))) {
-        return "line finding " + std::to_string(i) + " does not match its line " + Shown(line);
+        return "line finding " + std::to_string(i) + " does not match its line " + Quoted(line);
       }
       ++listed[f.at.patch];
     }
@@ -219,7 +219,8 @@ std::string CompareWithModel(const CheckReport& report, const ModelReport& model
 
 std::string CheckPatchParse(std::string_view input) {
   if (input.empty()) return "";
-  MemoryDisk disk(ChunkFor(static_cast<unsigned char>(input[0])));
+  MemoryDisk disk;
+  disk.SetReadPiece(ChunkFor(static_cast<unsigned char>(input[0])));
   PatchChecker whole;
   PatchChecker by_line;
   PatchChecker in_pieces;
@@ -243,7 +244,10 @@ std::string CheckPatchParse(std::string_view input) {
         !wrong.empty()) {
       return wrong;
     }
-    whole.AddPatch(name, bytes);
+    // As a patch small enough to hold is read: parsed whole, then added in its turn.
+    ParsedPatch parsed;
+    parsed.Parse(name, bytes);
+    whole.Add(parsed);
     by_line.BeginPatch(name);
     for (const std::string& line : read) by_line.AddLine(line);
     // As a patch too large to hold is read: its lines in the pieces the reads return.

@@ -20,7 +20,8 @@ constexpr size_t kStretchTo = 65530;
 
 std::string CheckReading(std::string_view input) {
   if (input.empty()) return "";
-  MemoryDisk disk(ChunkFor(static_cast<unsigned char>(input[0])));
+  MemoryDisk disk;
+  disk.SetReadPiece(ChunkFor(static_cast<unsigned char>(input[0])));
   const std::string_view bytes = input.substr(1);
   disk.files["in"] = bytes;
   const Lines expected = ReferenceLines(bytes);
@@ -56,7 +57,7 @@ std::string CheckReading(std::string_view input) {
   std::string written;
   for (const std::string& line : expected) written += line + "\r\n";
   if (disk.files["copy"] != written) {
-    return "the lines copied are " + Shown(disk.files["copy"]) + ", expected " + Shown(written);
+    return "the lines copied are " + Quoted(disk.files["copy"]) + ", expected " + Quoted(written);
   }
   return "";
 }
@@ -73,7 +74,8 @@ std::string CheckRoundTrip(std::string_view input) {
     if (chunk != SIZE_MAX) chunk *= 1024;
   }
 
-  MemoryDisk disk(chunk);
+  MemoryDisk disk;
+  disk.SetReadPiece(chunk);
   std::string expected_bytes;
   LineList list;
   try {
@@ -92,8 +94,8 @@ std::string CheckRoundTrip(std::string_view input) {
   }
   for (const char* path : {"out", "whole"}) {
     if (disk.files[path] != expected_bytes) {
-      return std::string("the bytes written to ") + path + " are " + Shown(disk.files[path]) +
-             ", expected " + Shown(expected_bytes);
+      return std::string("the bytes written to ") + path + " are " + Quoted(disk.files[path]) +
+             ", expected " + Quoted(expected_bytes);
     }
   }
 

@@ -98,18 +98,18 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string DisplayUtf8(std::string_view bytes) {
+std::string ShownUtf8(std::string_view bytes) {
   return IsValidUtf8(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);
 }
 
-std::string Shown(std::string_view bytes) {
+std::string ShownOneLine(std::string_view bytes) {
   // Where the backslash separates folders it is never part of a name.
 #ifdef _WIN32
   constexpr bool kEscapeBackslash = false;
 #else
   constexpr bool kEscapeBackslash = true;
 #endif
-  const std::string text = DisplayUtf8(bytes);
+  const std::string text = ShownUtf8(bytes);
   std::string shown;
   shown.reserve(text.size());
   for (size_t i = 0; i < text.size();) {

@@ -1,15 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace sheaf {
-
-// The largest patch a build or a check holds whole in memory: a larger one is taken from where
-// it is, so that memory stays small whatever a patch holds.
-inline constexpr uint64_t kLargestHeldPatch = uint64_t(1) << 20;
 
 // The most patches held between their read and their take: read(i) and take(j) never run at
 // once for two patches that this many apart.

@@ -9,6 +9,7 @@
 #include "check/feed_patch.h"
 #include "merge/collect_patches.h"
 #include "merge/folders.h"
+#include "merge/held_patch.h"
 #include "text/text_file.h"
 
 namespace sheaf {

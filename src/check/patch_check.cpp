@@ -156,12 +156,6 @@ void ParsedPatch::Parse(std::string_view name, std::string_view bytes) {
   End();
 }
 
-void PatchChecker::AddPatch(std::string_view name, std::string_view bytes) {
-  EndPatch();
-  current_.Parse(name, bytes);
-  Add(current_);
-}
-
 void PatchChecker::BeginPatch(std::string_view name) {
   EndPatch();
   current_.Begin(name);

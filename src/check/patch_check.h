@@ -259,9 +259,6 @@ class PatchChecker {
   // See RangeTable for `wide_from`.
   explicit PatchChecker(uint64_t wide_from = UINT32_MAX) : ranges_(wide_from) {}
 
-  // A whole patch, split by the build's text-line rules (see TextFile).
-  void AddPatch(std::string_view name, std::string_view bytes);
-
   // A patch line by line: BeginPatch, then each line without its line end, whole or in pieces
   // as ParsedPatch takes them. Its ranges join the others as they come.
   void BeginPatch(std::string_view name);

@@ -38,7 +38,7 @@ void PutHex(std::string& out, std::string_view bytes) {
 class Printer {
  public:
   Printer(std::ostream& out, const CheckReport& report) : out_(out), report_(report) {
-    for (const PatchSummary& patch : report.patches) names_.push_back(Shown(patch.name));
+    for (const PatchSummary& patch : report.patches) names_.push_back(ShownOneLine(patch.name));
   }
   ~Printer() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
   Printer(const Printer&) = delete;
@@ -83,7 +83,7 @@ class Printer {
       }
       // A long line is cut where the finding stopped keeping it, and shown to a whole character.
       const bool cut = f.size > f.text.size();
-      buffer_ += Shown(cut ? WholeCharacters(f.text) : f.text);
+      buffer_ += ShownOneLine(cut ? WholeCharacters(f.text) : f.text);
       if (cut) buffer_ += "...";
       EndLine();
     }

@@ -19,13 +19,13 @@ namespace {
 void PrintMerged(std::ostream& out, const BuildResult& result) {
   out << texts::kFound << ' ' << *result.count << '\n';
   for (size_t i = 0; i < result.staged_names.Count(); ++i) {
-    out << Shown(result.staged_names[i]) << '\n';
+    out << ShownOneLine(result.staged_names[i]) << '\n';
   }
-  out << texts::kMerged << '\n' << Shown(result.merged_path) << '\n';
+  out << texts::kMerged << '\n' << ShownOneLine(result.merged_path) << '\n';
 }
 
 void Complain(std::ostream& err, std::string_view text) {
-  err << texts::kCliProgram << Shown(text) << '\n';
+  err << texts::kCliProgram << ShownOneLine(text) << '\n';
 }
 
 // The system's own words for the errno a failure came from, on Linux; none for a failure that
@@ -52,13 +52,13 @@ void PrintFailure(std::ostream& err, std::string_view words, const IoFailure& fa
                   bool empty_source) {
   err << texts::kCliProgram << words;
   if (!failure.path().empty()) {
-    err << Shown(failure.path()) << ": ";
+    err << ShownOneLine(failure.path()) << ": ";
   } else if (empty_source && failure.code() != IoError::kNotEnoughMemory) {
     err << "'': ";
   }
   const std::string system_words = SystemWords(failure.system_error());
   err << (system_words.empty() ? texts::FailureMessage(failure.code())
-                               : texts::FailureMessage(failure.code(), Shown(system_words)))
+                               : texts::FailureMessage(failure.code(), ShownOneLine(system_words)))
       << '\n';
 }
 
@@ -94,7 +94,7 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
       return kExitNothingFound;
     case BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, as the window shows it.
-      Complain(err, std::string(texts::kUnreadableCopy) + DisplayUtf8(result.failure->path()));
+      Complain(err, std::string(texts::kUnreadableCopy) + ShownUtf8(result.failure->path()));
       return kExitFailure;
     case BuildOutcome::kFailed:
       break;
@@ -146,7 +146,7 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      err << texts::kCliProgram << texts::kCliUnknownOption << Shown(arg) << "\n"
+      err << texts::kCliProgram << texts::kCliUnknownOption << ShownOneLine(arg) << "\n"
           << texts::kCliUsage;
       return kExitUsage;
     } else if (folder) {

@@ -73,7 +73,6 @@ class File {
 
 enum class OpenMode {
   kRead,    // existing file, from its start
-  kAppend,  // existing file, writing at its end
   kCreate,  // a new file: fails with IoError::kFileExists when the name is taken by anything
   kUpdate,  // existing file, reading from its start and writing at its end
 };

@@ -34,6 +34,13 @@ void Reported(Step&& step) {
   }
 }
 
+forms::MemoMenuWords MemoMenu() {
+  using namespace sheaf::texts;
+  return {std::string(kMenuUndo),     std::string(kMenuRedo),  std::string(kMenuCut),
+          std::string(kMenuCopy),     std::string(kMenuPaste), std::string(kMenuDelete),
+          std::string(kMenuSelectAll)};
+}
+
 std::string SavedPathFile(sheaf::Disk& disk) {
   std::string folder;
   if (disk.CurrentDir(folder) != sheaf::IoError::kNone) return std::string(kSavedPathFile);
@@ -45,7 +52,7 @@ std::string SavedPathFile(sheaf::Disk& disk) {
 // holds; the build's own bytes are left as they are.
 sheaf::LineList ShownNames(const sheaf::LineList& names) {
   sheaf::LineList shown;
-  for (size_t i = 0; i < names.Count(); ++i) shown.Add(sheaf::Shown(names[i]));
+  for (size_t i = 0; i < names.Count(); ++i) shown.Add(sheaf::ShownOneLine(names[i]));
   return shown;
 }
 
@@ -62,7 +69,7 @@ std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::str
 void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
   if (!unconfirmed) return;
   forms::MessageDlg(std::string(sheaf::texts::kNotConfirmed) +
-                        sheaf::DisplayUtf8(unconfirmed->path()) + ": " +
+                        sheaf::ShownUtf8(unconfirmed->path()) + ": " +
                         sheaf::texts::FailureMessage(unconfirmed->code()),
                     forms::TMsgDlgType::kWarning);
 }
@@ -83,10 +90,10 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
   SetOuterSize(546, 543);
   SetClientSize(538, 505);
   SetPosition(forms::TPosition::kScreenCenter);
-  SetColor(forms::TColor::kBtnFace);
   SetFont("MS Sans Serif", 8);
   OnCreate = {this, &TForm1::DirCreate};
 
+  for (forms::TMemo* memo : {&Memo1, &Memo2}) memo->SetMenuWords(MemoMenu());
   Memo1.SetBounds(16, 16, 497, 153);
   Memo1.SetTabOrder(0);
   Memo2.SetBounds(16, 184, 497, 209);
@@ -150,7 +157,7 @@ void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
     case sheaf::BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, so the message stays one text in one encoding.
       forms::MessageDlg(
-          std::string(sheaf::texts::kUnreadableCopy) + sheaf::DisplayUtf8(result.failure->path()),
+          std::string(sheaf::texts::kUnreadableCopy) + sheaf::ShownUtf8(result.failure->path()),
           forms::TMsgDlgType::kError);
       break;
     case sheaf::BuildOutcome::kFailed:

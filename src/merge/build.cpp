@@ -59,7 +59,7 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
   try {
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
-      StageCopies(tree, staging, patches, options.largest_patch_in_memory,
+      StageCopies(tree, staging, patches, options.largest_held_patch,
                   [&lines](TextFile& copy) { copy.ReadLines(lines); });
       deleting = StartDeletingCopies(staging, patches, left);
       result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
@@ -67,7 +67,7 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
       // Straight from the copies into the merged file.
       result.unconfirmed =
           WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
-            StageCopies(tree, staging, patches, options.largest_patch_in_memory,
+            StageCopies(tree, staging, patches, options.largest_held_patch,
                         [&out](TextFile& copy) { copy.CopyLinesTo(out); });
             deleting = StartDeletingCopies(staging, patches, left);
           });

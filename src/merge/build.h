@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/line_list.h"
-#include "base/read_ahead.h"
 #include "disk/disk.h"
 #include "disk/io_failure.h"
+#include "merge/held_patch.h"
 
 namespace sheaf {
 
@@ -25,7 +25,7 @@ struct BuildOptions {
   bool keep_merged_lines = true;
   // Larger patches are staged by copying them on disk and reading the copy back, so that memory
   // stays small whatever a patch holds; smaller ones are read once and copied from memory.
-  uint64_t largest_patch_in_memory = kLargestHeldPatch;
+  uint64_t largest_held_patch = kLargestHeldPatch;
   // Called once when another build holds this program folder, before this one waits for it.
   std::function<void()> waiting;
 };

@@ -9,6 +9,9 @@ constexpr std::string_view kHeaderStart = ";VadaZidid \xF1\xEE\xE4\xE5\xF0\xE6\x
 constexpr std::string_view kOnePatch = " \xEF\xE0\xF2\xF7";
 constexpr std::string_view kFewPatches = " \xEF\xE0\xF2\xF7\xE0";
 constexpr std::string_view kManyPatches = " \xEF\xE0\xF2\xF7\xE5\xE9";
+// The merged file's name: the start, the count's digits, the end.
+constexpr std::string_view kNameStart = "VadaZidid (";
+constexpr std::string_view kNameEnd = ").vkp";
 }  // namespace
 
 std::string_view PatchWordForm(int32_t count) {
@@ -27,7 +30,10 @@ std::string_view PatchWordForm(int32_t count) {
 }
 
 std::string MergedFileName(std::string_view count_text) {
-  return "VadaZidid (" + std::string(count_text) + ").vkp";
+  std::string name(kNameStart);
+  name += count_text;
+  name += kNameEnd;
+  return name;
 }
 
 std::string MergedHeaderLine(std::string_view count_text, int32_t count) {
@@ -57,11 +63,9 @@ std::optional<IoFailure> WriteMergedFile(Disk& disk, const std::string& path,
 namespace {
 
 bool IsMergedFileName(std::string_view name) {
-  constexpr std::string_view kStart = "VadaZidid (";
-  constexpr std::string_view kEnd = ").vkp";
-  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  if (!name.starts_with(kNameStart) || !name.ends_with(kNameEnd)) return false;
   const std::string_view count =
-      name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+      name.substr(kNameStart.size(), name.size() - kNameStart.size() - kNameEnd.size());
   return !count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos;
 }
 

@@ -9,23 +9,21 @@
 #include "base/read_ahead.h"
 #include "disk/io_failure.h"
 #include "disk/memory_file.h"
+#include "text/patch_format.h"
 
 namespace sheaf {
 
 namespace {
 
-constexpr char kEndOfText = 0x1A;
-constexpr std::string_view kMarker = "\r\n+0\r\n";
-
 // One read of the source and one write of the marked copy; false, with nothing staged, for a
-// patch of more than `kept_size` bytes.
-bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch, uint64_t kept_size,
-                     std::string& text) {
+// patch of more than `largest_held_patch` bytes.
+bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch,
+                     uint64_t largest_held_patch, std::string& text) {
   bool fits = true;
-  ThrowIfFailed(source.ReadFile(patch.relative, kept_size, text, fits), patch.path);
+  ThrowIfFailed(source.ReadFile(patch.relative, largest_held_patch, text, fits), patch.path);
   if (!fits) return false;
   if (const size_t stop = text.find(kEndOfText); stop != std::string::npos) text.resize(stop);
-  text += kMarker;
+  text += kCopyMarker;
   const std::string staged = staging.PathOf(patch.name);
   std::unique_ptr<File> copy;
   // A name taken already is not a copy of this build's.
@@ -57,11 +55,11 @@ void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
 }  // namespace
 
 void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>& patches,
-                 uint64_t kept_size, const std::function<void(TextFile& copy)>& take) {
+                 uint64_t largest_held_patch, const std::function<void(TextFile& copy)>& take) {
   ReadAhead(
       patches.size(),
       [&](size_t i, std::string& text) {
-        return StageFromMemory(source, staging, patches[i], kept_size, text);
+        return StageFromMemory(source, staging, patches[i], largest_held_patch, text);
       },
       [&](size_t i, const std::string& text) {
         TextFile copy(std::make_unique<MemoryFile>(text), staging.PathOf(patches[i].name));

@@ -6,6 +6,7 @@
 
 #include "disk/io_failure.h"
 #include "merge/folders.h"
+#include "text/patch_format.h"
 
 namespace sheaf {
 
@@ -21,7 +22,7 @@ uint64_t TextEnd(File& file, const std::string& path, bool& found) {
     size_t got = 0;
     ThrowIfFailed(file.Read(buffer.get(), kBufferSize, got), path);
     if (got == 0) break;
-    if (const void* stop = std::memchr(buffer.get(), 0x1A, got)) {
+    if (const void* stop = std::memchr(buffer.get(), kEndOfText, got)) {
       found = true;
       offset += static_cast<uint64_t>(static_cast<const char*>(stop) - buffer.get());
       break;
@@ -80,9 +81,7 @@ void Staging::Mark(const std::string& name) {
   bool found = false;
   const uint64_t end = TextEnd(*copy, path, found);
   if (found) ThrowIfFailed(copy->Truncate(end), path);
-  // An empty line and "+0", each with its CR LF, as a text file writes them.
-  constexpr std::string_view kMarker = "\r\n+0\r\n";
-  ThrowIfFailed(copy->Write(kMarker.data(), kMarker.size()), path);
+  ThrowIfFailed(copy->Write(kCopyMarker.data(), kCopyMarker.size()), path);
   ThrowIfFailed(copy->Close(), path);
 }
 

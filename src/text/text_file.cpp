@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "disk/io_failure.h"
+#include "text/patch_format.h"
 
 namespace sheaf {
 
 namespace {
 constexpr size_t kBufferSize = size_t(1) << 16;
-constexpr char kEndOfText = 0x1A;
 // True when every CR of `text`, which ends with LF, is followed by LF and every LF follows a
 // CR: lines that the line rules read and write back unchanged. Written to compile to wide
 // compares, without branches.
@@ -57,7 +57,6 @@ TextFile& TextFile::Open(OpenMode mode) {
 }
 
 TextFile& TextFile::Reset() { return Open(OpenMode::kRead); }
-TextFile& TextFile::Append() { return Open(OpenMode::kAppend); }
 TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
 
 TextFile& TextFile::Sync() {

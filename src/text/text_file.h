@@ -25,7 +25,6 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   TextFile& Reset();    // open for reading
-  TextFile& Append();   // open for writing at the end
   TextFile& Rewrite();  // create a new file: a name that is taken fails with IoError::kFileExists
   TextFile& Sync();     // write out what is buffered and wait until it is on stable storage
   TextFile& Close();

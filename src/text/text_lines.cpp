@@ -1,8 +1,10 @@
 #include "text/text_lines.h"
 
+#include "text/patch_format.h"
+
 namespace sheaf {
 
-TextLines::TextLines(std::string_view text) : rest_(text.substr(0, text.find('\x1A'))) {}
+TextLines::TextLines(std::string_view text) : rest_(text.substr(0, text.find(kEndOfText))) {}
 
 bool TextLines::Next(std::string_view& line) {
   if (rest_.empty()) return false;

@@ -37,6 +37,14 @@ inline constexpr std::string_view kExitButton = "Выход";
 inline constexpr std::string_view kBrowseButton = "...";
 inline constexpr std::string_view kSavePathButton = "Сохр. путь";
 inline constexpr std::string_view kLoadPathButton = "Загр. путь";
+// The context menu of the window's boxes, each word with its access key after '&'.
+inline constexpr std::string_view kMenuUndo = "&Отменить";
+inline constexpr std::string_view kMenuRedo = "&Повторить";
+inline constexpr std::string_view kMenuCut = "Вы&резать";
+inline constexpr std::string_view kMenuCopy = "&Копировать";
+inline constexpr std::string_view kMenuPaste = "Вст&авить";
+inline constexpr std::string_view kMenuDelete = "&Удалить";
+inline constexpr std::string_view kMenuSelectAll = "Выделить &все";
 // About the program; its lines end with a single CR.
 extern const std::string_view kInfo;
 

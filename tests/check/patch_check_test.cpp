@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_ahead.h"
 #include "check/check_folder.h"
 #include "hex_bytes.h"
+#include "merge/held_patch.h"
 #include "real_disk.h"
 #include "temp_tree.h"
 #include "text/text_lines.h"
@@ -24,7 +24,11 @@ using testing::HexBytes;
 
 CheckReport Check(const Patches& patches, uint64_t wide_from = UINT32_MAX) {
   PatchChecker checker(wide_from);
-  for (const auto& [name, bytes] : patches) checker.AddPatch(name, bytes);
+  ParsedPatch parsed;
+  for (const auto& [name, bytes] : patches) {
+    parsed.Parse(name, bytes);
+    checker.Add(parsed);
+  }
   return checker.Finish();
 }
 
@@ -201,7 +205,9 @@ TEST(PatchCheckerTest, ListsAFewLinesOfAPatchOfGarbage) {
 TEST(PatchCheckerTest, LinesFedOneByOneReportAsTheWholePatch) {
   const Patches patches = {{"a", "+A0\r\n10: 01\r\nzz\r\n"}, {"b", "B0: 02 03\r\n/*"}};
   PatchChecker checker;
-  checker.AddPatch("old", "10: 01\n");
+  ParsedPatch old;
+  old.Parse("old", "10: 01\n");
+  checker.Add(old);
   checker.Finish();
   checker.BeginPatch("a");
   for (const char* line : {"+A0", "10: 01", "zz"}) checker.AddLine(line);

@@ -40,9 +40,9 @@ TEST(NamesTest, ListingOrderFoldsCaseThenBreaksTiesByBytes) {
 }
 
 TEST(DisplayTextTest, ShowsUtf8AsItIsAndAnythingElseAsWindows1251) {
-  EXPECT_EQ(DisplayUtf8("\xD0\x9F\xD0\xB0"), "\xD0\x9F\xD0\xB0");  // "Па" in UTF-8
-  EXPECT_EQ(DisplayUtf8("\xCF\xE0\xF2\xF7"), "Патч");
-  EXPECT_EQ(DisplayUtf8("\x98\x85\xB9"), "\xC2\x98\xE2\x80\xA6\xE2\x84\x96");
+  EXPECT_EQ(ShownUtf8("\xD0\x9F\xD0\xB0"), "\xD0\x9F\xD0\xB0");  // "Па" in UTF-8
+  EXPECT_EQ(ShownUtf8("\xCF\xE0\xF2\xF7"), "Патч");
+  EXPECT_EQ(ShownUtf8("\x98\x85\xB9"), "\xC2\x98\xE2\x80\xA6\xE2\x84\x96");
   for (const char* bad : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
     EXPECT_FALSE(IsValidUtf8(bad)) << bad;
   }

@@ -53,7 +53,7 @@ BuildResult RunBuild(Disk& disk, const TempTree& tree, bool keep_lines = true,
                      bool on_disk = false) {
   BuildOptions options;
   options.keep_merged_lines = keep_lines;
-  if (on_disk) options.largest_patch_in_memory = 4;
+  if (on_disk) options.largest_held_patch = 4;
   return BuildFromFolder(disk, tree.Path("src"), options);
 }
 

@@ -22,7 +22,7 @@ WindowTest::WindowTest() : disk_(tree_.Folder("prog")) {
   std::filesystem::current_path(PathOf(tree_.Path("start")), failed);
   if (failed) ADD_FAILURE() << "cannot enter start/";
   shown_before_ = forms::SetMessageBoxFunction([this](const forms::BoxRequest& box) {
-    boxes_.push_back({box, form_ ? static_cast<int>(Shown(form_->Memo1).size()) : -1});
+    boxes_.push_back({box, form_ ? static_cast<int>(LinesOf(form_->Memo1).size()) : -1});
   });
 }
 
@@ -44,7 +44,7 @@ std::vector<forms::BoxRequest> WindowTest::Boxes() const {
   return boxes;
 }
 
-std::vector<std::string> WindowTest::Shown(const forms::TMemo& memo) {
+std::vector<std::string> WindowTest::LinesOf(const forms::TMemo& memo) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < memo.LineCount(); ++i) lines.push_back(memo.Line(i));
   return lines;

@@ -58,7 +58,7 @@ class WindowTest : public ::testing::Test {
   // The shown text of a button, label or path box.
   static std::string Text(const forms::TControl& control) { return probe::Text(control); }
   // What a memo holds, line by line, as the program reads it.
-  static std::vector<std::string> Shown(const forms::TMemo& memo);
+  static std::vector<std::string> LinesOf(const forms::TMemo& memo);
 
   std::string DefaultPath() const { return tree_.Folder("prog") + "Patches"; }
 

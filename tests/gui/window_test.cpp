@@ -219,8 +219,8 @@ TEST_P(BuildTest, FillsTheWindowAndWritesTheMergedFile) {
 
   Click(c.path_box ? form.Button6 : form.Button1);
 
-  EXPECT_EQ(Shown(form.Memo1), c.names);
-  EXPECT_EQ(Shown(form.Memo2), c.lines);
+  EXPECT_EQ(LinesOf(form.Memo1), c.names);
+  EXPECT_EQ(LinesOf(form.Memo2), c.lines);
   EXPECT_EQ(Text(form.Label1), c.count.empty() ? "" : kFound);
   EXPECT_EQ(Text(form.Label2), c.count);
   forms::BoxRequest box = c.box;
@@ -271,7 +271,7 @@ TEST_F(WindowTest, ListsEachMergedPatchOnALineOfItsOwn) {
 
   Click(form.Button6);
 
-  EXPECT_EQ(Shown(form.Memo1), shown);
+  EXPECT_EQ(LinesOf(form.Memo1), shown);
   EXPECT_EQ(Text(form.Label2), std::to_string(names.size()));
   EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
   EXPECT_TRUE(tree_.Exists("prog/VadaZidid (" + std::to_string(names.size()) + ").vkp"));
@@ -343,7 +343,7 @@ TEST_F(WindowTest, ARelativePathNamesTheSameFolderOnEveryBuild) {
     boxes_.clear();
     Click(form.Button6);
     EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
-    EXPECT_EQ(Shown(form.Memo1), (std::vector<std::string>{"a.vkp", "b.vkp"}));
+    EXPECT_EQ(LinesOf(form.Memo1), (std::vector<std::string>{"a.vkp", "b.vkp"}));
     EXPECT_EQ(Text(form.Label2), "2");
   }
   EXPECT_FALSE(tree_.Exists("prog/VadaZidid (1).vkp"));

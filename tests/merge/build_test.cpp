@@ -323,7 +323,7 @@ TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
     FaultyDisk disk(real_);
     disk.FailWhen(op, "b.vkp", IoError::kAccessDenied);
     BuildOptions options;
-    options.largest_patch_in_memory = in_memory;
+    options.largest_held_patch = in_memory;
 
     const BuildResult result = Build(disk, options);
 
@@ -345,7 +345,7 @@ TEST_F(BuildTest, AFailedCopyNamesTheFileThatFailed) {
     FaultyDisk disk(real_);
     disk.FailWhen(Op::kCopyFile, Spelled(named), code);
     BuildOptions options;
-    options.largest_patch_in_memory = 0;
+    options.largest_held_patch = 0;
 
     const BuildResult result = Build(disk, options);
 
@@ -373,7 +373,7 @@ TEST_F(BuildTest, ShortReadsStillMergeEveryByte) {
       FaultyDisk disk(real_);
       disk.SetReadPiece(piece);
       BuildOptions options;
-      options.largest_patch_in_memory = in_memory;
+      options.largest_held_patch = in_memory;
       options.keep_merged_lines = piece != 1;
 
       const BuildResult result = Build(disk, options);
@@ -406,7 +406,7 @@ TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   disk.FailWhen(Op::kOpenRead, Spelled("Temp/" + name), IoError::kAccessDenied);
   // Only a copy staged on disk is read back.
   BuildOptions options;
-  options.largest_patch_in_memory = 0;
+  options.largest_held_patch = 0;
 
   const BuildResult result = Build(disk, options);
 

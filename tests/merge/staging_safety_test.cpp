@@ -142,7 +142,7 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
       SCOPED_TRACE(std::string(c.name) + (keep_lines ? ", keeping lines" : ", streaming"));
       BuildOptions options;
       options.keep_merged_lines = keep_lines;
-      if (c.on_disk) options.largest_patch_in_memory = 0;
+      if (c.on_disk) options.largest_held_patch = 0;
       FaultyDisk disk(real_);
 #ifdef _WIN32
       // Wine's Linux links are no Windows links (DeleteFile would delete the target): a link

@@ -41,8 +41,6 @@ const char* OpName(Op op) {
       return "Truncate";
     case Op::kOpenRead:
       return "OpenRead";
-    case Op::kOpenAppend:
-      return "OpenAppend";
     case Op::kOpenCreate:
       return "OpenCreate";
     case Op::kOpenUpdate:
@@ -102,7 +100,21 @@ uint64_t SizeOf(const std::string& path) {
 #endif
 }
 
-class FaultyFile : public File {
+Op OpenOp(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return Op::kOpenRead;
+    case OpenMode::kCreate:
+      return Op::kOpenCreate;
+    case OpenMode::kUpdate:
+      return Op::kOpenUpdate;
+  }
+  return Op::kOpenRead;
+}
+
+}  // namespace
+
+class FaultyDisk::FaultyFile : public File {
  public:
   FaultyFile(FaultyDisk& disk, std::string path, std::unique_ptr<File> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
@@ -110,7 +122,7 @@ class FaultyFile : public File {
   IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (IoError code = disk_.Fault(Op::kRead, path_); code != IoError::kNone) return code;
-    if (disk_.read_piece() != 0) capacity = std::min(capacity, disk_.read_piece());
+    if (disk_.read_piece_ != 0) capacity = std::min(capacity, disk_.read_piece_);
     return inner_->Read(buffer, capacity, got);
   }
   IoError Write(const char* data, size_t size) override {
@@ -139,21 +151,7 @@ class FaultyFile : public File {
   std::unique_ptr<File> inner_;
 };
 
-Op OpenOp(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::kRead:
-      return Op::kOpenRead;
-    case OpenMode::kAppend:
-      return Op::kOpenAppend;
-    case OpenMode::kCreate:
-      return Op::kOpenCreate;
-    case OpenMode::kUpdate:
-      return Op::kOpenUpdate;
-  }
-  return Op::kOpenRead;
-}
-
-class FaultyFolder : public Folder {
+class FaultyDisk::FaultyFolder : public Folder {
  public:
   FaultyFolder(FaultyDisk& disk, std::string path, std::unique_ptr<Folder> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
@@ -207,7 +205,7 @@ class FaultyFolder : public Folder {
     fits = true;
     const std::string path = Entry(relative);
     if (IoError code = disk_.Fault(Op::kReadFile, path); code != IoError::kNone) return code;
-    if (disk_.read_piece() == 0) return inner_->ReadFile(relative, limit, bytes, fits);
+    if (disk_.read_piece_ == 0) return inner_->ReadFile(relative, limit, bytes, fits);
     // Read through a file of this disk, whose reads come in pieces, with the size the system
     // gives, as the real disks read.
     std::unique_ptr<File> file;
@@ -230,8 +228,6 @@ class FaultyFolder : public Folder {
   std::string path_;
   std::unique_ptr<Folder> inner_;
 };
-
-}  // namespace
 
 void FaultyDisk::Before(Op op, std::string path_part, std::function<void()> action) {
   actions_.push_back({op, std::move(path_part), std::move(action)});
@@ -341,7 +337,7 @@ IoError FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
                              std::unique_ptr<File>& file) {
   file.reset();
   if (IoError code = Fault(OpenOp(mode), path); code != IoError::kNone) return code;
-  if ((mode == OpenMode::kAppend || mode == OpenMode::kUpdate) && WriteProtected(ToInner(path))) {
+  if (mode == OpenMode::kUpdate && WriteProtected(ToInner(path))) {
     return NoteFailure(IoError::kAccessDenied);
   }
   std::unique_ptr<File> inner;

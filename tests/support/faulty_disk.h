@@ -23,7 +23,6 @@ enum class Op {
   kRename,
   kTruncate,
   kOpenRead,
-  kOpenAppend,
   kOpenCreate,
   kOpenUpdate,
   kRead,
@@ -69,7 +68,6 @@ class FaultyDisk : public Disk {
   // Every read of a file opened through this disk returns at most `size` bytes, as FUSE and
   // network file systems may; 0 for the whole of what was asked.
   void SetReadPiece(size_t size) { read_piece_ = size; }
-  size_t read_piece() const { return read_piece_; }
   // Operations performed so far, failed ones included.
   int operations() const { return operations_; }
   // The operations performed, one line each: "Open /path", "Read /path", ...
@@ -88,8 +86,12 @@ class FaultyDisk : public Disk {
   IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
 
-  // The injected failure for `op` on `path`, or IoError::kNone; counts the operation. Used by
-  // open files and folders.
+ private:
+  // The files and folders it opens, which fail through it.
+  class FaultyFile;
+  class FaultyFolder;
+
+  // The injected failure for `op` on `path`, or IoError::kNone; counts the operation.
   IoError Fault(Op op, const std::string& path);
   // A path as given, for the inner disk; a path from it, as shown.
   std::string ToInner(const std::string& path) const;
@@ -101,7 +103,6 @@ class FaultyDisk : public Disk {
                    const std::function<IoError(std::unique_ptr<File>&)>& open,
                    std::unique_ptr<File>& file);
 
- private:
   struct Rule {
     Op op;
     std::string path_part;

@@ -142,10 +142,9 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
   file.Close();
   EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
 
-  file.Append();
-  file.WriteLine("+0");
-  file.Close();
-  EXPECT_EQ(tree.Read("out.txt").substr(tree.Read("out.txt").size() - 4), "+0\r\n");
+  // A name that is taken is never written over: the file stays as it was.
+  EXPECT_EQ(Raised([&] { file.Rewrite().WriteLine("+0"); }), IoError::kFileExists);
+  EXPECT_EQ(tree.Read("out.txt"), "first\r\n\r\n" + big + "\r\n\xEF\xE0\r\n");
 }
 
 TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {

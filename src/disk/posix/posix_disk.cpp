@@ -267,8 +267,6 @@ int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::kRead:
       return O_RDONLY;
-    case OpenMode::kAppend:
-      return O_WRONLY | O_APPEND | O_NOFOLLOW;
     case OpenMode::kCreate:
       return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case OpenMode::kUpdate:

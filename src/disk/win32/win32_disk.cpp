@@ -391,9 +391,6 @@ void ModeOf(OpenMode mode, ACCESS_MASK& access, ULONG& disposition) {
   switch (mode) {
     case OpenMode::kRead:
       break;
-    case OpenMode::kAppend:
-      access = GENERIC_WRITE;
-      break;
     case OpenMode::kCreate:
       access = GENERIC_WRITE;
       disposition = FILE_CREATE;
@@ -404,7 +401,7 @@ void ModeOf(OpenMode mode, ACCESS_MASK& access, ULONG& disposition) {
   }
 }
 
-bool AtEnd(OpenMode mode) { return mode == OpenMode::kAppend || mode == OpenMode::kUpdate; }
+bool AtEnd(OpenMode mode) { return mode == OpenMode::kUpdate; }
 
 // Deletes the regular file `name` of `dir` through a handle to the name itself; a folder is
 // refused at the open, as DeleteFileW refuses it.

@@ -31,7 +31,6 @@ class TApplication {
   // The caption of plain message boxes and of the default error box; also the name.
   void SetTitle(std::string_view title);
   const std::string& Title() const { return title_; }
-  void SetVersion(std::string_view version);
 
   // The first form created is the main form; the application owns every form.
   template <class Form, class... Args>

@@ -20,13 +20,9 @@ struct BackendAccess {
   static const std::vector<TControl*>& Controls(const TForm& form) { return form.controls_; }
 };
 
-inline Peer& PeerOf(const TControl& control) { return BackendAccess::PeerOf(control); }
-
 // The form's controls that take part in its tab order, in that order.
 std::vector<TControl*> TabOrdered(const TForm& form);
 
-// The program's bytes as a person should see them, in UTF-8.
-std::string ShownUtf8(std::string_view bytes);
 // A box's text as shown: in UTF-8, its lines separated by LF.
 std::string ShownBoxText(std::string_view text);
 

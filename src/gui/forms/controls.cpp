@@ -19,10 +19,8 @@ std::vector<TControl*> TabOrdered(const TForm& form) {
   return order;
 }
 
-std::string ShownUtf8(std::string_view bytes) { return sheaf::DisplayUtf8(bytes); }
-
 std::string ShownBoxText(std::string_view text) {
-  std::string shown = ShownUtf8(text);
+  std::string shown = sheaf::ShownUtf8(text);
   std::string lines;
   lines.reserve(shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {

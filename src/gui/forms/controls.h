@@ -39,11 +39,25 @@ class TControl : public TObject {
   int tab_order_ = -1;
 };
 
+// The words of a memo's context menu, in UTF-8, each with its access key after '&'.
+struct MemoMenuWords {
+  std::string undo;
+  std::string redo;
+  std::string cut;
+  std::string copy;
+  std::string paste;
+  std::string erase;
+  std::string select_all;
+};
+
 // A multi-line plain-text box. Lines are shown as they are when valid UTF-8, else as
 // Windows-1251; the user may edit what is shown.
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& parent);
+  // The words of the context menu where the layer draws it (Qt). Windows' edit control has a
+  // menu of its own, in the system's language, and takes none.
+  void SetMenuWords(MemoMenuWords words);
   // Puts `lines` in the box in one go, in place of its text; the list is freed on return.
   void SetLines(sheaf::LineList lines);
   // What the box holds now, as shown and edited, in UTF-8.
@@ -75,10 +89,10 @@ class TButton : public TControl {
   TNotifyEvent OnClick;
 };
 
-enum class TColor { kBtnFace };
 enum class TPosition { kDesigned, kScreenCenter };
 
-// A top-level window holding controls at fixed places: resizing it moves none of them.
+// A top-level window holding controls at fixed places: resizing it moves none of them. Its
+// background is the face colour of dialogs and buttons.
 class TForm : public TControl {
  public:
   TForm();
@@ -90,7 +104,6 @@ class TForm : public TControl {
   void SetOuterSize(int width, int height);
   void SetClientSize(int width, int height);
   void SetPosition(TPosition position);
-  void SetColor(TColor color);
   // Falls back to a face of the same widths where `name` is missing, else to the platform's.
   void SetFont(std::string_view name, int points);
 

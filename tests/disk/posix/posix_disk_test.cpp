@@ -181,7 +181,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   const std::vector<Case> cases = {
       {"missing", [&] { return disk.OpenTree(tree.Path("none"), opened); }, IoError::kFileNotFound,
        ENOENT},
-      {"a folder to write", [&] { return disk.Open(tree.Path("folder"), OpenMode::kAppend, file); },
+      {"a folder to write", [&] { return disk.Open(tree.Path("folder"), OpenMode::kUpdate, file); },
        IoError::kAccessDenied, EISDIR},
       {"a pipe", [&] { return disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file); },
        IoError::kAccessDenied, 0},
@@ -245,8 +245,8 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   std::unique_ptr<File> file;
   // Without a writer on the other end, a blocking open would hang here.
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kRead, file), IoError::kAccessDenied);
-  // No reader: ENXIO, the device that is not there.
-  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kAppend, file), static_cast<IoError>(55));
+  // Open for reading and writing, a pipe needs no other end; it is then refused as no file.
+  EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kUpdate, file), IoError::kAccessDenied);
   EXPECT_EQ(disk.Open(tree.Path("pipe.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   const auto here = OpenedFolder(disk, tree.Path(""));
   EXPECT_EQ(here->CopyIn(*here, "pipe.vkp", "copy.vkp", at_source), IoError::kAccessDenied);
@@ -307,14 +307,14 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
   const auto in = OpenedFolder(disk, tree.Path("in"));
 
   std::unique_ptr<File> file;
-  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kAppend, OpenMode::kUpdate}) {
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kUpdate}) {
     EXPECT_EQ(in->Open("link.vkp", mode, file), IoError::kAccessDenied) << int(mode);
   }
   EXPECT_EQ(in->Open("dangling.vkp", OpenMode::kCreate, file), IoError::kFileExists);
   const auto top = OpenedFolder(disk, tree.Path(""));
   EXPECT_EQ(in->CopyIn(*top, "source.vkp", "dangling.vkp", at_source), IoError::kFileExists);
   EXPECT_EQ(in->ClearReadOnly("link.vkp"), IoError::kAccessDenied);
-  EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kAppend, file), IoError::kAccessDenied);
+  EXPECT_EQ(disk.Open(tree.Path("in/link.vkp"), OpenMode::kUpdate, file), IoError::kAccessDenied);
   EXPECT_EQ(disk.Open(tree.Path("in/dangling.vkp"), OpenMode::kCreate, file), IoError::kFileExists);
   EXPECT_FALSE(tree.Exists("gone"));
   // Nor is a link followed on the way beneath the folder, or out of it.

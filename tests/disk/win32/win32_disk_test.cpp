@@ -149,8 +149,8 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
        [&] { return folder->CopyIn(*folder, "file.vkp", "taken.vkp", at_source); }},
       {"open a missing file", IoError::kFileNotFound,
        [&] { return disk_.Open(At("missing.vkp"), OpenMode::kRead, file); }},
-      {"append to a missing file", IoError::kFileNotFound,
-       [&] { return disk_.Open(At("missing.vkp"), OpenMode::kAppend, file); }},
+      {"update a missing file", IoError::kFileNotFound,
+       [&] { return disk_.Open(At("missing.vkp"), OpenMode::kUpdate, file); }},
       {"copy a missing file", IoError::kFileNotFound,
        [&] { return folder->CopyIn(*folder, "missing.vkp", "new.vkp", at_source); }},
       {"delete a missing file", IoError::kFileNotFound,
@@ -274,7 +274,7 @@ TEST_F(Win32DiskTest, DeviceNamesAreFilesLikeAnyOther) {
     ASSERT_EQ(file->Write("made", 4), IoError::kNone);
     ASSERT_EQ(file->Close(), IoError::kNone);
     EXPECT_EQ(FileBytes(WideAt(wide)), "made");
-    ASSERT_EQ(disk_.Open(At(name), OpenMode::kAppend, file), IoError::kNone);
+    ASSERT_EQ(disk_.Open(At(name), OpenMode::kUpdate, file), IoError::kNone);
     ASSERT_EQ(file->Write("+", 1), IoError::kNone);
     ASSERT_EQ(file->Close(), IoError::kNone);
     ASSERT_EQ(disk_.Open(At(name), OpenMode::kRead, file), IoError::kNone);
@@ -531,7 +531,8 @@ TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
   ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!");
 
-  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kAppend, file), IoError::kNone);
+  // Written without a read first, an update still goes at the end.
+  ASSERT_EQ(disk_.Open(At("f.vkp"), OpenMode::kUpdate, file), IoError::kNone);
   ASSERT_EQ(file->Write("+", 1), IoError::kNone);
   ASSERT_EQ(file->Close(), IoError::kNone);
   EXPECT_EQ(FileBytes(WideAt(L"f.vkp")), "abQX!+");

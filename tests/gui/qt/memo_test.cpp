@@ -257,7 +257,7 @@ TEST_P(EditTest, ChangesTheLinesAndTheClipboardAsAMemoDoes) {
 
   c.act(box);
 
-  EXPECT_EQ(Shown(form_->Memo2), c.after);
+  EXPECT_EQ(LinesOf(form_->Memo2), c.after);
   EXPECT_EQ(Clipboard(), c.clipboard);
 }
 
@@ -324,7 +324,7 @@ TEST_P(MenuTest, OffersTheMemoCommandsInRussian) {
     EXPECT_EQ(enabled, (std::vector<std::string>{"Вы&резать", "&Копировать", "Вст&авить",
                                                  "&Удалить", "Выделить &все"}));
   }
-  EXPECT_EQ(Shown(form_->Memo2), c.after);
+  EXPECT_EQ(LinesOf(form_->Memo2), c.after);
   EXPECT_EQ(Clipboard(), c.clipboard);
 }
 
@@ -346,8 +346,8 @@ TEST_F(MemoTest, TabAndShiftTabMoveTheFocusAndTypeNothing) {
   EXPECT_TRUE(Box(form.Memo2)->hasFocus());
   Key(Box(form.Memo2), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(upper->hasFocus());
-  EXPECT_EQ(Shown(form.Memo1), Lines{"a.vkp"});
-  EXPECT_EQ(Shown(form.Memo2), Lines{});
+  EXPECT_EQ(LinesOf(form.Memo1), Lines{"a.vkp"});
+  EXPECT_EQ(LinesOf(form.Memo2), Lines{});
 }
 
 TEST_F(MemoTest, IsAFlatBoxInTheWindowsFontAndColours) {
@@ -408,7 +408,7 @@ TEST_F(MemoTest, FillsInOneGoWithBothScrollBarsAndNoWrapping) {
   // A second fill replaces the text, and nothing of either is left to undo.
   Fill(form.Memo2, {"x"});
   Key(box, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Shown(form.Memo2), Lines{"x"});
+  EXPECT_EQ(LinesOf(form.Memo2), Lines{"x"});
 }
 
 // Lines too long to lay out at once are shown shortened, and read, copied and edited whole.
@@ -437,7 +437,7 @@ const LongCase kLongLines[] = {
 TEST_P(LongLineTest, IsReadCopiedAndEditedWhole) {
   const LongCase& c = GetParam();
   MemoBox* box = Filled({"short", c.bytes, "last"});
-  EXPECT_EQ(Shown(form_->Memo2), (Lines{"short", c.whole, "last"}));
+  EXPECT_EQ(LinesOf(form_->Memo2), (Lines{"short", c.whole, "last"}));
   // What the box lays out is short, and valid: no character is split.
   EXPECT_LE(box->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 1UL),
             static_cast<long>(forms::LongLines::kShownBytes + 5));
@@ -449,18 +449,19 @@ TEST_P(LongLineTest, IsReadCopiedAndEditedWhole) {
 
   // Cut, undone: the line comes back whole; typed into, it keeps its hidden rest.
   Key(box, Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(Shown(form_->Memo2), Lines{});
+  EXPECT_EQ(LinesOf(form_->Memo2), Lines{});
   Key(box, Qt::Key_Z, Qt::ControlModifier);
   Key(box, Qt::Key_Home, Qt::ControlModifier);
   Key(box, Qt::Key_Down);
   QTest::keyClicks(box, "X");
-  EXPECT_EQ(Shown(form_->Memo2), (Lines{"short", "X" + c.whole, "last"}));
+  EXPECT_EQ(LinesOf(form_->Memo2), (Lines{"short", "X" + c.whole, "last"}));
 
   // Pasted back, the whole text is shortened again and still reads whole.
   Key(box, Qt::Key_End, Qt::ControlModifier);
   Key(box, Qt::Key_Return);
   Key(box, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Shown(form_->Memo2), (Lines{"short", "X" + c.whole, "last", "short", c.whole, "last"}));
+  EXPECT_EQ(LinesOf(form_->Memo2),
+            (Lines{"short", "X" + c.whole, "last", "short", c.whole, "last"}));
   EXPECT_LE(box->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 4UL),
             static_cast<long>(forms::LongLines::kShownBytes + 5));
 }
@@ -471,14 +472,14 @@ TEST_F(MemoTest, KeepsTheTextsOwnPrivateUseCharacters) {
   const std::string own = "a\xF3\xB0\x80\x80z";  // U+F0000, the first placeholder's code
   const std::string long_line(10000, 'L');
   MemoBox* box = Filled({long_line, own});
-  EXPECT_EQ(Shown(form_->Memo2), (Lines{long_line, own}));
+  EXPECT_EQ(LinesOf(form_->Memo2), (Lines{long_line, own}));
 
   // U+F0002: the code the pasted long line would take next, the long line above having U+F0001.
   SetClipboard(long_line + "\n" + "b\xF3\xB0\x80\x82z");
   Key(box, Qt::Key_End, Qt::ControlModifier);
   Key(box, Qt::Key_Return);
   Key(box, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Shown(form_->Memo2), (Lines{long_line, own, long_line, "b\xF3\xB0\x80\x82z"}));
+  EXPECT_EQ(LinesOf(form_->Memo2), (Lines{long_line, own, long_line, "b\xF3\xB0\x80\x82z"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Memo, LongLineTest, ::testing::ValuesIn(kLongLines),

@@ -57,6 +57,31 @@ TEST_F(WindowTest, IsAnOrdinaryResizableWindowOfTheDescribedClientSizeCentred) {
   EXPECT_NE(GetClassLongPtrW(window, GCLP_HICONSM), 0);
 }
 
+// Erasing the window's background, which DefWindowProc does with the class brush, paints the
+// face colour of dialogs and buttons.
+TEST_F(WindowTest, BackgroundIsTheDialogFace) {
+  TForm1& form = Open();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 1;
+  info.bmiHeader.biHeight = 1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP pixel = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(pixel, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  const HGDIOBJ before = SelectObject(memory, pixel);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  SetPixel(memory, 0, 0, face ^ 0xFFFFFF);
+  SendMessageW(forms::HandleOf(form), WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+  EXPECT_EQ(GetPixel(memory, 0, 0), face);
+  SelectObject(memory, before);
+  DeleteDC(memory);
+  DeleteObject(pixel);
+}
+
 TEST_F(WindowTest, ControlsAreTheSystemsOwnWithTheMemoStyles) {
   TForm1& form = Open();
   // Wine's EDIT takes WS_BORDER out of its style word and draws that border itself; what is
@@ -112,7 +137,7 @@ TEST_F(WindowTest, MemoIsReadBackFromTheControl) {
   lines.Add("second");
   lines.Add(std::string(70000, 'x'));
   form.Memo2.SetLines(std::move(lines));
-  ASSERT_EQ(Shown(form.Memo2),
+  ASSERT_EQ(LinesOf(form.Memo2),
             (std::vector<std::string>{"патч", "second", std::string(70000, 'x')}));
 
   SendMessageW(memo, EM_SETSEL, 0, 0);
@@ -121,8 +146,8 @@ TEST_F(WindowTest, MemoIsReadBackFromTheControl) {
   SendMessageW(memo, EM_SETSEL, end, end);
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"!\r\nend"));
 
-  EXPECT_EQ(Shown(form.Memo2), (std::vector<std::string>{"й", "патч", "second",
-                                                         std::string(70000, 'x') + "!", "end"}));
+  EXPECT_EQ(LinesOf(form.Memo2), (std::vector<std::string>{"й", "патч", "second",
+                                                           std::string(70000, 'x') + "!", "end"}));
   SetWindowTextW(memo, L"");
   EXPECT_EQ(form.Memo2.LineCount(), 0u);
 }

@@ -30,11 +30,7 @@ TApplication::~TApplication() { Application = nullptr; }
 
 void TApplication::SetTitle(std::string_view title) {
   title_ = title;
-  QCoreApplication::setApplicationName(ShownText(title));
-}
-
-void TApplication::SetVersion(std::string_view version) {
-  QCoreApplication::setApplicationVersion(ShownText(version));
+  QCoreApplication::setApplicationName(ShownQString(title));
 }
 
 int TApplication::Run() {

@@ -8,14 +8,16 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+#include <utility>
 
+#include "base/display_text.h"
 #include "gui/forms/qt/memo_box.h"
 #include "gui/forms/qt/peer.h"
 
 namespace forms {
 
-QString ShownText(std::string_view bytes) {
-  const std::string utf8 = ShownUtf8(bytes);
+QString ShownQString(std::string_view bytes) {
+  const std::string utf8 = sheaf::ShownUtf8(bytes);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -43,6 +45,10 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 TMemo::TMemo(TForm& parent)
     : TControl(&parent, std::make_unique<WidgetPeer>(new MemoBox(WidgetOf(parent)))) {}
 
+void TMemo::SetMenuWords(MemoMenuWords words) {
+  As<MemoBox>(*this)->SetMenuWords(std::move(words));
+}
+
 void TMemo::SetLines(sheaf::LineList lines) { As<MemoBox>(*this)->Fill(lines); }
 
 size_t TMemo::LineCount() const { return As<MemoBox>(*this)->LineCount(); }
@@ -67,7 +73,7 @@ TLabel::TLabel(TForm& parent)
 
 void TLabel::SetCaption(std::string_view caption) {
   auto* label = As<QLabel>(*this);
-  label->setText(ShownText(caption));
+  label->setText(ShownQString(caption));
   label->adjustSize();
 }
 
@@ -78,27 +84,22 @@ TButton::TButton(TForm& parent)
 }
 
 void TButton::SetCaption(std::string_view caption) {
-  As<QPushButton>(*this)->setText(ShownText(caption));
+  As<QPushButton>(*this)->setText(ShownQString(caption));
 }
 
-TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {}
+TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {
+  // A form has the face colour of dialogs and buttons, as the platform's own forms.
+  WidgetOf(*this)->setBackgroundRole(QPalette::Button);
+  WidgetOf(*this)->setAutoFillBackground(true);
+}
 
 TForm::~TForm() = default;
 
 void TForm::SetCaption(std::string_view caption) {
-  WidgetOf(*this)->setWindowTitle(ShownText(caption));
+  WidgetOf(*this)->setWindowTitle(ShownQString(caption));
 }
 
 void TForm::SetClientSize(int width, int height) { WidgetOf(*this)->resize(width, height); }
-
-void TForm::SetColor(TColor color) {
-  switch (color) {
-    case TColor::kBtnFace:
-      WidgetOf(*this)->setBackgroundRole(QPalette::Button);
-      break;
-  }
-  WidgetOf(*this)->setAutoFillBackground(true);
-}
 
 void TForm::SetFont(std::string_view name, int points) {
   QFont font;

@@ -32,7 +32,7 @@ QStyle::StandardPixmap IconOf(BoxIcon icon) {
 
 void ShowSystemBox(const BoxRequest& request) {
   QDialog box(QApplication::activeWindow());
-  box.setWindowTitle(ShownText(request.title));
+  box.setWindowTitle(ShownQString(request.title));
   auto* grid = new QGridLayout(&box);
   grid->setSizeConstraint(QLayout::SetFixedSize);
   if (request.icon != BoxIcon::kNone) {
@@ -65,7 +65,7 @@ void ShowSystemBox(const BoxRequest& request) {
 
 std::string SelectDirectory(std::string_view caption) {
   const QString chosen = QFileDialog::getExistingDirectory(
-      QApplication::activeWindow(), ShownText(caption), QString(), QFileDialog::ShowDirsOnly);
+      QApplication::activeWindow(), ShownQString(caption), QString(), QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty()) return {};
   return QDir::toNativeSeparators(QDir::cleanPath(chosen)).toLocal8Bit().toStdString();
 }

@@ -256,18 +256,18 @@ void MemoBox::keyPressEvent(QKeyEvent* event) {
 void MemoBox::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const bool selected = hasSelectedText();
-  const auto add = [&](const char* caption, bool enabled, auto command) {
-    menu.addAction(QString::fromUtf8(caption), this, command)->setEnabled(enabled);
+  const auto add = [&](const std::string& caption, bool enabled, auto command) {
+    menu.addAction(QString::fromStdString(caption), this, command)->setEnabled(enabled);
   };
-  add("&Отменить", isUndoAvailable(), [this] { undo(); });
-  add("&Повторить", isRedoAvailable(), [this] { redo(); });
+  add(menu_words_.undo, isUndoAvailable(), [this] { undo(); });
+  add(menu_words_.redo, isRedoAvailable(), [this] { redo(); });
   menu.addSeparator();
-  add("Вы&резать", selected, [this] { cut(); });
-  add("&Копировать", selected, [this] { copy(); });
-  add("Вст&авить", SendScintilla(SCI_CANPASTE) != 0, [this] { paste(); });
-  add("&Удалить", selected, [this] { removeSelectedText(); });
+  add(menu_words_.cut, selected, [this] { cut(); });
+  add(menu_words_.copy, selected, [this] { copy(); });
+  add(menu_words_.paste, SendScintilla(SCI_CANPASTE) != 0, [this] { paste(); });
+  add(menu_words_.erase, selected, [this] { removeSelectedText(); });
   menu.addSeparator();
-  add("Выделить &все", length() > 0, [this] { selectAll(); });
+  add(menu_words_.select_all, length() > 0, [this] { selectAll(); });
   menu.exec(event->globalPos());
 }
 

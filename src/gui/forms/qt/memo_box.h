@@ -3,8 +3,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <string>
+#include <utility>
 
 #include "base/line_list.h"
+#include "gui/forms/controls.h"
 #include "gui/forms/qt/long_lines.h"
 
 namespace forms {
@@ -15,6 +17,7 @@ class MemoBox : public QsciScintilla {
  public:
   explicit MemoBox(QWidget* parent);
 
+  void SetMenuWords(MemoMenuWords words) { menu_words_ = std::move(words); }
   // Replaces the text with `lines` in one go, as a fresh box: nothing to undo.
   void Fill(const sheaf::LineList& lines);
   // What the box holds, line by line, in UTF-8; long lines whole.
@@ -39,6 +42,7 @@ class MemoBox : public QsciScintilla {
 
   // Pasting adds long lines too, from a const hook.
   mutable LongLines long_lines_;
+  MemoMenuWords menu_words_;
 };
 
 }  // namespace forms

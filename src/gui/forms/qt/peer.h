@@ -16,10 +16,10 @@ struct WidgetPeer : Peer {
 
 // The Qt widget behind a control.
 inline QWidget* WidgetOf(const TControl& control) {
-  return static_cast<WidgetPeer&>(PeerOf(control)).widget;
+  return static_cast<WidgetPeer&>(BackendAccess::PeerOf(control)).widget;
 }
 
-// The program's bytes as they are shown.
-QString ShownText(std::string_view bytes);
+// The program's bytes as they are shown, as Qt holds text.
+QString ShownQString(std::string_view bytes);
 
 }  // namespace forms

@@ -27,9 +27,6 @@ TApplication::~TApplication() { Application = nullptr; }
 
 void TApplication::SetTitle(std::string_view title) { title_ = title; }
 
-// The version is the version resource's, which the system shows.
-void TApplication::SetVersion(std::string_view) {}
-
 int TApplication::Run() {
   if (forms_.empty()) return 0;
   forms_.front()->Show();

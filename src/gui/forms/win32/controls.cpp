@@ -26,7 +26,7 @@ std::unique_ptr<WindowPeer> NativeControl(const TForm& parent, const wchar_t* wi
 }
 
 WindowPeer& PeerOfControl(const TControl& control) {
-  return static_cast<WindowPeer&>(PeerOf(control));
+  return static_cast<WindowPeer&>(BackendAccess::PeerOf(control));
 }
 
 // Where the window goes at its parent's DPI.
@@ -88,6 +88,9 @@ TMemo::TMemo(TForm& parent)
   // The default limit is 30,000 characters; a merged file is far longer.
   SendMessageW(HandleOf(*this), EM_SETLIMITTEXT, 0, 0);
 }
+
+// The edit control's own menu is shown, in the system's words.
+void TMemo::SetMenuWords(MemoMenuWords) {}
 
 void TMemo::SetLines(sheaf::LineList lines) {
   std::wstring text;

@@ -33,11 +33,12 @@ struct FormPeer : WindowPeer {
   HFONT font = nullptr;
   std::wstring face;
   int points = 0;
-  HBRUSH background = nullptr;
   SIZE client{};
 };
 
-FormPeer& PeerOfForm(const TForm& form) { return static_cast<FormPeer&>(PeerOf(form)); }
+FormPeer& PeerOfForm(const TForm& form) {
+  return static_cast<FormPeer&>(BackendAccess::PeerOf(form));
+}
 
 // The form's face at its DPI, or the system's message font where the face is missing.
 HFONT CreateFormFont(const FormPeer& peer, UINT dpi) {
@@ -114,14 +115,6 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
         return TRUE;
       }
       break;
-    case WM_ERASEBKGND:
-      if (peer != nullptr && peer->background != nullptr) {
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wparam), &client, peer->background);
-        return 1;
-      }
-      break;
     case WM_DPICHANGED:
       if (peer != nullptr && peer->form != nullptr) {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -156,7 +149,8 @@ void RegisterFormClass() {
                                                        GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     form_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // A form has the face colour of dialogs and buttons, as the platform's own forms.
+    form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     form_class.lpszClassName = kFormClass;
     return RegisterClassExW(&form_class) != 0;
   }();
@@ -189,15 +183,6 @@ void TForm::SetClientSize(int width, int height) {
   FormPeer& peer = PeerOfForm(*this);
   peer.client = {width, height};
   SetClientSizeAt(peer, DpiOf(peer.handle));
-}
-
-void TForm::SetColor(TColor color) {
-  switch (color) {
-    case TColor::kBtnFace:
-      PeerOfForm(*this).background = GetSysColorBrush(COLOR_BTNFACE);
-      break;
-  }
-  InvalidateRect(HandleOf(*this), nullptr, TRUE);
 }
 
 void TForm::SetFont(std::string_view name, int points) {

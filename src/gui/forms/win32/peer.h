@@ -20,7 +20,7 @@ struct WindowPeer : Peer {
 
 // The window behind a control.
 inline HWND HandleOf(const TControl& control) {
-  return static_cast<WindowPeer&>(PeerOf(control)).handle;
+  return static_cast<WindowPeer&>(BackendAccess::PeerOf(control)).handle;
 }
 
 // The window that owns the program's boxes and folder browser: the first form still open.

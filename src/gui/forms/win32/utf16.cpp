@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "base/display_text.h"
 #include "base/win32/utf16.h"
 #include "gui/forms/win32/peer.h"
 
@@ -8,13 +9,13 @@ namespace forms {
 std::wstring Wide(std::string_view utf8) {
   std::wstring wide;
   // The layer is given UTF-8; anything else is shown by the display rule rather than lost.
-  if (!sheaf::Widen(utf8, wide)) sheaf::Widen(ShownUtf8(utf8), wide);
+  if (!sheaf::Widen(utf8, wide)) sheaf::Widen(sheaf::ShownUtf8(utf8), wide);
   return wide;
 }
 
 std::string Utf8(std::wstring_view wide) { return sheaf::Narrow(wide); }
 
-std::wstring ShownWide(std::string_view bytes) { return Wide(ShownUtf8(bytes)); }
+std::wstring ShownWide(std::string_view bytes) { return Wide(sheaf::ShownUtf8(bytes)); }
 
 std::string WindowText(HWND window) {
   std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1);

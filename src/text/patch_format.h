@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace sheaf {
+
+// The byte that ends a patch's text: what follows it is never read.
+inline constexpr char kEndOfText = 0x1A;
+
+// What each staged copy of a patch ends with, after its text: an empty line and "+0", each with
+// its CR LF, as a text file writes them.
+inline constexpr std::string_view kCopyMarker = "\r\n+0\r\n";
+
+}  // namespace sheaf
