@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  SetUpApplication(application);
   // A box would wait for a user; the time is the build's and the drawing's.
   std::vector<forms::BoxRequest> boxes;
   forms::SetMessageBoxFunction([&boxes](const forms::BoxRequest& box) { boxes.push_back(box); });

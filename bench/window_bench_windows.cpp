@@ -87,7 +87,6 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
 int main(int argc, char** argv) {
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  SetUpApplication(application);
   const std::string root = (std::filesystem::temp_directory_path() /
                             ("sheafwright-bench-" + std::to_string(GetCurrentProcessId())))
                                .string();
