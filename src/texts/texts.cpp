@@ -65,25 +65,28 @@ std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmwa
   const auto count = [](uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
   };
-  std::string summary =
-      count(report.patches.size(), "patch", "patches") + " read, " +
-      count(report.Count(LineKind::kData), "byte range", "byte ranges") + " written, " +
-      count(report.Count(LineKind::kDirective), "directive", "directives") +
-      " noted: " + count(report.overlaps.size(), "overlap", "overlaps") + ", " +
-      count(report.mismatches.size(), "changed old bytes", "changed old bytes") + ", " +
-      count(report.double_writes.size(), "byte range written twice", "byte ranges written twice") +
-      ", " + count(report.Count(LineKind::kMalformed), "malformed line", "malformed lines") + ", " +
-      count(report.Count(LineKind::kNotUnderstood), "line not understood", "lines not understood") +
-      ", " + count(open_comments, "comment never closed", "comments never closed");
-  if (firmware) {
-    summary +=
-        ", " + count(firmware->differs.size(), "firmware difference", "firmware differences") +
-        ", " +
-        count(firmware->outside.size(), "line outside the firmware", "lines outside the firmware") +
-        "; " + count(firmware->patches_fitting, "patch fits", "patches fit") +
-        " the firmware wholly";
-  }
-  return summary;
+  const auto against_firmware = [&count, firmware]() -> std::string {
+    if (!firmware) return {};
+    return ", " + count(firmware->differs.size(), "firmware difference", "firmware differences") +
+           ", " +
+           count(firmware->outside.size(), "line outside the firmware",
+                 "lines outside the firmware") +
+           "; " + count(firmware->patches_fitting, "patch fits", "patches fit") +
+           " the firmware wholly";
+  };
+  return count(report.patches.size(), "patch", "patches") + " read, " +
+         count(report.Count(LineKind::kData), "byte range", "byte ranges") + " written, " +
+         count(report.Count(LineKind::kDirective), "directive", "directives") +
+         " noted: " + count(report.overlaps.size(), "overlap", "overlaps") + ", " +
+         count(report.mismatches.size(), "changed old bytes", "changed old bytes") + ", " +
+         count(report.double_writes.size(), "byte range written twice",
+               "byte ranges written twice") +
+         ", " + count(report.Count(LineKind::kMalformed), "malformed line", "malformed lines") +
+         ", " +
+         count(report.Count(LineKind::kNotUnderstood), "line not understood",
+               "lines not understood") +
+         ", " + count(open_comments, "comment never closed", "comments never closed") +
+         against_firmware();
 }
 
 const std::string_view kInfo = SHEAF_TITLE
