@@ -38,7 +38,8 @@ std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::s
   });
 }
 
-CheckResult RunCheck(Disk& disk, const std::string& source) {
+CheckResult RunCheck(Disk& disk, const std::string& source,
+                     const std::optional<FirmwareDump>& firmware) {
   CheckResult result;
   try {
     std::unique_ptr<Folder> tree;
@@ -69,6 +70,7 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
           file.Close();
         });
     result.report = checker.Finish();
+    if (firmware) result.firmware = CompareFirmware(result.report, disk, *firmware);
     result.outcome = CheckOutcome::kChecked;
   } catch (IoFailure& failure) {
     result.failure = std::move(failure);
@@ -81,10 +83,13 @@ CheckResult RunCheck(Disk& disk, const std::string& source) {
 
 }  // namespace
 
-CheckResult CheckFolder(Disk& disk, const std::string& folder) { return RunCheck(disk, folder); }
+CheckResult CheckFolder(Disk& disk, const std::string& folder,
+                        const std::optional<FirmwareDump>& firmware) {
+  return RunCheck(disk, folder, firmware);
+}
 
-CheckResult CheckProgramFolder(Disk& disk) {
-  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()));
+CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware) {
+  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware);
 }
 
 }  // namespace sheaf

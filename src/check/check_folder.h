@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "check/firmware.h"
 #include "check/patch_check.h"
 #include "disk/disk.h"
 #include "disk/io_failure.h"
@@ -17,17 +18,21 @@ enum class CheckOutcome {
 
 struct CheckResult {
   CheckOutcome outcome = CheckOutcome::kFailed;
-  CheckReport report;                // kChecked
-  std::optional<IoFailure> failure;  // kFailed
+  CheckReport report;                      // kChecked
+  std::optional<FirmwareReport> firmware;  // kChecked, when a dump was given
+  std::optional<IoFailure> failure;        // kFailed
 };
 
 // Reads the patches a build of `folder` would merge, in its order and with its choice between
 // two patches of one name (the first found), and holds them against each other. Reads the
 // patches where they are, and nothing outside the folder's tree: nothing is staged, locked or
-// written.
-CheckResult CheckFolder(Disk& disk, const std::string& folder);
+// written. With `firmware`, the patches are then held against that dump as well; a dump that
+// cannot be read fails the check.
+CheckResult CheckFolder(Disk& disk, const std::string& folder,
+                        const std::optional<FirmwareDump>& firmware = std::nullopt);
 
 // The same for the default patch folder.
-CheckResult CheckProgramFolder(Disk& disk);
+CheckResult CheckProgramFolder(Disk& disk,
+                               const std::optional<FirmwareDump>& firmware = std::nullopt);
 
 }  // namespace sheaf

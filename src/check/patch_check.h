@@ -160,6 +160,8 @@ class FindingList {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   bool operator==(const FindingList& other) const;
+  // The meetings and ranges the list is made from; null for a list no check made.
+  const std::shared_ptr<const Meetings>& meetings() const { return found_; }
 
  private:
   T Make(size_t at) const;

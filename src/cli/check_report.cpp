@@ -13,10 +13,12 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-void PutAddress(std::string& out, uint32_t address) {
-  char text[10] = {'0', 'x'};
-  for (int i = 0; i < 8; ++i) text[2 + i] = kDigits[(address >> (28 - 4 * i)) & 0xF];
-  out.append(text, sizeof text);
+// In 8 digits, or 9 for the end of a dump that reaches the address space's end.
+void PutAddress(std::string& out, uint64_t address) {
+  const int digits = address >> 32 ? 9 : 8;
+  char text[11] = {'0', 'x'};
+  for (int i = 0; i < digits; ++i) text[2 + i] = kDigits[(address >> 4 * (digits - 1 - i)) & 0xF];
+  out.append(text, 2 + digits);
 }
 
 void PutRange(std::string& out, uint32_t first, uint32_t last) {
@@ -58,12 +60,7 @@ class Printer {
 
   void Mismatches() {
     for (const OldBytesMismatch m : report_.mismatches) {
-      buffer_ += texts::kCheckMismatch;
-      PutLine(m.expecter);
-      buffer_ += texts::kCheckExpects;
-      PutHex(buffer_, m.expected);
-      buffer_ += texts::kCheckAt;
-      PutRange(buffer_, m.first, m.last);
+      PutExpected(texts::kCheckMismatch, m.expecter, m.expected, m.first, m.last);
       buffer_ += texts::kCheckWhere;
       PutLine(m.writer);
       buffer_ += texts::kCheckWrote;
@@ -89,6 +86,24 @@ class Printer {
     }
   }
 
+  void Firmware(const FirmwareReport& firmware) {
+    for (const FirmwareMismatch& m : firmware.differs) {
+      PutExpected(texts::kCheckFirmwareDiffers, m.line, m.expected, m.first, m.last);
+      buffer_ += texts::kCheckFirmwareHas;
+      PutHex(buffer_, m.firmware);
+      EndLine();
+    }
+    for (const OutsideFirmware& o : firmware.outside) {
+      buffer_ += texts::kCheckOutsideFirmware;
+      PutLine(o.line);
+      buffer_ += texts::kCheckWrites;
+      PutRange(buffer_, o.first, o.last);
+      buffer_ += texts::kCheckFirmwareEnds;
+      PutAddress(buffer_, firmware.end);
+      EndLine();
+    }
+  }
+
   void OpenComments() {
     for (uint32_t i = 0; i < report_.patches.size(); ++i) {
       const uint64_t line = report_.patches[i].open_comment_line;
@@ -99,13 +114,24 @@ class Printer {
     }
   }
 
-  void Summary() {
-    buffer_ += texts::CheckSummary(report_);
+  void Summary(const FirmwareReport* firmware) {
+    buffer_ += texts::CheckSummary(report_, firmware);
     EndLine();
   }
 
  private:
   static constexpr size_t kWriteSize = size_t(1) << 16;
+
+  // The start of a finding of old bytes: "KIND PATCH:LINE expects BYTES at RANGE".
+  void PutExpected(std::string_view kind, const PatchLineRef& at, std::string_view expected,
+                   uint32_t first, uint32_t last) {
+    buffer_ += kind;
+    PutLine(at);
+    buffer_ += texts::kCheckExpects;
+    PutHex(buffer_, expected);
+    buffer_ += texts::kCheckAt;
+    PutRange(buffer_, first, last);
+  }
 
   void PutLine(const PatchLineRef& at) {
     buffer_ += names_[at.patch];
@@ -128,7 +154,8 @@ class Printer {
 
 }  // namespace
 
-void PrintCheckReport(std::ostream& out, const CheckReport& report) {
+void PrintCheckReport(std::ostream& out, const CheckReport& report,
+                      const FirmwareReport* firmware) {
   Printer printer(out, report);
   printer.Overwrites(texts::kCheckOverlap, report.overlaps);
   printer.Mismatches();
@@ -136,11 +163,13 @@ void PrintCheckReport(std::ostream& out, const CheckReport& report) {
   printer.Lines(texts::kCheckMalformed, report.malformed);
   printer.Lines(texts::kCheckNotUnderstood, report.not_understood);
   printer.OpenComments();
-  printer.Summary();
+  if (firmware) printer.Firmware(*firmware);
+  printer.Summary(firmware);
 }
 
-bool HasConflicts(const CheckReport& report) {
-  return !report.overlaps.empty() || !report.mismatches.empty();
+bool HasConflicts(const CheckReport& report, const FirmwareReport* firmware) {
+  return !report.overlaps.empty() || !report.mismatches.empty() ||
+         (firmware && (!firmware->differs.empty() || !firmware->outside.empty()));
 }
 
 }  // namespace sheaf

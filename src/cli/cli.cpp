@@ -103,13 +103,15 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
   return kExitFailure;
 }
 
-int Check(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
-          std::ostream& err) {
-  const CheckResult result = folder ? CheckFolder(disk, *folder) : CheckProgramFolder(disk);
+int Check(Disk& disk, const std::optional<std::string>& folder,
+          const std::optional<FirmwareDump>& firmware, std::ostream& out, std::ostream& err) {
+  const CheckResult result =
+      folder ? CheckFolder(disk, *folder, firmware) : CheckProgramFolder(disk, firmware);
+  const FirmwareReport* against = result.firmware ? &*result.firmware : nullptr;
   switch (result.outcome) {
     case CheckOutcome::kChecked:
-      PrintCheckReport(out, result.report);
-      return HasConflicts(result.report) ? kExitConflicts : kExitMerged;
+      PrintCheckReport(out, result.report, against);
+      return HasConflicts(result.report, against) ? kExitConflicts : kExitMerged;
     case CheckOutcome::kNothingFound:
       Complain(err, NothingFound(folder));
       return kExitNothingFound;
@@ -129,10 +131,17 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     err << texts::kCliProgram << texts::kCliReportFailed << '\n';
     return kExitFailure;
   };
+  const auto usage_error = [&err](std::string_view words, std::string_view shown = {}) {
+    err << texts::kCliProgram << words << ShownOneLine(shown) << "\n" << texts::kCliUsage;
+    return kExitUsage;
+  };
   std::optional<std::string> folder;
+  std::optional<std::string> dump;
+  std::optional<std::string> base;
   bool options_done = false;
   bool check = false;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!options_done && arg == "--help") {
       out << texts::kCliUsage;
       return reported(kExitMerged);
@@ -143,21 +152,32 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     }
     if (!options_done && arg == "--check") {
       check = true;
+    } else if (!options_done && (arg == "--firmware" || arg == "--base")) {
+      if (i + 1 == args.size()) return usage_error(texts::kCliMissingValue, arg);
+      (arg == "--firmware" ? dump : base) = args[++i];
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      err << texts::kCliProgram << texts::kCliUnknownOption << ShownOneLine(arg) << "\n"
-          << texts::kCliUsage;
-      return kExitUsage;
+      return usage_error(texts::kCliUnknownOption, arg);
     } else if (folder) {
-      err << texts::kCliProgram << texts::kCliOneFolder << "\n" << texts::kCliUsage;
-      return kExitUsage;
+      return usage_error(texts::kCliOneFolder);
     } else {
       folder = arg;
     }
   }
 
-  const int status = check ? Check(disk, folder, out, err) : Merge(disk, folder, out, err);
+  if (base && !dump) return usage_error(texts::kCliBaseWithoutFirmware);
+  if (dump && !check) return usage_error(texts::kCliFirmwareWithoutCheck);
+  std::optional<FirmwareDump> firmware;
+  if (dump) {
+    const std::optional<uint32_t> address =
+        base ? ParseFirmwareBase(*base) : std::optional<uint32_t>(0);
+    if (!address) return usage_error(texts::kCliBadBase, *base);
+    firmware = FirmwareDump{*dump, *address};
+  }
+
+  const int status =
+      check ? Check(disk, folder, firmware, out, err) : Merge(disk, folder, out, err);
   return status == kExitFailure || status == kExitNothingFound ? status : reported(status);
 }
 

@@ -59,11 +59,20 @@ std::string_view MalformationWords(Malformation malformation) {
   return {};
 }
 
-std::string CheckSummary(const CheckReport& report) {
+std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware) {
   uint64_t open_comments = 0;
   for (const PatchSummary& patch : report.patches) open_comments += patch.open_comment_line != 0;
   const auto count = [](uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  const auto against_firmware = [&count, firmware]() -> std::string {
+    if (!firmware) return {};
+    return ", " + count(firmware->differs.size(), "firmware difference", "firmware differences") +
+           ", " +
+           count(firmware->outside.size(), "line outside the firmware",
+                 "lines outside the firmware") +
+           "; " + count(firmware->patches_fitting, "patch fits", "patches fit") +
+           " the firmware wholly";
   };
   return count(report.patches.size(), "patch", "patches") + " read, " +
          count(report.Count(LineKind::kData), "byte range", "byte ranges") + " written, " +
@@ -76,7 +85,8 @@ std::string CheckSummary(const CheckReport& report) {
          ", " +
          count(report.Count(LineKind::kNotUnderstood), "line not understood",
                "lines not understood") +
-         ", " + count(open_comments, "comment never closed", "comments never closed");
+         ", " + count(open_comments, "comment never closed", "comments never closed") +
+         against_firmware();
 }
 
 const std::string_view kInfo = SHEAF_TITLE

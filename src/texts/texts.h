@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/firmware.h"
 #include "check/patch_check.h"
 #include "disk/io_failure.h"
 #include "merge/build.h"
@@ -51,7 +52,7 @@ extern const std::string_view kInfo;
 // The command line's. Each of its messages begins with its name.
 inline constexpr std::string_view kCliProgram = "sheafwright-cli: ";
 inline constexpr std::string_view kCliUsage =
-    "Usage: sheafwright-cli [--check] [--] [FOLDER]\n"
+    "Usage: sheafwright-cli [--check [--firmware DUMP [--base ADDRESS]]] [--] [FOLDER]\n"
     "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
     "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
     "One build at a time runs in the program's folder; another one waits for it.\n"
@@ -59,6 +60,16 @@ inline constexpr std::string_view kCliUsage =
     "  --check    write nothing: read the patches a merge would take, in its order, and\n"
     "             report the bytes that two of them write, old bytes that an earlier patch\n"
     "             has changed, and lines that are malformed or not understood\n"
+    "  --firmware DUMP\n"
+    "             with --check: also hold the patches against DUMP, an image of the flash,\n"
+    "             patched in memory in the merge's order as a flasher would: report old\n"
+    "             bytes that no earlier line wrote and DUMP does not hold, and lines\n"
+    "             that write outside it (\"ends at\" is the address just past its last byte);\n"
+    "             the summary tells how many patches fit it wholly\n"
+    "  --base ADDRESS\n"
+    "             the address of DUMP's first byte, in hexadecimal (\"0x\" optional, at\n"
+    "             most FFFFFFFF); 0 without it. A line at address A with corrector C\n"
+    "             lands at offset A + C - ADDRESS of DUMP\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
@@ -68,10 +79,10 @@ inline constexpr std::string_view kCliUsage =
     "and paragraph separators and the byte-order mark as \\u2028, \\u2029 and \\uFEFF, and a\n"
     "backslash as \\\\; --check shows the lines it reports the same way.\n"
     "\n"
-    "Exit status: 0 merged, or checked with no overlap and no changed old bytes; 1 no patches\n"
-    "found; 2 failure; 3 overlaps or changed old bytes found; 4 merged, but the merged file\n"
-    "could not be confirmed on disk (it is in place, but may not survive a power cut);\n"
-    "64 usage error.\n";
+    "Exit status: 0 merged, or checked with nothing of status 3 found; 1 no patches found;\n"
+    "2 failure (a patch or DUMP that cannot be read); 3 overlaps, changed old bytes, or old\n"
+    "bytes or lines that do not fit DUMP found; 4 merged, but the merged file could not be\n"
+    "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error.\n";
 inline constexpr std::string_view kCliWaiting =
     "waiting for another build in this program folder to end";
 // Followed by the path and the failure's message.
@@ -82,6 +93,13 @@ inline constexpr std::string_view kCliReportFailed = "cannot write the report to
 // Followed by the option.
 inline constexpr std::string_view kCliUnknownOption = "unknown option ";
 inline constexpr std::string_view kCliOneFolder = "only one folder can be merged at a time";
+// Followed by the option.
+inline constexpr std::string_view kCliMissingValue = "missing value after ";
+inline constexpr std::string_view kCliFirmwareWithoutCheck = "--firmware goes with --check";
+inline constexpr std::string_view kCliBaseWithoutFirmware = "--base goes with --firmware";
+// Followed by the address given.
+inline constexpr std::string_view kCliBadBase =
+    "the base is hexadecimal, \"0x\" optional, at most FFFFFFFF: ";
 
 // The check's report, a finding a line.
 inline constexpr std::string_view kCheckOverlap = "overlap: ";
@@ -97,8 +115,14 @@ inline constexpr std::string_view kCheckAt = " at ";
 inline constexpr std::string_view kCheckWhere = ", where ";
 inline constexpr std::string_view kCheckWrote = " wrote ";
 inline constexpr std::string_view kCheckRangeDash = "\u2013";
+inline constexpr std::string_view kCheckFirmwareDiffers = "firmware differs: ";
+inline constexpr std::string_view kCheckFirmwareHas = ", the firmware has ";
+inline constexpr std::string_view kCheckOutsideFirmware = "outside firmware: ";
+inline constexpr std::string_view kCheckWrites = " writes ";
+inline constexpr std::string_view kCheckFirmwareEnds = ", the firmware ends at ";
 std::string_view MalformationWords(Malformation malformation);
-// The closing line: patches read, byte ranges written, findings by kind.
-std::string CheckSummary(const CheckReport& report);
+// The closing line: patches read, byte ranges written, findings by kind; with a firmware, those
+// against it and the patches that fit it.
+std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware = nullptr);
 
 }  // namespace sheaf::texts

@@ -6,13 +6,17 @@
 
 #include "cli/cli.h"
 #include "failure_text.h"
+#include "faulty_disk.h"
 #include "real_disk.h"
 #include "temp_tree.h"
+#include "texts/texts.h"
 
 namespace sheaf {
 namespace {
 
 using testing::CliFailure;
+using testing::FaultyDisk;
+using testing::Op;
 using testing::RealDisk;
 using testing::TempTree;
 
@@ -20,10 +24,12 @@ class CheckTest : public ::testing::Test {
  protected:
   CheckTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
 
-  int Check(const std::string& folder) {
+  int Check(const std::string& folder) { return Run({"--check", tree_.Path(folder)}, disk_); }
+
+  int Run(const std::vector<std::string>& args, Disk& disk) {
     out_.str("");
     err_.str("");
-    return RunCli({"--check", tree_.Path(folder)}, disk_, out_, err_);
+    return RunCli(args, disk, out_, err_);
   }
 
   TempTree tree_;
@@ -134,6 +140,92 @@ TEST_F(CheckTest, WritesNothingAndSaysWhenThereIsNothingToCheck) {
   EXPECT_EQ(Check("t"), kExitMerged);
   // No staging folder, no lock, no merged file, no patch folder.
   EXPECT_EQ(tree_.Names("prog"), std::vector<std::string>{});
+}
+
+// Against a firmware dump, after the other findings: each kind by first address, and the
+// summary ends with them and the patches that fit.
+TEST_F(CheckTest, HoldsThePatchesAgainstAFirmwareDump) {
+  tree_.Write("t/a.vkp", "10: 00 01\r\n");
+  tree_.Write("t/b.vkp", "11: 99 02\r\n12: 03\r\nhello\r\n");
+  tree_.Write("dump.bin", std::string("\x00\x11\x22", 3));
+  tree_.Write("fits.bin", std::string("\x00\x99\x22", 3));
+  struct Case {
+    std::string dump;
+    std::string base;
+    int status;
+    std::string findings;
+    std::string counts;
+  };
+  const std::vector<Case> cases = {
+      {"fits.bin", "10", kExitMerged, "",
+       "0 firmware differences, 0 lines outside the firmware; "
+       "2 patches fit the firmware wholly"},
+      {"dump.bin", "0x10", kExitConflicts,
+       "firmware differs: b.vkp:1 expects 99 at 0x00000011\u20130x00000011, the firmware has "
+       "11\n",
+       "1 firmware difference, 0 lines outside the firmware; 1 patch fits the firmware wholly"},
+      {"dump.bin", "0X12", kExitConflicts,
+       "outside firmware: a.vkp:1 writes 0x00000010\u20130x00000010, the firmware ends at "
+       "0x00000015\n"
+       "outside firmware: b.vkp:1 writes 0x00000011\u20130x00000011, the firmware ends at "
+       "0x00000015\n",
+       "0 firmware differences, 2 lines outside the firmware; 0 patches fit the firmware wholly"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dump + " at " + c.base);
+    EXPECT_EQ(Run({"--check", "--firmware", tree_.Path(c.dump), "--base", c.base, tree_.Path("t")},
+                  disk_),
+              c.status);
+    EXPECT_EQ(out_.str(),
+              "not understood: b.vkp:3: hello\n" + c.findings +
+                  "2 patches read, 3 byte ranges written, 0 directives noted: 0 overlaps, 0 "
+                  "changed old bytes, 0 byte ranges written twice, 0 malformed lines, 1 line not "
+                  "understood, 0 comments never closed, " +
+                  c.counts + "\n");
+    EXPECT_EQ(err_.str(), "");
+  }
+}
+
+// A dump that cannot be read fails the check by its name, and then nothing of the report is
+// printed: its findings against the firmware would be missing.
+TEST_F(CheckTest, ADumpThatCannotBeReadIsAFailure) {
+  tree_.Write("t/a.vkp", "10: 00 01\r\n");
+  tree_.Write("dump.bin", std::string(0x20, '\0'));
+  EXPECT_EQ(Run({"--check", "--firmware", tree_.Path("missing.bin"), tree_.Path("t")}, disk_),
+            kExitFailure);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("missing.bin") + ": " +
+                            CliFailure("File not found.", "No such file or directory") + "\n");
+
+  FaultyDisk disk(disk_);
+  disk.SetReadPiece(8);
+  disk.FailWhen(Op::kRead, "dump.bin", IoError::kIoError, 1);
+  EXPECT_EQ(Run({"--check", "--firmware", tree_.Path("dump.bin"), tree_.Path("t")}, disk),
+            kExitFailure);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("dump.bin") + ": I/O error 1117.\n");
+}
+
+TEST_F(CheckTest, FirmwareOptionsOutOfPlaceAreUsageErrors) {
+  tree_.Write("t/a.vkp", "10: 00 01\r\n");
+  tree_.Write("dump.bin", "");
+  const std::string dump = tree_.Path("dump.bin");
+  const std::string t = tree_.Path("t");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--check", "--firmware", dump, "--base", "0x1G", t},
+       "the base is hexadecimal, \"0x\" optional, at most FFFFFFFF: 0x1G\n"},
+      {{"--check", "--firmware", dump, "--base", "100000000", t},
+       "the base is hexadecimal, \"0x\" optional, at most FFFFFFFF: 100000000\n"},
+      {{"--firmware", dump, t}, "--firmware goes with --check\n"},
+      {{"--check", "--base", "10", t}, "--base goes with --firmware\n"},
+      {{"--check", t, "--firmware"}, "missing value after --firmware\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    EXPECT_EQ(Run(args, disk_), kExitUsage);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + message + std::string(texts::kCliUsage));
+  }
 }
 
 }  // namespace

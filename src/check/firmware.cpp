@@ -1,0 +1,172 @@
+#include "check/firmware.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "disk/io_failure.h"
+
+namespace sheaf {
+
+namespace {
+
+// What the dump is read in: a fixed piece, whatever its size.
+constexpr size_t kReadPiece = size_t(1) << 20;
+
+// A run of a line's old bytes that no earlier line wrote: the only bytes of it the dump speaks
+// for. Such runs of all lines are disjoint, as only the first line over a byte has it unwritten.
+struct Unwritten {
+  uint32_t first;
+  uint32_t last;
+  uint32_t range;
+};
+
+// The runs of every line with old bytes, by first address: each line's range less where the
+// sweep met it as the later one.
+std::vector<Unwritten> UnwrittenRuns(const Meetings& found) {
+  const RangeTable& ranges = found.ranges;
+  // The meetings of lines with old bytes by their later line, each line's by address.
+  std::vector<size_t> met;
+  for (size_t i = 0; i < found.met.size(); ++i) {
+    if (ranges[found.met[i].later].has_old) met.push_back(i);
+  }
+  std::stable_sort(met.begin(), met.end(), [&found](size_t x, size_t y) {
+    return found.met[x].later < found.met[y].later;
+  });
+  std::vector<Unwritten> runs;
+  size_t next = 0;
+  for (uint32_t r = 0; r < ranges.size(); ++r) {
+    if (!ranges[r].has_old) continue;
+    uint64_t from = ranges[r].first;
+    for (; next < met.size() && found.met[met[next]].later == r; ++next) {
+      const RangeMeeting& m = found.met[met[next]];
+      if (m.first > from) runs.push_back({static_cast<uint32_t>(from), m.first - 1, r});
+      from = uint64_t(m.last) + 1;
+    }
+    if (from <= ranges[r].last) runs.push_back({static_cast<uint32_t>(from), ranges[r].last, r});
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Unwritten& x, const Unwritten& y) { return x.first < y.first; });
+  return runs;
+}
+
+// A run found to differ, with the dump's bytes at `held_at` of what was held.
+struct Differing {
+  Unwritten run;
+  size_t held_at;
+};
+
+// Reads the dump from its start until it ends or reaches `needed` bytes, holding each run at
+// or above the base against it. Returns how many bytes were read.
+uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t needed,
+                  const RangeTable& ranges, const std::vector<Unwritten>& runs,
+                  std::vector<Differing>& differing, std::string& held) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  auto run = std::lower_bound(runs.begin(), runs.end(), base,
+                              [](const Unwritten& u, uint32_t at) { return u.first < at; });
+  size_t run_at = held.size();  // where the dump's bytes of the run at hand begin
+  bool differs = false;
+  uint64_t at = 0;  // the dump's offset of buffer[0]
+  while (at < needed) {
+    size_t got = 0;
+    ThrowIfFailed(file.Read(buffer.get(), kReadPiece, got), path);
+    // A short read is not the end: only one that finds nothing is.
+    if (got == 0) break;
+    const uint64_t end = at + got;
+    for (; run != runs.end() && run->first - base < end; ++run) {
+      const uint64_t from = std::max<uint64_t>(run->first - base, at);
+      const uint64_t past = std::min<uint64_t>(uint64_t(run->last) - base + 1, end);
+      const std::string_view dump(buffer.get() + (from - at), past - from);
+      differs |= dump != ranges.Expected(run->range, static_cast<uint32_t>(from + base),
+                                         static_cast<uint32_t>(past - 1 + base));
+      held.append(dump);
+      if (uint64_t(run->last) - base + 1 > end) break;  // it goes on in the next read
+      if (differs) {
+        differing.push_back({*run, run_at});
+      } else {
+        held.resize(run_at);
+      }
+      run_at = held.size();
+      differs = false;
+    }
+    at = end;
+  }
+  held.resize(run_at);
+  return at;
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseFirmwareBase(std::string_view text) {
+  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * 16 + digit;
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const FirmwareDump& dump) {
+  FirmwareReport result;
+  result.base = dump.base;
+  result.ranges = report.overlaps.meetings();
+  static const Meetings kNone;
+  const Meetings& found = result.ranges ? *result.ranges : kNone;
+  const RangeTable& ranges = found.ranges;
+  const uint32_t base = dump.base;
+
+  // Past the last byte a line at or above the base writes: the dump beyond it says nothing.
+  uint64_t needed = 0;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    if (ranges[i].first >= base) needed = std::max(needed, uint64_t(ranges[i].last) - base + 1);
+  }
+  const std::vector<Unwritten> runs = UnwrittenRuns(found);
+  std::vector<Differing> differing;
+  auto held = std::make_shared<std::string>();
+  std::unique_ptr<File> file;
+  ThrowIfFailed(disk.Open(dump.path, OpenMode::kRead, file), dump.path);
+  const uint64_t size = ReadDump(*file, dump.path, base, needed, ranges, runs, differing, *held);
+  ThrowIfFailed(file->Close(), dump.path);
+  result.end = base + size;
+
+  const auto outside = [&](uint32_t r) {
+    return ranges[r].first < base || uint64_t(ranges[r].last) - base >= size;
+  };
+  std::vector<bool> unfit(report.patches.size());
+  // By first address over place, the place in feed order breaking ties.
+  std::vector<uint64_t> out;
+  for (uint32_t r = 0; r < ranges.size(); ++r) {
+    if (outside(r)) out.push_back(uint64_t(ranges[r].first) << 32 | r);
+  }
+  std::sort(out.begin(), out.end());
+  for (const uint64_t key : out) {
+    const auto r = static_cast<uint32_t>(key);
+    result.outside.push_back({ranges.Line(r), ranges[r].first, ranges[r].last});
+    unfit[ranges[r].patch] = true;
+  }
+  for (const Differing& d : differing) {
+    if (outside(d.run.range)) continue;
+    result.differs.push_back(
+        {ranges.Line(d.run.range), d.run.first, d.run.last,
+         ranges.Expected(d.run.range, d.run.first, d.run.last),
+         std::string_view(held->data() + d.held_at, d.run.last - d.run.first + size_t(1))});
+    unfit[ranges[d.run.range].patch] = true;
+  }
+  result.patches_fitting = static_cast<uint64_t>(std::count(unfit.begin(), unfit.end(), false));
+  result.held = std::move(held);
+  return result;
+}
+
+}  // namespace sheaf

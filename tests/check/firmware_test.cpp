@@ -1,0 +1,239 @@
+#include "check/firmware.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check/check_folder.h"
+#include "faulty_disk.h"
+#include "hex_bytes.h"
+#include "real_disk.h"
+#include "temp_tree.h"
+
+namespace sheaf {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Patches = std::vector<std::pair<std::string, std::string>>;
+using testing::FaultyDisk;
+using testing::HexBytes;
+using testing::Op;
+using testing::RealDisk;
+using testing::TempTree;
+
+std::string Where(const CheckReport& report, PatchLineRef at) {
+  return report.patches[at.patch].name + ":" + std::to_string(at.line);
+}
+
+std::string Hex(uint64_t value) {
+  char text[16];
+  std::string hex(text, std::to_chars(text, text + sizeof text, value, 16).ptr);
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+// The findings against the firmware, and the check's own old bytes changed, which stand where
+// an earlier line wrote.
+Lines Findings(const CheckResult& result) {
+  const CheckReport& report = result.report;
+  Lines lines;
+  for (const OldBytesMismatch m : report.mismatches) {
+    lines.push_back("changed " + Where(report, m.expecter) + " " + Hex(m.first) + "-" +
+                    Hex(m.last));
+  }
+  for (const FirmwareMismatch& m : result.firmware->differs) {
+    lines.push_back("differs " + Where(report, m.line) + " " + Hex(m.first) + "-" + Hex(m.last) +
+                    " expects " + HexBytes(m.expected) + " has " + HexBytes(m.firmware));
+  }
+  for (const OutsideFirmware& o : result.firmware->outside) {
+    lines.push_back("outside " + Where(report, o.line) + " " + Hex(o.first) + "-" + Hex(o.last) +
+                    " end " + Hex(result.firmware->end));
+  }
+  return lines;
+}
+
+struct FirmwareCase {
+  const char* name;
+  Patches patches;  // merged in the order of their names
+  std::string dump;
+  uint32_t base;
+  Lines findings;
+  uint64_t fitting;
+};
+
+const std::string kDump("\x00\x11\x22\x33\x44\x55\x66\x77", 8);
+
+const std::vector<FirmwareCase> kCases = {
+    {"fits",
+     {{"a.vkp", "0: 0011 AABB\r\n4: 44 99\r\n"}, {"b.vkp", "6: 66 01\r\n"}},
+     kDump,
+     0,
+     {},
+     2},
+    // The whole run of old bytes is shown, the byte that matches too.
+    {"differs",
+     {{"a.vkp", "1: 1122 FFFF\r\n"}, {"b.vkp", "3: 33 01\r\n4: 4499 0000\r\n"}},
+     kDump,
+     0,
+     {"differs b.vkp:2 4-5 expects 4499 has 4455"},
+     1},
+    {"base and corrector",
+     {{"a.vkp", "+800\r\n802: 22 01\r\n"}, {"b.vkp", "+FF0\r\n13: 00 01\r\n"}},
+     kDump,
+     0x1000,
+     {"differs b.vkp:2 1003-1003 expects 00 has 33"},
+     1},
+    // Below the base, across the end (whose old bytes inside are not held against it), and new
+    // bytes only past it.
+    {"outside",
+     {{"a.vkp", "FF: 00 01\r\n"},
+      {"b.vkp", "105: 5566 0102\r\n"},
+      {"c.vkp", "107: 1100 0102\r\n"},
+      {"d.vkp", "200: 01\r\n"}},
+     kDump,
+     0x100,
+     {"outside a.vkp:1 FF-FF end 108", "outside c.vkp:1 107-108 end 108",
+      "outside d.vkp:1 200-200 end 108"},
+     1},
+    // Old bytes an earlier line wrote, of another patch or its own, are the check's; only the
+    // bytes none wrote are held against the dump.
+    {"in merge order",
+     {{"a.vkp", "2: 22 AA\r\n"},
+      {"b.vkp", "2: AA BB\r\n"},
+      {"c.vkp", "2: 22 CC\r\n"},
+      {"d.vkp", "1: 000000 DDDDDD\r\n"},
+      {"e.vkp", "5: 55 EE\r\n5: 00 FF\r\n"}},
+     kDump,
+     0,
+     {"changed c.vkp:1 2-2", "changed d.vkp:1 2-2", "changed e.vkp:2 5-5",
+      "differs d.vkp:1 1-1 expects 00 has 11", "differs d.vkp:1 3-3 expects 00 has 33"},
+     4},
+    {"new bytes only",
+     {{"a.vkp", "3: 99\r\n7: 0102\r\n"}, {"b.vkp", "0: 01\r\n"}},
+     kDump,
+     0,
+     {"outside a.vkp:2 7-8 end 8"},
+     1},
+    {"a dump of 0 bytes",
+     {{"a.vkp", "10: 00 01\r\n"}, {"b.vkp", "F: 01\r\n"}},
+     "",
+     0x10,
+     {"outside b.vkp:1 F-F end 10", "outside a.vkp:1 10-10 end 10"},
+     0},
+};
+
+class FirmwareTest : public ::testing::Test {
+ protected:
+  FirmwareTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
+
+  // The case's patches in a tree of their own, checked against its dump.
+  CheckResult Check(Disk& disk, const FirmwareCase& c, const std::string& folder) {
+    for (const auto& [name, bytes] : c.patches) tree_.Write(folder + "/t/" + name, bytes);
+    tree_.Write(folder + "/dump.bin", c.dump);
+    return CheckFolder(disk, tree_.Path(folder + "/t"),
+                       FirmwareDump{tree_.Path(folder + "/dump.bin"), c.base});
+  }
+
+  TempTree tree_;
+  RealDisk disk_;
+};
+
+// Each case read whole and, as some file systems give it, three bytes a read.
+TEST_F(FirmwareTest, HoldsThePatchesAgainstTheDumpInMergeOrder) {
+  for (const size_t piece : {size_t(0), size_t(3)}) {
+    for (size_t i = 0; i < kCases.size(); ++i) {
+      const FirmwareCase& c = kCases[i];
+      SCOPED_TRACE(std::string(c.name) + ", read piece " + std::to_string(piece));
+      FaultyDisk disk(disk_);
+      disk.SetReadPiece(piece);
+      const CheckResult result = Check(disk, c, std::to_string(piece) + "-" + std::to_string(i));
+      ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+      ASSERT_TRUE(result.firmware);
+      EXPECT_EQ(Findings(result), c.findings);
+      EXPECT_EQ(result.firmware->patches_fitting, c.fitting);
+    }
+  }
+}
+
+// Runs that cross from one read of the dump into the next, and the dump's last bytes.
+TEST_F(FirmwareTest, ComparesAcrossReadsToTheDumpsEnd) {
+  std::string dump(3 << 20, '\0');
+  for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i % 251);
+  const auto at = [&dump](size_t offset, size_t count) {
+    return HexBytes(dump.substr(offset, count));
+  };
+  const FirmwareCase c{
+      "large",
+      {{"a.vkp", "FFFFE: " + at(0xFFFFE, 4) + " 00000000\r\n" + "1FFFFF: " + at(0x1FFFFF, 2) +
+                     "00 000000\r\n" + "2FFFFD: " + at(0x2FFFFD, 3) + " 000000\r\n"}},
+      dump,
+      0,
+      {"differs a.vkp:2 1FFFFF-200001 expects " + at(0x1FFFFF, 2) + "00 has " + at(0x1FFFFF, 3)},
+      0};
+  const CheckResult result = Check(disk_, c, "large");
+  ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+  EXPECT_EQ(Findings(result), c.findings);
+}
+
+TEST_F(FirmwareTest, ADumpThatCannotBeReadFailsTheCheckByItsName) {
+  tree_.Write("t/a.vkp", "7: 77 01\r\n");
+  const FirmwareDump missing{tree_.Path("missing.bin"), 0};
+  CheckResult result = CheckFolder(disk_, tree_.Path("t"), missing);
+  EXPECT_EQ(result.outcome, CheckOutcome::kFailed);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->code(), IoError::kFileNotFound);
+  EXPECT_EQ(result.failure->path(), missing.path);
+
+  // A read that fails after the first.
+  tree_.Write("dump.bin", kDump);
+  FaultyDisk disk(disk_);
+  disk.SetReadPiece(3);
+  disk.FailWhen(Op::kRead, "dump.bin", IoError::kIoError, 1);
+  result = CheckFolder(disk, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
+  EXPECT_EQ(result.outcome, CheckOutcome::kFailed);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->code(), IoError::kIoError);
+  EXPECT_EQ(result.failure->path(), tree_.Path("dump.bin"));
+  EXPECT_FALSE(result.firmware);
+}
+
+#ifndef _WIN32
+// A dump of 1 GiB, sparse where ftruncate makes it so (where it is not, this writes 1 GiB):
+// read once in pieces, to its last bytes.
+TEST_F(FirmwareTest, ADumpOfAGibibyteIsReadToItsEnd) {
+  tree_.Write("t/a.vkp", "3FFFFFFE: 0000 0101\r\n40000000: 00 01\r\n3FFFFFF0: 01 02\r\n");
+  tree_.Write("dump.bin", "");
+  std::filesystem::resize_file(tree_.Path("dump.bin"), uint64_t(1) << 30);
+  const CheckResult result =
+      CheckFolder(disk_, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
+  ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+  EXPECT_EQ(Findings(result), (Lines{"differs a.vkp:3 3FFFFFF0-3FFFFFF0 expects 01 has 00",
+                                     "outside a.vkp:2 40000000-40000000 end 40000000"}));
+}
+#endif
+
+TEST(FirmwareBaseTest, IsHexadecimalWithinThirtyTwoBits) {
+  const std::vector<std::pair<std::string, std::optional<uint32_t>>> cases = {
+      {"0", 0},
+      {"0x1000", 0x1000},
+      {"0XA0000000", 0xA0000000},
+      {"a0000000", 0xA0000000},
+      {"00000000FFFFFFFF", 0xFFFFFFFF},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"100000000", std::nullopt},
+      {"-1", std::nullopt},
+      {"0x 10", std::nullopt},
+      {"10h", std::nullopt},
+  };
+  for (const auto& [text, base] : cases) EXPECT_EQ(ParseFirmwareBase(text), base) << text;
+}
+
+}  // namespace
+}  // namespace sheaf
