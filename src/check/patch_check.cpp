@@ -21,6 +21,12 @@ uint64_t CheckReport::Count(LineKind kind) const {
   return count;
 }
 
+uint64_t CheckReport::OpenComments() const {
+  uint64_t count = 0;
+  for (const PatchSummary& patch : patches) count += patch.open_comment_line != 0;
+  return count;
+}
+
 void RangeTable::Add(uint32_t first, uint32_t last, uint32_t patch, bool has_old, uint64_t line,
                      uint64_t bytes_at) {
   // Mapped large from the start: growing through smaller blocks would fault in each of their

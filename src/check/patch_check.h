@@ -208,6 +208,8 @@ struct CheckReport {
 
   // Lines of `kind` in all patches; those of kData are the byte ranges written.
   uint64_t Count(LineKind kind) const;
+  // Patches whose end leaves a block comment open.
+  uint64_t OpenComments() const;
   bool operator==(const CheckReport&) const = default;
 };
 

@@ -5,34 +5,18 @@
 #include <vector>
 
 #include "base/display_text.h"
+#include "cli/hex_text.h"
+#include "cli/report_order.h"
 #include "texts/texts.h"
 
 namespace sheaf {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-// In 8 digits, or 9 for the end of a dump that reaches the address space's end.
-void PutAddress(std::string& out, uint64_t address) {
-  const int digits = address >> 32 ? 9 : 8;
-  char text[11] = {'0', 'x'};
-  for (int i = 0; i < digits; ++i) text[2 + i] = kDigits[(address >> 4 * (digits - 1 - i)) & 0xF];
-  out.append(text, 2 + digits);
-}
-
 void PutRange(std::string& out, uint32_t first, uint32_t last) {
   PutAddress(out, first);
   out += texts::kCheckRangeDash;
   PutAddress(out, last);
-}
-
-void PutHex(std::string& out, std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
-  }
 }
 
 // Findings come by the hundred thousand: each is put together in one buffer, which goes out in
@@ -157,13 +141,7 @@ class Printer {
 void PrintCheckReport(std::ostream& out, const CheckReport& report,
                       const FirmwareReport* firmware) {
   Printer printer(out, report);
-  printer.Overwrites(texts::kCheckOverlap, report.overlaps);
-  printer.Mismatches();
-  printer.Overwrites(texts::kCheckDoubleWrite, report.double_writes);
-  printer.Lines(texts::kCheckMalformed, report.malformed);
-  printer.Lines(texts::kCheckNotUnderstood, report.not_understood);
-  printer.OpenComments();
-  if (firmware) printer.Firmware(*firmware);
+  PrintInReportOrder(printer, report, firmware);
   printer.Summary(firmware);
 }
 

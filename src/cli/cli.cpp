@@ -6,6 +6,7 @@
 #include "base/display_text.h"
 #include "check/check_folder.h"
 #include "cli/check_report.h"
+#include "cli/json_report.h"
 #include "merge/build.h"
 #include "merge/folders.h"
 #include "texts/texts.h"
@@ -103,23 +104,33 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
   return kExitFailure;
 }
 
+// `json`: the report as a JSON document, which a check with nothing to report on also writes.
 int Check(Disk& disk, const std::optional<std::string>& folder,
-          const std::optional<FirmwareDump>& firmware, std::ostream& out, std::ostream& err) {
+          const std::optional<FirmwareDump>& firmware, bool json, std::ostream& out,
+          std::ostream& err) {
   const CheckResult result =
       folder ? CheckFolder(disk, *folder, firmware) : CheckProgramFolder(disk, firmware);
   const FirmwareReport* against = result.firmware ? &*result.firmware : nullptr;
+  int status = kExitFailure;
   switch (result.outcome) {
     case CheckOutcome::kChecked:
-      PrintCheckReport(out, result.report, against);
-      return HasConflicts(result.report, against) ? kExitConflicts : kExitMerged;
+      status = HasConflicts(result.report, against) ? kExitConflicts : kExitMerged;
+      if (json) {
+        PrintJsonReport(out, result.report, against, status);
+      } else {
+        PrintCheckReport(out, result.report, against);
+      }
+      return status;
     case CheckOutcome::kNothingFound:
       Complain(err, NothingFound(folder));
-      return kExitNothingFound;
+      status = kExitNothingFound;
+      break;
     case CheckOutcome::kFailed:
+      PrintFailure(err, "", *result.failure, IsEmpty(folder));
       break;
   }
-  PrintFailure(err, "", *result.failure, IsEmpty(folder));
-  return kExitFailure;
+  if (json) PrintJsonStatus(out, status);
+  return status;
 }
 
 }  // namespace
@@ -140,6 +151,7 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
   std::optional<std::string> base;
   bool options_done = false;
   bool check = false;
+  bool json = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!options_done && arg == "--help") {
@@ -152,6 +164,8 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     }
     if (!options_done && arg == "--check") {
       check = true;
+    } else if (!options_done && arg == "--json") {
+      json = true;
     } else if (!options_done && (arg == "--firmware" || arg == "--base")) {
       if (i + 1 == args.size()) return usage_error(texts::kCliMissingValue, arg);
       (arg == "--firmware" ? dump : base) = args[++i];
@@ -168,6 +182,7 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
 
   if (base && !dump) return usage_error(texts::kCliBaseWithoutFirmware);
   if (dump && !check) return usage_error(texts::kCliFirmwareWithoutCheck);
+  if (json && !check) return usage_error(texts::kCliJsonWithoutCheck);
   std::optional<FirmwareDump> firmware;
   if (dump) {
     const std::optional<uint32_t> address =
@@ -177,8 +192,10 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
   }
 
   const int status =
-      check ? Check(disk, folder, firmware, out, err) : Merge(disk, folder, out, err);
-  return status == kExitFailure || status == kExitNothingFound ? status : reported(status);
+      check ? Check(disk, folder, firmware, json, out, err) : Merge(disk, folder, out, err);
+  // Without a JSON document, a failure or nothing found leaves nothing on standard output.
+  const bool printed = json || (status != kExitFailure && status != kExitNothingFound);
+  return printed ? reported(status) : status;
 }
 
 }  // namespace sheaf

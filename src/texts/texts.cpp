@@ -60,8 +60,6 @@ std::string_view MalformationWords(Malformation malformation) {
 }
 
 std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware) {
-  uint64_t open_comments = 0;
-  for (const PatchSummary& patch : report.patches) open_comments += patch.open_comment_line != 0;
   const auto count = [](uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
   };
@@ -85,7 +83,7 @@ std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmwa
          ", " +
          count(report.Count(LineKind::kNotUnderstood), "line not understood",
                "lines not understood") +
-         ", " + count(open_comments, "comment never closed", "comments never closed") +
+         ", " + count(report.OpenComments(), "comment never closed", "comments never closed") +
          against_firmware();
 }
 

@@ -52,7 +52,8 @@ extern const std::string_view kInfo;
 // The command line's. Each of its messages begins with its name.
 inline constexpr std::string_view kCliProgram = "sheafwright-cli: ";
 inline constexpr std::string_view kCliUsage =
-    "Usage: sheafwright-cli [--check [--firmware DUMP [--base ADDRESS]]] [--] [FOLDER]\n"
+    "Usage: sheafwright-cli [--check [--json] [--firmware DUMP [--base ADDRESS]]] [--]"
+    " [FOLDER]\n"
     "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
     "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
     "One build at a time runs in the program's folder; another one waits for it.\n"
@@ -70,6 +71,15 @@ inline constexpr std::string_view kCliUsage =
     "             the address of DUMP's first byte, in hexadecimal (\"0x\" optional, at\n"
     "             most FFFFFFFF); 0 without it. A line at address A with corrector C\n"
     "             lands at offset A + C - ADDRESS of DUMP\n"
+    "  --json     with --check: write the report as one JSON document, {\"findings\": [...],\n"
+    "             \"summary\": {...}, \"status\": N, \"meaning\": \"...\"}, a finding a line in\n"
+    "             the report's order, each with its \"kind\" as the report words it, its\n"
+    "             lines as {\"patch\": NAME, \"line\": N}, addresses as \"0x...\" and bytes as\n"
+    "             hexadecimal text. A name or line that is not valid UTF-8 is given as read\n"
+    "             in Windows-1251, with its bytes in hexadecimal beside it (\"patch_bytes\",\n"
+    "             \"text_bytes\"). With status 1 or 2 the document holds only \"status\" and\n"
+    "             \"meaning\", and a usage error writes none; messages go to standard error\n"
+    "             as without --json\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
@@ -97,6 +107,13 @@ inline constexpr std::string_view kCliOneFolder = "only one folder can be merged
 inline constexpr std::string_view kCliMissingValue = "missing value after ";
 inline constexpr std::string_view kCliFirmwareWithoutCheck = "--firmware goes with --check";
 inline constexpr std::string_view kCliBaseWithoutFirmware = "--base goes with --firmware";
+inline constexpr std::string_view kCliJsonWithoutCheck = "--json goes with --check";
+// What the exit status of a check means, in its JSON report.
+inline constexpr std::string_view kCliCheckedClean = "checked, nothing of status 3 found";
+inline constexpr std::string_view kCliNoPatches = "no patches found";
+inline constexpr std::string_view kCliCheckFailed = "failure, told on standard error";
+inline constexpr std::string_view kCliConflictsFound =
+    "overlaps, changed old bytes, or old bytes or lines that do not fit the firmware found";
 // Followed by the address given.
 inline constexpr std::string_view kCliBadBase =
     "the base is hexadecimal, \"0x\" optional, at most FFFFFFFF: ";

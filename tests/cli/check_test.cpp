@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -14,6 +16,7 @@
 namespace sheaf {
 namespace {
 
+using nlohmann::json;
 using testing::CliFailure;
 using testing::FaultyDisk;
 using testing::Op;
@@ -25,6 +28,18 @@ class CheckTest : public ::testing::Test {
   CheckTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
 
   int Check(const std::string& folder) { return Run({"--check", tree_.Path(folder)}, disk_); }
+
+  // The JSON report of a check, parsed back; each finding on a line of its own.
+  json CheckJson(std::vector<std::string> args, int status) {
+    args.insert(args.begin(), {"--check", "--json"});
+    EXPECT_EQ(Run(args, disk_), status);
+    EXPECT_EQ(err_.str(), "");
+    const std::string text = out_.str();
+    json document = json::parse(text);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_EQ(lines, document["findings"].empty() ? 1 : document["findings"].size() + 2);
+    return document;
+  }
 
   int Run(const std::vector<std::string>& args, Disk& disk) {
     out_.str("");
@@ -226,6 +241,154 @@ TEST_F(CheckTest, FirmwareOptionsOutOfPlaceAreUsageErrors) {
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str(), "sheafwright-cli: " + message + std::string(texts::kCliUsage));
   }
+}
+
+TEST_F(CheckTest, WritesTheReportAsOneJsonDocument) {
+  tree_.Write("t/a.vkp", "20: 0F 3C\r\n50: 01\r\n50: 02\r\n51: 0\r\nhello\r\n/* open\r\n");
+  tree_.Write("t/b.vkp", "20: 0F 5A\r\n");
+  const json document = CheckJson({tree_.Path("t")}, kExitConflicts);
+  EXPECT_EQ(document["findings"], json::parse(R"([
+    {"kind": "overlap", "earlier": {"patch": "a.vkp", "line": 1},
+     "later": {"patch": "b.vkp", "line": 1}, "first": "0x00000020", "last": "0x00000020"},
+    {"kind": "old bytes changed", "at": {"patch": "b.vkp", "line": 1}, "first": "0x00000020",
+     "last": "0x00000020", "expected": "0F", "writer": {"patch": "a.vkp", "line": 1},
+     "written": "3C"},
+    {"kind": "written twice", "earlier": {"patch": "a.vkp", "line": 2},
+     "later": {"patch": "a.vkp", "line": 3}, "first": "0x00000050", "last": "0x00000050"},
+    {"kind": "malformed", "at": {"patch": "a.vkp", "line": 4},
+     "problem": "odd number of hexadecimal digits", "text": "51: 0", "length": 5},
+    {"kind": "not understood", "at": {"patch": "a.vkp", "line": 5}, "text": "hello",
+     "length": 5},
+    {"kind": "comment never closed", "at": {"patch": "a.vkp", "line": 6}}
+  ])"));
+  EXPECT_EQ(document["summary"], json::parse(R"({
+    "patches": 2, "byte_ranges": 4, "directives": 0, "overlaps": 1, "changed_old_bytes": 1,
+    "written_twice": 1, "malformed": 1, "not_understood": 1, "comments_never_closed": 1,
+    "text": "2 patches read, 4 byte ranges written, 0 directives noted: 1 overlap, 1 changed old bytes, 1 byte range written twice, 1 malformed line, 1 line not understood, 1 comment never closed"
+  })"));
+  EXPECT_EQ(document["status"], kExitConflicts);
+  EXPECT_EQ(
+      document["meaning"],
+      "overlaps, changed old bytes, or old bytes or lines that do not fit the firmware found");
+
+  // The summary's text is the text report's last line.
+  EXPECT_EQ(Check("t"), kExitConflicts);
+  EXPECT_NE(out_.str().find("\n" + document["summary"]["text"].get<std::string>() + "\n"),
+            std::string::npos);
+}
+
+TEST_F(CheckTest, WritesTheFindingsAgainstAFirmwareDumpAsJson) {
+  tree_.Write("t/a.vkp", "10: 00 01\r\n");
+  tree_.Write("t/b.vkp", "11: 99 02\r\n12: 03\r\n");
+  tree_.Write("dump.bin", std::string("\x00\x11\x22", 3));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"10", R"([{"kind": "firmware differs", "at": {"patch": "b.vkp", "line": 1},
+                  "first": "0x00000011", "last": "0x00000011", "expected": "99",
+                  "firmware": "11"}])"},
+      {"0x12", R"([{"kind": "outside firmware", "at": {"patch": "a.vkp", "line": 1},
+                    "first": "0x00000010", "last": "0x00000010", "ends": "0x00000015"},
+                   {"kind": "outside firmware", "at": {"patch": "b.vkp", "line": 1},
+                    "first": "0x00000011", "last": "0x00000011", "ends": "0x00000015"}])"},
+  };
+  for (const auto& [base, findings] : cases) {
+    SCOPED_TRACE(base);
+    const json document = CheckJson(
+        {"--firmware", tree_.Path("dump.bin"), "--base", base, tree_.Path("t")}, kExitConflicts);
+    EXPECT_EQ(document["findings"], json::parse(findings));
+    const json& summary = document["summary"];
+    EXPECT_EQ(summary["firmware_differences"], base == "10" ? 1 : 0);
+    EXPECT_EQ(summary["outside_firmware"], base == "10" ? 0 : 2);
+    EXPECT_EQ(summary["patches_fitting_firmware"], base == "10" ? 1 : 0);
+  }
+}
+
+// What is not UTF-8 is shown as the text report reads it, and kept to the byte beside that;
+// what is, is kept as it is, escaped by JSON's rules only.
+TEST_F(CheckTest, KeepsEveryByteOfNamesAndLinesInJson) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string text;
+    std::string text_bytes;  // empty: none given
+    uint64_t length;
+  };
+  std::string zhe, pe, ef;
+  for (int i = 0; i < 200; ++i) zhe += "\xD0\x96";
+  for (int i = 0; i < 256; ++i) pe += "\xD0\xBF", ef += "EF";
+  const std::vector<Case> cases = {
+      {"Windows-1251", "\xEF\xF0\xE8\x01", "\xD0\xBF\xD1\x80\xD0\xB8\x01", "EFF0E801", 4},
+      {"Windows-1251 cut", std::string(300, '\xEF'), pe, ef, 300},
+      {"UTF-8 with controls", "\xD0\x96\t\"\\", "\xD0\x96\t\"\\", "", 5},
+      {"UTF-8 cut inside a character", "x" + zhe, "x" + zhe.substr(0, 254), "", 401},
+  };
+  // On Windows names are UTF-16 and reach the check as UTF-8.
+#ifdef _WIN32
+  const std::string name = "a.vkp";
+#else
+  const std::string name = "\xCF\xE0\xF2\xF7.vkp";
+#endif
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string folder = "lines" + std::to_string(i);
+    tree_.Write(folder + "/" + name, c.line + "\r\n");
+    const json finding = CheckJson({tree_.Path(folder)}, kExitMerged)["findings"].at(0);
+    EXPECT_EQ(finding["text"], c.text);
+    EXPECT_EQ(finding.contains("text_bytes"), !c.text_bytes.empty());
+    if (!c.text_bytes.empty()) {
+      EXPECT_EQ(finding["text_bytes"], c.text_bytes);
+    }
+    EXPECT_EQ(finding["length"], c.length);
+#ifndef _WIN32
+    EXPECT_EQ(finding["at"], json::parse(R"({"patch": "Патч.vkp", "patch_bytes": "CFE0F2F72E766B70",
+                                             "line": 1})"));
+#endif
+  }
+}
+
+// A check with nothing to report on still writes a document, with its status alone, after the
+// message on standard error; a usage error writes none.
+TEST_F(CheckTest, WritesTheStatusAsJsonWhenThereIsNoReport) {
+  tree_.MakeDir("empty");
+  tree_.Write("t/a.vkp", "10: 01\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string meaning;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{tree_.Path("empty")},
+       kExitNothingFound,
+       "no patches found",
+       "В выбранной директории нет vkp патчей"},
+      {{tree_.Path("missing")},
+       kExitFailure,
+       "failure, told on standard error",
+       tree_.Path("missing") + ": " + CliFailure("File not found.", "No such file or directory")},
+      {{"--firmware", tree_.Path("missing.bin"), tree_.Path("t")},
+       kExitFailure,
+       "failure, told on standard error",
+       tree_.Path("missing.bin") + ": " +
+           CliFailure("File not found.", "No such file or directory")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"--check", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args, disk_), c.status);
+    EXPECT_EQ(json::parse(out_.str()), json({{"status", c.status}, {"meaning", c.meaning}}));
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.message + "\n");
+  }
+
+  const json clean = CheckJson({tree_.Path("t")}, kExitMerged);
+  EXPECT_EQ(clean["findings"], json::array());
+  EXPECT_EQ(clean["meaning"], "checked, nothing of status 3 found");
+
+  EXPECT_EQ(Run({"--json", tree_.Path("t")}, disk_), kExitUsage);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: --json goes with --check\n" + std::string(texts::kCliUsage));
 }
 
 }  // namespace

@@ -124,10 +124,10 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
   EXPECT_EQ(Run({"--version"}), kExitMerged);
   EXPECT_EQ(out_.str(), "Sheafwright v2.0\n");
   EXPECT_EQ(Run({"--help"}), kExitMerged);
-  EXPECT_EQ(
-      out_.str().rfind(
-          "Usage: sheafwright-cli [--check [--firmware DUMP [--base ADDRESS]]] [--] [FOLDER]\n", 0),
-      0u);
+  EXPECT_EQ(out_.str().rfind("Usage: sheafwright-cli [--check [--json] [--firmware DUMP [--base "
+                             "ADDRESS]]] [--] [FOLDER]\n",
+                             0),
+            0u);
 }
 
 #ifndef _WIN32

@@ -1,0 +1,224 @@
+#include "cli/json_report.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/display_text.h"
+#include "cli/cli.h"
+#include "cli/hex_text.h"
+#include "cli/json_keys.h"
+#include "cli/report_order.h"
+#include "texts/texts.h"
+
+namespace sheaf {
+
+namespace {
+
+namespace keys = json_keys;
+
+// Keys in the order written here, which is the order a reader expects them in.
+using Json = nlohmann::ordered_json;
+
+std::string_view Meaning(int status) {
+  switch (status) {
+    case kExitNothingFound:
+      return texts::kCliNoPatches;
+    case kExitFailure:
+      return texts::kCliCheckFailed;
+    case kExitConflicts:
+      return texts::kCliConflictsFound;
+    default:
+      return texts::kCliCheckedClean;
+  }
+}
+
+// A finding's kind as the text report begins its line, without the ": " after it.
+std::string Kind(std::string_view report_words) {
+  return std::string(report_words.substr(0, report_words.size() - 2));
+}
+
+// Valid UTF-8 goes as it is. Other bytes go as the text report reads them (Windows-1251), and,
+// as that reading cannot be undone for certain, the bytes themselves beside it under the key
+// with kBytesSuffix: a script sees every name and can recover its bytes.
+void PutText(Json& to, const char* key, std::string_view bytes) {
+  if (IsValidUtf8(bytes)) {
+    to[key] = std::string(bytes);
+    return;
+  }
+  to[key] = ShownUtf8(bytes);
+  to[std::string(key) + keys::kBytesSuffix] = HexText(bytes);
+}
+
+Json Status(int status) {
+  Json json;
+  json[keys::kStatus] = status;
+  json[keys::kMeaning] = std::string(Meaning(status));
+  return json;
+}
+
+// Findings come by the hundred thousand: each is made and dumped on its own into one buffer,
+// which goes out in large writes, so that memory stays flat; only the punctuation between them
+// is written by hand. Each patch's name is made once.
+class JsonPrinter {
+ public:
+  JsonPrinter(std::ostream& out, const CheckReport& report) : out_(out), report_(report) {
+    for (const PatchSummary& patch : report.patches) {
+      Json name;
+      PutText(name, keys::kPatch, patch.name);
+      names_.push_back(std::move(name));
+    }
+    buffer_ = "{" + Json(keys::kFindings).dump() + ":[";
+  }
+  ~JsonPrinter() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+  JsonPrinter(const JsonPrinter&) = delete;
+  JsonPrinter& operator=(const JsonPrinter&) = delete;
+
+  void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
+    const std::string name = Kind(kind);
+    for (const Overwrite o : overwrites) {
+      Json json = Finding(name);
+      json[keys::kEarlier] = Line(o.earlier);
+      json[keys::kLater] = Line(o.later);
+      PutRange(json, o.first, o.last);
+      Put(json);
+    }
+  }
+
+  void Mismatches() {
+    const std::string name = Kind(texts::kCheckMismatch);
+    for (const OldBytesMismatch m : report_.mismatches) {
+      Json json = Expected(name, m.expecter, m.expected, m.first, m.last);
+      json[keys::kWriter] = Line(m.writer);
+      json[keys::kWritten] = HexText(m.written);
+      Put(json);
+    }
+  }
+
+  void Lines(std::string_view kind, const std::vector<LineFinding>& findings) {
+    const std::string name = Kind(kind);
+    for (const LineFinding& f : findings) {
+      Json json = Finding(name);
+      json[keys::kAt] = Line(f.at);
+      if (f.malformation != Malformation::kNone) {
+        json[keys::kProblem] = std::string(texts::MalformationWords(f.malformation));
+      }
+      // A long line is kept in part, to a whole character; its length tells it was cut.
+      PutText(json, keys::kText, f.size > f.text.size() ? WholeCharacters(f.text) : f.text);
+      json[keys::kLength] = f.size;
+      Put(json);
+    }
+  }
+
+  void OpenComments() {
+    const std::string name = Kind(texts::kCheckOpenComment);
+    for (uint32_t i = 0; i < report_.patches.size(); ++i) {
+      const uint64_t line = report_.patches[i].open_comment_line;
+      if (line == 0) continue;
+      Json json = Finding(name);
+      json[keys::kAt] = Line({i, line});
+      Put(json);
+    }
+  }
+
+  void Firmware(const FirmwareReport& firmware) {
+    const std::string differs = Kind(texts::kCheckFirmwareDiffers);
+    for (const FirmwareMismatch& m : firmware.differs) {
+      Json json = Expected(differs, m.line, m.expected, m.first, m.last);
+      json[keys::kFirmware] = HexText(m.firmware);
+      Put(json);
+    }
+    const std::string outside = Kind(texts::kCheckOutsideFirmware);
+    for (const OutsideFirmware& o : firmware.outside) {
+      Json json = Finding(outside);
+      json[keys::kAt] = Line(o.line);
+      PutRange(json, o.first, o.last);
+      json[keys::kEnds] = AddressText(firmware.end);
+      Put(json);
+    }
+  }
+
+  // The summary and the status, which close the document.
+  void End(const FirmwareReport* firmware, int status) {
+    Json summary;
+    summary[keys::kPatches] = report_.patches.size();
+    summary[keys::kByteRanges] = report_.Count(LineKind::kData);
+    summary[keys::kDirectives] = report_.Count(LineKind::kDirective);
+    summary[keys::kOverlaps] = report_.overlaps.size();
+    summary[keys::kChangedOldBytes] = report_.mismatches.size();
+    summary[keys::kWrittenTwice] = report_.double_writes.size();
+    summary[keys::kMalformed] = report_.Count(LineKind::kMalformed);
+    summary[keys::kNotUnderstood] = report_.Count(LineKind::kNotUnderstood);
+    summary[keys::kCommentsNeverClosed] = report_.OpenComments();
+    if (firmware) {
+      summary[keys::kFirmwareDifferences] = firmware->differs.size();
+      summary[keys::kOutsideFirmware] = firmware->outside.size();
+      summary[keys::kPatchesFitting] = firmware->patches_fitting;
+    }
+    summary[keys::kText] = texts::CheckSummary(report_, firmware);
+    Json rest;
+    rest[keys::kSummary] = std::move(summary);
+    rest.update(Status(status));
+    // The rest of the document's object, after the findings: its dump without the opening brace.
+    buffer_ += findings_ ? "\n]," : "],";
+    buffer_ += rest.dump().substr(1);
+    buffer_ += '\n';
+  }
+
+ private:
+  static constexpr size_t kWriteSize = size_t(1) << 16;
+
+  static Json Finding(const std::string& kind) {
+    Json json;
+    json[keys::kKind] = kind;
+    return json;
+  }
+
+  static void PutRange(Json& json, uint32_t first, uint32_t last) {
+    json[keys::kFirst] = AddressText(first);
+    json[keys::kLast] = AddressText(last);
+  }
+
+  // A finding of old bytes: the line that expects them, what it expects, and where.
+  Json Expected(const std::string& kind, const PatchLineRef& at, std::string_view expected,
+                uint32_t first, uint32_t last) const {
+    Json json = Finding(kind);
+    json[keys::kAt] = Line(at);
+    PutRange(json, first, last);
+    json[keys::kExpected] = HexText(expected);
+    return json;
+  }
+
+  Json Line(const PatchLineRef& at) const {
+    Json json = names_[at.patch];
+    json[keys::kLine] = at.line;
+    return json;
+  }
+
+  void Put(const Json& finding) {
+    buffer_ += findings_++ ? ",\n" : "\n";
+    buffer_ += finding.dump();
+    if (buffer_.size() < kWriteSize) return;
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+  std::ostream& out_;
+  const CheckReport& report_;
+  std::vector<Json> names_;
+  std::string buffer_;
+  uint64_t findings_ = 0;
+};
+
+}  // namespace
+
+void PrintJsonReport(std::ostream& out, const CheckReport& report, const FirmwareReport* firmware,
+                     int status) {
+  JsonPrinter printer(out, report);
+  PrintInReportOrder(printer, report, firmware);
+  printer.End(firmware, status);
+}
+
+void PrintJsonStatus(std::ostream& out, int status) { out << Status(status).dump() << '\n'; }
+
+}  // namespace sheaf
