@@ -5,10 +5,10 @@
 
 #include "base/display_text.h"
 #include "check/check_folder.h"
-#include "cli/check_report.h"
 #include "cli/json_report.h"
 #include "merge/build.h"
 #include "merge/folders.h"
+#include "texts/check_report.h"
 #include "texts/texts.h"
 #include "version.h"
 
@@ -118,7 +118,7 @@ int Check(Disk& disk, const std::optional<std::string>& folder,
       if (json) {
         PrintJsonReport(out, result.report, against, status);
       } else {
-        PrintCheckReport(out, result.report, against);
+        PrintCheckReport(out, CliReportWords(), result.report, against);
       }
       return status;
     case CheckOutcome::kNothingFound:

@@ -6,9 +6,9 @@
 
 #include "base/display_text.h"
 #include "cli/cli.h"
-#include "cli/hex_text.h"
 #include "cli/json_keys.h"
-#include "cli/report_order.h"
+#include "texts/hex_text.h"
+#include "texts/report_order.h"
 #include "texts/texts.h"
 
 namespace sheaf {
@@ -215,7 +215,7 @@ class JsonPrinter {
 void PrintJsonReport(std::ostream& out, const CheckReport& report, const FirmwareReport* firmware,
                      int status) {
   JsonPrinter printer(out, report);
-  PrintInReportOrder(printer, report, firmware);
+  PrintInReportOrder(printer, CliReportWords(), report, firmware);
   printer.End(firmware, status);
 }
 

@@ -59,8 +59,13 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
   try {
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
+      std::vector<size_t>& starts = result.copy_starts;
+      starts.reserve(patches.size());
       StageCopies(tree, staging, patches, options.largest_held_patch,
-                  [&lines](TextFile& copy) { copy.ReadLines(lines); });
+                  [&lines, &starts](TextFile& copy) {
+                    starts.push_back(lines.Count());
+                    copy.ReadLines(lines);
+                  });
       deleting = StartDeletingCopies(staging, patches, left);
       result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
     } else {
@@ -109,6 +114,7 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
       // What the lists hold is of no use now, and emptying the staging folder wants memory.
       result.staged_names.Clear();
       result.merged_lines.Clear();
+      result.copy_starts = {};
       staging.EmptyQuietly();
       throw;
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/line_list.h"
 #include "disk/disk.h"
@@ -43,8 +44,10 @@ struct BuildResult {
   // The number of copies merged, set once the staged copies are listed: two patches of one
   // name merge as one.
   std::optional<int32_t> count;
-  LineList staged_names;             // in merge order
-  LineList merged_lines;             // the merged file's body, when kept
+  LineList staged_names;  // in merge order
+  LineList merged_lines;  // the merged file's body, when kept
+  // With the merged lines: where each copy's lines begin among them, in merge order.
+  std::vector<size_t> copy_starts;
   std::string merged_path;           // kMerged
   std::optional<IoFailure> failure;  // kFailed; kUnreadableCopy: the copy, by its path
   // kMerged: the merged file is in place, but flushing its folder afterwards failed, so it may

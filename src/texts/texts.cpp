@@ -87,6 +87,46 @@ std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmwa
          against_firmware();
 }
 
+std::string_view FindingMalformationWords(Malformation malformation) {
+  switch (malformation) {
+    case Malformation::kNone:
+      break;
+    case Malformation::kAddressTooWide:
+      return "адрес длиннее 32 бит";
+    case Malformation::kCorrectorTooWide:
+      return "поправка адреса длиннее 32 бит";
+    case Malformation::kOddDigits:
+      return "нечётное число шестнадцатеричных цифр";
+    case Malformation::kLengthMismatch:
+      return "старые и новые байты разной длины";
+    case Malformation::kOutsideAddressSpace:
+      return "байты за пределами 32-битного адресного пространства";
+  }
+  return {};
+}
+
+// Each count after its words, so that no number needs a word form of its own.
+std::string FindingsSummary(const CheckReport& report, const FirmwareReport* firmware) {
+  const auto count = [](std::string_view words, uint64_t n) {
+    return std::string(words) + ": " + std::to_string(n);
+  };
+  std::string summary = count("Прочитано патчей", report.patches.size()) + ", " +
+                        count("записано диапазонов байт", report.Count(LineKind::kData)) + ", " +
+                        count("директив", report.Count(LineKind::kDirective)) + ". " +
+                        count("Пересечений", report.overlaps.size()) + ", " +
+                        count("изменённых старых байт", report.mismatches.size()) + ", " +
+                        count("диапазонов, записанных дважды", report.double_writes.size()) + ", " +
+                        count("строк с ошибкой", report.Count(LineKind::kMalformed)) + ", " +
+                        count("непонятных строк", report.Count(LineKind::kNotUnderstood)) + ", " +
+                        count("незакрытых комментариев", report.OpenComments()) + ".";
+  if (firmware) {
+    summary += " " + count("Несовпадений с прошивкой", firmware->differs.size()) + ", " +
+               count("строк вне прошивки", firmware->outside.size()) + ", " +
+               count("патчей, целиком подходящих к прошивке", firmware->patches_fitting) + ".";
+  }
+  return summary;
+}
+
 const std::string_view kInfo = SHEAF_TITLE
     "\r"
     "Автор и разработчик: Sheafwright\r"

@@ -49,6 +49,41 @@ inline constexpr std::string_view kMenuSelectAll = "Выделить &все";
 // About the program; its lines end with a single CR.
 extern const std::string_view kInfo;
 
+// The findings window's.
+inline constexpr std::string_view kCheckButton = "Проверить";
+inline constexpr std::string_view kFindingsTitle = "Проверка патчей";
+inline constexpr std::string_view kFirmwareLabel = "Прошивка:";
+inline constexpr std::string_view kBaseLabel = "База (hex):";
+inline constexpr std::string_view kCompareButton = "Сверить";
+inline constexpr std::string_view kCloseButton = "Закрыть";
+inline constexpr std::string_view kChooseFirmware = "Выберите файл прошивки";
+inline constexpr std::string_view kNoFirmwareChosen = "Укажите файл прошивки";
+// Followed by the base as typed.
+inline constexpr std::string_view kBadBase =
+    "База - шестнадцатеричный адрес, \"0x\" можно не писать, не больше FFFFFFFF: ";
+// Followed by the dump's path, ": " and the failure's message.
+inline constexpr std::string_view kFirmwareUnreadable = "Не удалось прочитать прошивку ";
+// Its findings, a finding a line: the facts of the command line's report, in Russian.
+inline constexpr std::string_view kFindingOverlap = "пересечение: ";
+inline constexpr std::string_view kFindingDoubleWrite = "записано дважды: ";
+inline constexpr std::string_view kFindingMismatch = "изменены старые байты: ";
+inline constexpr std::string_view kFindingMalformed = "ошибка в строке: ";
+inline constexpr std::string_view kFindingNotUnderstood = "непонятная строка: ";
+inline constexpr std::string_view kFindingOpenComment = "комментарий не закрыт: ";
+inline constexpr std::string_view kFindingFirmwareDiffers = "не совпадает с прошивкой: ";
+inline constexpr std::string_view kFindingOutsideFirmware = "вне прошивки: ";
+inline constexpr std::string_view kFindingAnd = " и ";
+inline constexpr std::string_view kFindingWrite = " пишут ";
+inline constexpr std::string_view kFindingExpects = " ожидает ";
+inline constexpr std::string_view kFindingAt = " по адресам ";
+inline constexpr std::string_view kFindingWhere = ", а ";
+inline constexpr std::string_view kFindingWrote = " записал ";
+inline constexpr std::string_view kFindingFirmwareHas = ", в прошивке ";
+inline constexpr std::string_view kFindingWrites = " пишет ";
+inline constexpr std::string_view kFindingFirmwareEnds = ", прошивка кончается на ";
+std::string_view FindingMalformationWords(Malformation malformation);
+std::string FindingsSummary(const CheckReport& report, const FirmwareReport* firmware = nullptr);
+
 // The command line's. Each of its messages begins with its name.
 inline constexpr std::string_view kCliProgram = "sheafwright-cli: ";
 inline constexpr std::string_view kCliUsage =

@@ -2,20 +2,20 @@
 
 #include "check/firmware.h"
 #include "check/patch_check.h"
-#include "texts/texts.h"
+#include "texts/check_report.h"
 
 namespace sheaf {
 
 // The order of a check's findings, which the text and the JSON report keep alike: each kind
 // through its printer's call, those against the firmware last.
 template <class Printer>
-void PrintInReportOrder(Printer& printer, const CheckReport& report,
+void PrintInReportOrder(Printer& printer, const ReportWords& words, const CheckReport& report,
                         const FirmwareReport* firmware) {
-  printer.Overwrites(texts::kCheckOverlap, report.overlaps);
+  printer.Overwrites(words.overlap, report.overlaps);
   printer.Mismatches();
-  printer.Overwrites(texts::kCheckDoubleWrite, report.double_writes);
-  printer.Lines(texts::kCheckMalformed, report.malformed);
-  printer.Lines(texts::kCheckNotUnderstood, report.not_understood);
+  printer.Overwrites(words.double_write, report.double_writes);
+  printer.Lines(words.malformed, report.malformed);
+  printer.Lines(words.not_understood, report.not_understood);
   printer.OpenComments();
   if (firmware) printer.Firmware(*firmware);
 }

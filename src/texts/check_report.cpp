@@ -1,12 +1,12 @@
-#include "cli/check_report.h"
+#include "texts/check_report.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
 #include "base/display_text.h"
-#include "cli/hex_text.h"
-#include "cli/report_order.h"
+#include "texts/hex_text.h"
+#include "texts/report_order.h"
 #include "texts/texts.h"
 
 namespace sheaf {
@@ -23,10 +23,14 @@ void PutRange(std::string& out, uint32_t first, uint32_t last) {
 // large writes, and each patch's name is made readable once.
 class Printer {
  public:
-  Printer(std::ostream& out, const CheckReport& report) : out_(out), report_(report) {
+  Printer(const std::function<void(std::string_view)>& write, const ReportWords& words,
+          const CheckReport& report)
+      : write_(write), words_(words), report_(report) {
     for (const PatchSummary& patch : report.patches) names_.push_back(ShownOneLine(patch.name));
   }
-  ~Printer() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+  ~Printer() {
+    if (!buffer_.empty()) write_(buffer_);
+  }
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
@@ -34,9 +38,9 @@ class Printer {
     for (const Overwrite o : overwrites) {
       buffer_ += kind;
       PutLine(o.earlier);
-      buffer_ += texts::kCheckAnd;
+      buffer_ += words_.and_word;
       PutLine(o.later);
-      buffer_ += texts::kCheckWrite;
+      buffer_ += words_.write;
       PutRange(buffer_, o.first, o.last);
       EndLine();
     }
@@ -44,10 +48,10 @@ class Printer {
 
   void Mismatches() {
     for (const OldBytesMismatch m : report_.mismatches) {
-      PutExpected(texts::kCheckMismatch, m.expecter, m.expected, m.first, m.last);
-      buffer_ += texts::kCheckWhere;
+      PutExpected(words_.mismatch, m.expecter, m.expected, m.first, m.last);
+      buffer_ += words_.where;
       PutLine(m.writer);
-      buffer_ += texts::kCheckWrote;
+      buffer_ += words_.wrote;
       PutHex(buffer_, m.written);
       EndLine();
     }
@@ -59,7 +63,7 @@ class Printer {
       PutLine(f.at);
       buffer_ += ": ";
       if (f.malformation != Malformation::kNone) {
-        buffer_ += texts::MalformationWords(f.malformation);
+        buffer_ += words_.malformation(f.malformation);
         buffer_ += ": ";
       }
       // A long line is cut where the finding stopped keeping it, and shown to a whole character.
@@ -72,17 +76,17 @@ class Printer {
 
   void Firmware(const FirmwareReport& firmware) {
     for (const FirmwareMismatch& m : firmware.differs) {
-      PutExpected(texts::kCheckFirmwareDiffers, m.line, m.expected, m.first, m.last);
-      buffer_ += texts::kCheckFirmwareHas;
+      PutExpected(words_.firmware_differs, m.line, m.expected, m.first, m.last);
+      buffer_ += words_.firmware_has;
       PutHex(buffer_, m.firmware);
       EndLine();
     }
     for (const OutsideFirmware& o : firmware.outside) {
-      buffer_ += texts::kCheckOutsideFirmware;
+      buffer_ += words_.outside_firmware;
       PutLine(o.line);
-      buffer_ += texts::kCheckWrites;
+      buffer_ += words_.writes;
       PutRange(buffer_, o.first, o.last);
-      buffer_ += texts::kCheckFirmwareEnds;
+      buffer_ += words_.firmware_ends;
       PutAddress(buffer_, firmware.end);
       EndLine();
     }
@@ -92,14 +96,14 @@ class Printer {
     for (uint32_t i = 0; i < report_.patches.size(); ++i) {
       const uint64_t line = report_.patches[i].open_comment_line;
       if (line == 0) continue;
-      buffer_ += texts::kCheckOpenComment;
+      buffer_ += words_.open_comment;
       PutLine({i, line});
       EndLine();
     }
   }
 
   void Summary(const FirmwareReport* firmware) {
-    buffer_ += texts::CheckSummary(report_, firmware);
+    buffer_ += words_.summary(report_, firmware);
     EndLine();
   }
 
@@ -111,9 +115,9 @@ class Printer {
                    uint32_t first, uint32_t last) {
     buffer_ += kind;
     PutLine(at);
-    buffer_ += texts::kCheckExpects;
+    buffer_ += words_.expects;
     PutHex(buffer_, expected);
-    buffer_ += texts::kCheckAt;
+    buffer_ += words_.at;
     PutRange(buffer_, first, last);
   }
 
@@ -126,11 +130,12 @@ class Printer {
   void EndLine() {
     buffer_ += '\n';
     if (buffer_.size() < kWriteSize) return;
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    write_(buffer_);
     buffer_.clear();
   }
 
-  std::ostream& out_;
+  const std::function<void(std::string_view)>& write_;
+  const ReportWords& words_;
   const CheckReport& report_;
   std::vector<std::string> names_;
   std::string buffer_;
@@ -138,11 +143,44 @@ class Printer {
 
 }  // namespace
 
-void PrintCheckReport(std::ostream& out, const CheckReport& report,
-                      const FirmwareReport* firmware) {
-  Printer printer(out, report);
-  PrintInReportOrder(printer, report, firmware);
+const ReportWords& CliReportWords() {
+  using namespace texts;
+  static const ReportWords words = {
+      kCheckOverlap,       kCheckMismatch,    kCheckDoubleWrite,     kCheckMalformed,
+      kCheckNotUnderstood, kCheckOpenComment, kCheckFirmwareDiffers, kCheckOutsideFirmware,
+      kCheckAnd,           kCheckWrite,       kCheckExpects,         kCheckAt,
+      kCheckWhere,         kCheckWrote,       kCheckFirmwareHas,     kCheckWrites,
+      kCheckFirmwareEnds,  MalformationWords, CheckSummary};
+  return words;
+}
+
+const ReportWords& WindowReportWords() {
+  using namespace texts;
+  static const ReportWords words = {
+      kFindingOverlap,         kFindingMismatch,        kFindingDoubleWrite,
+      kFindingMalformed,       kFindingNotUnderstood,   kFindingOpenComment,
+      kFindingFirmwareDiffers, kFindingOutsideFirmware, kFindingAnd,
+      kFindingWrite,           kFindingExpects,         kFindingAt,
+      kFindingWhere,           kFindingWrote,           kFindingFirmwareHas,
+      kFindingWrites,          kFindingFirmwareEnds,    FindingMalformationWords,
+      FindingsSummary};
+  return words;
+}
+
+void WriteCheckReport(const std::function<void(std::string_view)>& write, const ReportWords& words,
+                      const CheckReport& report, const FirmwareReport* firmware) {
+  Printer printer(write, words, report);
+  PrintInReportOrder(printer, words, report, firmware);
   printer.Summary(firmware);
+}
+
+void PrintCheckReport(std::ostream& out, const ReportWords& words, const CheckReport& report,
+                      const FirmwareReport* firmware) {
+  WriteCheckReport(
+      [&out](std::string_view lines) {
+        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+      },
+      words, report, firmware);
 }
 
 bool HasConflicts(const CheckReport& report, const FirmwareReport* firmware) {

@@ -1,4 +1,4 @@
-#include "cli/hex_text.h"
+#include "texts/hex_text.h"
 
 namespace sheaf {
 

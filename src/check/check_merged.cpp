@@ -1,0 +1,27 @@
+#include "check/check_merged.h"
+
+#include "text/patch_format.h"
+
+namespace sheaf {
+
+// What the lines of a copy end with: a line end, then one line of its own.
+static_assert(kCopyMarker.starts_with("\r\n") &&
+              kCopyMarker.find("\r\n", 2) == kCopyMarker.size() - 2);
+
+CheckReport CheckMerged(const BuildResult& build) {
+  PatchChecker checker;
+  const LineList& lines = build.merged_lines;
+  const std::vector<size_t>& starts = build.copy_starts;
+  for (size_t copy = 0; copy < starts.size(); ++copy) {
+    size_t end = copy + 1 < starts.size() ? starts[copy + 1] : lines.Count();
+    // The copy's marker: its last line, and the empty line its line end makes of a text that
+    // ended with one.
+    if (end > starts[copy]) --end;
+    if (end > starts[copy] && lines[end - 1].empty()) --end;
+    checker.BeginPatch(build.staged_names[copy]);
+    for (size_t line = starts[copy]; line < end; ++line) checker.AddLine(lines[line]);
+  }
+  return checker.Finish();
+}
+
+}  // namespace sheaf

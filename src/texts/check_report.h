@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "check/firmware.h"
+#include "check/patch_check.h"
+
+namespace sheaf {
+
+// The words of a check's text report, of the front end that shows it: its findings are the
+// same facts in the same order whichever words they come in.
+struct ReportWords {
+  // Each finding's kind, with ": " after it.
+  std::string_view overlap;
+  std::string_view mismatch;
+  std::string_view double_write;
+  std::string_view malformed;
+  std::string_view not_understood;
+  std::string_view open_comment;
+  std::string_view firmware_differs;
+  std::string_view outside_firmware;
+  // What stands between its facts.
+  std::string_view and_word;
+  std::string_view write;
+  std::string_view expects;
+  std::string_view at;
+  std::string_view where;
+  std::string_view wrote;
+  std::string_view firmware_has;
+  std::string_view writes;
+  std::string_view firmware_ends;
+  std::string_view (*malformation)(Malformation);
+  std::string (*summary)(const CheckReport&, const FirmwareReport*);
+};
+
+// The command line's, which scripts read, and the window's.
+const ReportWords& CliReportWords();
+const ReportWords& WindowReportWords();
+
+// The findings of a check, one a line in the report's order, then those against the firmware
+// when there is one, then the summary line; each line ends with LF. `write` takes them in pieces
+// of whole lines.
+void WriteCheckReport(const std::function<void(std::string_view)>& write, const ReportWords& words,
+                      const CheckReport& report, const FirmwareReport* firmware = nullptr);
+// The same into a stream.
+void PrintCheckReport(std::ostream& out, const ReportWords& words, const CheckReport& report,
+                      const FirmwareReport* firmware = nullptr);
+
+// True when a merge of the patches checked would fail to flash or lose a patch's bytes, or
+// would not fit the firmware.
+bool HasConflicts(const CheckReport& report, const FirmwareReport* firmware = nullptr);
+
+}  // namespace sheaf
