@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "base/display_text.h"
+#include "check/check_folder.h"
+#include "check/check_merged.h"
 #include "disk/path_text.h"
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
@@ -74,6 +76,12 @@ void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
                     forms::TMsgDlgType::kWarning);
 }
 
+// What would break a flash or lose a patch's bytes, and a comment that hides the rest of a
+// patch: the findings window opens by itself for these.
+bool MustBeSeen(const sheaf::CheckReport& report) {
+  return !report.overlaps.empty() || !report.mismatches.empty() || report.OpenComments() > 0;
+}
+
 }  // namespace
 
 int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
@@ -120,6 +128,7 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
       {&TForm1::Button7, 440, 440, 75, 25, sheaf::texts::kLoadPathButton, 8, &TForm1::DirCreate},
       {&TForm1::Button6, 16, 408, 249, 25, sheaf::texts::kBuildFromChosenFolder, 9,
        &TForm1::Button6Click},
+      {&TForm1::Button8, 280, 472, 75, 25, sheaf::texts::kCheckButton, 10, &TForm1::Button8Click},
   };
   for (const ButtonDescription& description : buttons) {
     forms::TButton& button = this->*description.button;
@@ -131,16 +140,58 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
 }
 
 void TForm1::Button1Click(forms::TObject*) {
-  forms::TWaitCursor wait;
-  ShowBuild(sheaf::BuildSource::kPatchFolder, sheaf::BuildFromProgramFolder(disk_, {}));
+  bool findings = false;
+  {
+    forms::TWaitCursor wait;
+    findings =
+        ShowBuild(sheaf::BuildSource::kPatchFolder, sheaf::BuildFromProgramFolder(disk_, {}));
+  }
+  if (findings) ShowFindings(*last_check_);
 }
 
 void TForm1::Button6Click(forms::TObject*) {
-  forms::TWaitCursor wait;
-  ShowBuild(sheaf::BuildSource::kChosenFolder, sheaf::BuildFromFolder(disk_, Edit1.Text(), {}));
+  bool findings = false;
+  {
+    forms::TWaitCursor wait;
+    findings = ShowBuild(sheaf::BuildSource::kChosenFolder,
+                         sheaf::BuildFromFolder(disk_, Edit1.Text(), {}));
+  }
+  if (findings) ShowFindings(*last_check_);
 }
 
-void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
+// The last build's check, or a check of the folder in the path box when nothing was merged yet.
+void TForm1::Button8Click(forms::TObject*) {
+  if (last_check_) {
+    ShowFindings(*last_check_);
+    return;
+  }
+  sheaf::CheckResult checked;
+  {
+    forms::TWaitCursor wait;
+    checked = sheaf::CheckFolder(disk_, Edit1.Text());
+  }
+  switch (checked.outcome) {
+    case sheaf::CheckOutcome::kChecked:
+      ShowFindings(std::move(checked.report));
+      break;
+    case sheaf::CheckOutcome::kNothingFound:
+      forms::ShowMessage(sheaf::texts::NothingFound(sheaf::BuildSource::kChosenFolder));
+      break;
+    case sheaf::CheckOutcome::kFailed:
+      ShowFailure(*checked.failure);
+      break;
+  }
+}
+
+void TForm1::ShowFindings(sheaf::CheckReport report) {
+  if (!findings_) findings_ = forms::CreateForm<TForm2>(*this, disk_);
+  findings_->ShowFindings(std::move(report));
+}
+
+bool TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
+  // Checked from the lines the build holds, before the box takes them.
+  last_check_.reset();
+  if (result.outcome == sheaf::BuildOutcome::kMerged) last_check_ = sheaf::CheckMerged(result);
   // The boxes are modal: the window behind them shows the lists first.
   Memo1.SetLines(ShownNames(result.staged_names));
   Memo2.SetLines(std::move(result.merged_lines));
@@ -150,7 +201,7 @@ void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);
       WarnNotConfirmed(result.unconfirmed);
-      break;
+      return MustBeSeen(*last_check_);
     case sheaf::BuildOutcome::kNothingFound:
       forms::ShowMessage(sheaf::texts::NothingFound(source));
       break;
@@ -164,6 +215,7 @@ void TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
       ShowFailure(*result.failure);
       break;
   }
+  return false;
 }
 
 void TForm1::Button2Click(forms::TObject*) { forms::ShowMessage(sheaf::texts::kInfo); }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "check/patch_check.h"
 #include "disk/disk.h"
+#include "gui/Unit2.h"
 #include "gui/forms/controls.h"
 #include "merge/build.h"
 #include "version.h"
@@ -34,6 +38,7 @@ class TForm1 : public forms::TForm {
   forms::TButton Button7{*this};
   forms::TLabel Label2{*this};
   forms::TButton Button6{*this};
+  forms::TButton Button8{*this};
 
   void Button1Click(forms::TObject* sender);
   void Button2Click(forms::TObject* sender);
@@ -41,14 +46,23 @@ class TForm1 : public forms::TForm {
   void Button4Click(forms::TObject* sender);
   void Button5Click(forms::TObject* sender);
   void Button6Click(forms::TObject* sender);
+  void Button8Click(forms::TObject* sender);
   void DirCreate(forms::TObject* sender);
+
+  // The findings window, once it was first opened.
+  TForm2* Findings() const { return findings_.get(); }
 
  private:
   // Shows what a build from `source` did: the lists and captions, then its message, a failure in
-  // the default error box.
-  void ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result);
+  // the default error box. Returns whether the check of what it merged found what the user
+  // must see before flashing.
+  bool ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result);
+  void ShowFindings(sheaf::CheckReport report);
 
   sheaf::Disk& disk_;
+  // The check of the last build that merged.
+  std::optional<sheaf::CheckReport> last_check_;
+  std::unique_ptr<TForm2> findings_;
   // In the folder the program started in, which relative paths are taken from.
   std::string saved_path_file_;
 };

@@ -58,6 +58,8 @@ class TMemo : public TControl {
   // The words of the context menu where the layer draws it (Qt). Windows' edit control has a
   // menu of its own, in the system's language, and takes none.
   void SetMenuWords(MemoMenuWords words);
+  // A box the user reads, selects and copies from, but cannot change.
+  void SetReadOnly(bool read_only);
   // Puts `lines` in the box in one go, in place of its text; the list is freed on return.
   void SetLines(sheaf::LineList lines);
   // What the box holds now, as shown and edited, in UTF-8.
@@ -89,13 +91,14 @@ class TButton : public TControl {
   TNotifyEvent OnClick;
 };
 
-enum class TPosition { kDesigned, kScreenCenter };
+enum class TPosition { kDesigned, kScreenCenter, kOwnerFormCenter };
 
 // A top-level window holding controls at fixed places: resizing it moves none of them. Its
 // background is the face colour of dialogs and buttons.
 class TForm : public TControl {
  public:
-  TForm();
+  // A window of its own, or one that `owner` owns: it stays above its owner and goes with it.
+  explicit TForm(TForm* owner = nullptr);
   ~TForm() override;
 
   void SetCaption(std::string_view caption);
@@ -108,6 +111,9 @@ class TForm : public TControl {
   void SetFont(std::string_view name, int points);
 
   void Show();
+  // Shows a form that has an owner as a dialog: the other forms take no input until it is
+  // closed (Esc closes it too), and then this returns.
+  void ShowModal();
   void Close();
   // Runs OnCreate, as the platform does once the form is built.
   void DoCreate();
@@ -118,7 +124,11 @@ class TForm : public TControl {
   friend class TControl;
   friend struct BackendAccess;
 
+  // Once, before the form is first shown: its tab order, size and place.
+  void PlaceOnFirstShow();
+
   std::vector<TControl*> controls_;
+  TForm* owner_ = nullptr;
   int outer_width_ = 0;
   int outer_height_ = 0;
   TPosition position_ = TPosition::kDesigned;

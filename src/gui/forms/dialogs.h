@@ -36,4 +36,8 @@ void MessageDlg(std::string_view text, TMsgDlgType type);
 // TEdit), without a trailing separator unless it is a root; empty when cancelled.
 std::string SelectDirectory(std::string_view caption);
 
+// The platform's modal dialog for opening a file, of any kind, titled `caption`. Returns the
+// chosen file's path as SelectDirectory does; empty when cancelled.
+std::string SelectFile(std::string_view caption);
+
 }  // namespace forms

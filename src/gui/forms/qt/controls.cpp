@@ -1,9 +1,11 @@
 #include "gui/forms/controls.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -23,10 +25,14 @@ QString ShownQString(std::string_view bytes) {
 
 namespace {
 
-// A window has no parent to own it: its peer does.
+// A window has no parent to own it: its peer does. An owned form is a dialog of its owner's,
+// which deletes it should the owner go first.
 struct FormPeer : WidgetPeer {
-  FormPeer() : WidgetPeer(new QWidget) {}
-  ~FormPeer() override { delete widget; }
+  explicit FormPeer(TForm* owner)
+      : WidgetPeer(owner ? new QDialog(WidgetOf(*owner)) : new QWidget), alive(widget) {}
+  ~FormPeer() override { delete alive.data(); }
+
+  QPointer<QWidget> alive;
 };
 
 template <class Widget>
@@ -48,6 +54,8 @@ TMemo::TMemo(TForm& parent)
 void TMemo::SetMenuWords(MemoMenuWords words) {
   As<MemoBox>(*this)->SetMenuWords(std::move(words));
 }
+
+void TMemo::SetReadOnly(bool read_only) { As<MemoBox>(*this)->setReadOnly(read_only); }
 
 void TMemo::SetLines(sheaf::LineList lines) { As<MemoBox>(*this)->Fill(lines); }
 
@@ -87,7 +95,7 @@ void TButton::SetCaption(std::string_view caption) {
   As<QPushButton>(*this)->setText(ShownQString(caption));
 }
 
-TForm::TForm() : TControl(nullptr, std::make_unique<FormPeer>()) {
+TForm::TForm(TForm* owner) : TControl(nullptr, std::make_unique<FormPeer>(owner)), owner_(owner) {
   // A form has the face colour of dialogs and buttons, as the platform's own forms.
   WidgetOf(*this)->setBackgroundRole(QPalette::Button);
   WidgetOf(*this)->setAutoFillBackground(true);
@@ -114,27 +122,38 @@ void TForm::SetFont(std::string_view name, int points) {
 }
 
 void TForm::Show() {
+  PlaceOnFirstShow();
+  WidgetOf(*this)->show();
+}
+
+void TForm::ShowModal() {
+  PlaceOnFirstShow();
+  const OrdinaryCursor cursor;
+  static_cast<QDialog*>(WidgetOf(*this))->exec();
+}
+
+void TForm::PlaceOnFirstShow() {
+  if (shown_) return;
+  shown_ = true;
   QWidget* window = WidgetOf(*this);
-  if (!shown_) {
-    shown_ = true;
-    const std::vector<TControl*> order = TabOrdered(*this);
-    for (size_t i = 1; i < order.size(); ++i) {
-      QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
-    }
-    // Create the platform window now: where the platform reports its frame this early, the
-    // outer size can be met.
-    window->winId();
-    const QMargins frame = window->windowHandle()->frameMargins();
-    if (!frame.isNull() && outer_width_ > 0) {
-      window->resize(QSize(outer_width_, outer_height_).shrunkBy(frame));
-    }
-    if (position_ == TPosition::kScreenCenter) {
-      const QRect screen = window->screen()->availableGeometry();
-      const QSize outer = window->size().grownBy(frame);
-      window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, screen).topLeft());
-    }
+  const std::vector<TControl*> order = TabOrdered(*this);
+  for (size_t i = 1; i < order.size(); ++i) {
+    QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
   }
-  window->show();
+  // Create the platform window now: where the platform reports its frame this early, the
+  // outer size can be met.
+  window->winId();
+  const QMargins frame = window->windowHandle()->frameMargins();
+  if (!frame.isNull() && outer_width_ > 0) {
+    window->resize(QSize(outer_width_, outer_height_).shrunkBy(frame));
+  }
+  if (position_ != TPosition::kDesigned) {
+    const QRect area = position_ == TPosition::kOwnerFormCenter && owner_
+                           ? WidgetOf(*owner_)->frameGeometry()
+                           : window->screen()->availableGeometry();
+    const QSize outer = window->size().grownBy(frame);
+    window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outer, area).topLeft());
+  }
 }
 
 void TForm::Close() { WidgetOf(*this)->close(); }

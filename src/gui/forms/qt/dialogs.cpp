@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
@@ -56,11 +55,8 @@ void ShowSystemBox(const BoxRequest& request) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   grid->addWidget(buttons, 1, 0, 1, 2);
 
-  // A box shown in the middle of long work gets the ordinary cursor while it is open.
-  const bool waiting = QGuiApplication::overrideCursor() != nullptr;
-  if (waiting) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  const OrdinaryCursor cursor;
   box.exec();
-  if (waiting) QGuiApplication::restoreOverrideCursor();
 }
 
 std::string SelectDirectory(std::string_view caption) {
@@ -68,6 +64,13 @@ std::string SelectDirectory(std::string_view caption) {
       QApplication::activeWindow(), ShownQString(caption), QString(), QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty()) return {};
   return QDir::toNativeSeparators(QDir::cleanPath(chosen)).toLocal8Bit().toStdString();
+}
+
+std::string SelectFile(std::string_view caption) {
+  const QString chosen =
+      QFileDialog::getOpenFileName(QApplication::activeWindow(), ShownQString(caption));
+  if (chosen.isEmpty()) return {};
+  return QDir::toNativeSeparators(chosen).toLocal8Bit().toStdString();
 }
 
 }  // namespace forms

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QString>
 #include <QWidget>
 #include <string_view>
@@ -18,6 +19,22 @@ struct WidgetPeer : Peer {
 inline QWidget* WidgetOf(const TControl& control) {
   return static_cast<WidgetPeer&>(BackendAccess::PeerOf(control)).widget;
 }
+
+// A dialog opened in the middle of long work has the ordinary cursor while it is open.
+class OrdinaryCursor {
+ public:
+  OrdinaryCursor() : waiting_(QGuiApplication::overrideCursor() != nullptr) {
+    if (waiting_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~OrdinaryCursor() {
+    if (waiting_) QGuiApplication::restoreOverrideCursor();
+  }
+  OrdinaryCursor(const OrdinaryCursor&) = delete;
+  OrdinaryCursor& operator=(const OrdinaryCursor&) = delete;
+
+ private:
+  bool waiting_;
+};
 
 // The program's bytes as they are shown, as Qt holds text.
 QString ShownQString(std::string_view bytes);

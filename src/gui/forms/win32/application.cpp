@@ -33,16 +33,47 @@ int TApplication::Run() {
   return MessageLoop();
 }
 
+namespace {
+
+// Ctrl+A in an edit control selects all of it, which the multi-line control does not do itself.
+bool SelectedAll(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != 'A' || GetKeyState(VK_CONTROL) >= 0) {
+    return false;
+  }
+  wchar_t window_class[8];
+  if (GetClassNameW(message.hwnd, window_class, 8) == 0 || lstrcmpiW(window_class, L"EDIT") != 0) {
+    return false;
+  }
+  SendMessageW(message.hwnd, EM_SETSEL, 0, -1);
+  return true;
+}
+
+void Handle(MSG& message) {
+  if (SelectedAll(message)) return;
+  // Tab, Shift+Tab, Enter, Space and Esc among the controls of the window the message is for.
+  HWND window = GetAncestor(message.hwnd, GA_ROOT);
+  if (window != nullptr && IsDialogMessageW(window, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+}  // namespace
+
 int MessageLoop() {
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // Tab, Shift+Tab, Enter and Space among the controls of the window the message is for.
-    HWND window = GetAncestor(message.hwnd, GA_ROOT);
-    if (window != nullptr && IsDialogMessageW(window, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) Handle(message);
   return static_cast<int>(message.wParam);
+}
+
+void ModalLoop(HWND dialog) {
+  MSG message;
+  while (IsWindowVisible(dialog)) {
+    if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    Handle(message);
+  }
 }
 
 bool Waiting() { return waiting > 0; }

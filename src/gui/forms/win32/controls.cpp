@@ -89,6 +89,10 @@ TMemo::TMemo(TForm& parent)
   SendMessageW(HandleOf(*this), EM_SETLIMITTEXT, 0, 0);
 }
 
+void TMemo::SetReadOnly(bool read_only) {
+  SendMessageW(HandleOf(*this), EM_SETREADONLY, read_only, 0);
+}
+
 // The edit control's own menu is shown, in the system's words.
 void TMemo::SetMenuWords(MemoMenuWords) {}
 

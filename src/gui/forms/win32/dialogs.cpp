@@ -30,7 +30,7 @@ void ShowSystemBox(const BoxRequest& request) {
   const std::wstring text = Wide(ShownBoxText(request.text));
   const std::wstring title = ShownWide(request.title);
   // The box has its own arrow cursor; the window behind it keeps the wait cursor of a build.
-  MessageBoxW(MainWindow(), text.c_str(), title.c_str(), MB_OK | IconOf(request.icon));
+  MessageBoxW(DialogOwner(), text.c_str(), title.c_str(), MB_OK | IconOf(request.icon));
 }
 
 std::string SelectDirectory(std::string_view caption) {
@@ -38,7 +38,7 @@ std::string SelectDirectory(std::string_view caption) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const std::wstring title = ShownWide(caption);
   BROWSEINFOW browse{};
-  browse.hwndOwner = MainWindow();
+  browse.hwndOwner = DialogOwner();
   browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   // No "insert a disk" box from the system while the user browses drives.
@@ -56,6 +56,24 @@ std::string SelectDirectory(std::string_view caption) {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return folder;
+}
+
+std::string SelectFile(std::string_view caption) {
+  const std::wstring title = ShownWide(caption);
+  std::vector<wchar_t> path(32768);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = DialogOwner();
+  dialog.lpstrFile = path.data();
+  dialog.nMaxFile = static_cast<DWORD>(path.size());
+  dialog.lpstrTitle = title.c_str();
+  // The folder the program started in stays current: relative paths are taken from it.
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                 OFN_NOCHANGEDIR | OFN_DONTADDTORECENT;
+  const UINT error_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  const bool chosen = GetOpenFileNameW(&dialog) != 0;
+  SetErrorMode(error_mode);
+  return chosen ? Utf8(path.data()) : std::string();
 }
 
 }  // namespace forms

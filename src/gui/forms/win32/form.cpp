@@ -12,6 +12,11 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"SheafwrightForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// An owned form is a dialog: it is neither minimised apart from its owner nor shown in the
+// taskbar, and shows no icon of its own.
+constexpr wchar_t kOwnedFormClass[] = L"SheafwrightOwnedForm";
+constexpr DWORD kOwnedFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 // Tab and the arrow keys move between the controls, as in a dialog (IsDialogMessageW).
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 
@@ -30,6 +35,7 @@ struct FormPeer : WindowPeer {
   }
 
   TForm* form = nullptr;
+  DWORD style = kFormStyle;
   HFONT font = nullptr;
   std::wstring face;
   int points = 0;
@@ -55,7 +61,7 @@ HFONT CreateFormFont(const FormPeer& peer, UINT dpi) {
 }
 
 void SetClientSizeAt(FormPeer& peer, UINT dpi) {
-  const SIZE outer = OuterSize(peer.client.cx, peer.client.cy, kFormStyle, kFormExStyle, dpi);
+  const SIZE outer = OuterSize(peer.client.cx, peer.client.cy, peer.style, kFormExStyle, dpi);
   SetWindowPos(peer.handle, nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -136,32 +142,60 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void RegisterFormClass() {
-  static const bool registered = [] {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW form_class{};
-    form_class.cbSize = sizeof(form_class);
-    form_class.lpfnWndProc = FormProcedure;
-    form_class.hInstance = instance;
+// A dialog's window: closed, it gives its owner back the input before it goes, so that the
+// system activates the owner rather than another program; Esc closes it.
+LRESULT CALLBACK OwnedFormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDCANCEL && lparam == 0) {
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (HWND owner = GetWindow(window, GW_OWNER)) EnableWindow(owner, TRUE);
+      ShowWindow(window, SW_HIDE);
+      return 0;
+  }
+  return FormProcedure(window, message, wparam, lparam);
+}
+
+void RegisterClassOf(const wchar_t* name, WNDPROC procedure, bool with_icon) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW form_class{};
+  form_class.cbSize = sizeof(form_class);
+  form_class.lpfnWndProc = procedure;
+  form_class.hInstance = instance;
+  if (with_icon) {
     form_class.hIcon = static_cast<HICON>(
         LoadImageW(instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     form_class.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
                                                        GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    form_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // A form has the face colour of dialogs and buttons, as the platform's own forms.
-    form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    form_class.lpszClassName = kFormClass;
-    return RegisterClassExW(&form_class) != 0;
+  }
+  form_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // A form has the face colour of dialogs and buttons, as the platform's own forms.
+  form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  form_class.lpszClassName = name;
+  RegisterClassExW(&form_class);
+}
+
+void RegisterFormClasses() {
+  static const bool registered = [] {
+    RegisterClassOf(kFormClass, FormProcedure, true);
+    RegisterClassOf(kOwnedFormClass, OwnedFormProcedure, false);
+    return true;
   }();
   (void)registered;
 }
 
-std::unique_ptr<FormPeer> NewFormWindow() {
-  RegisterFormClass();
+std::unique_ptr<FormPeer> NewFormWindow(const TForm* owner) {
+  RegisterFormClasses();
   auto peer = std::make_unique<FormPeer>(nullptr);
-  peer->handle = CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+  peer->style = owner ? kOwnedFormStyle : kFormStyle;
+  peer->handle = CreateWindowExW(kFormExStyle, owner ? kOwnedFormClass : kFormClass, L"",
+                                 peer->style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, owner ? HandleOf(*owner) : nullptr, nullptr,
                                  GetModuleHandleW(nullptr), peer.get());
   OpenForms().push_back(peer->handle);
   return peer;
@@ -169,9 +203,18 @@ std::unique_ptr<FormPeer> NewFormWindow() {
 
 }  // namespace
 
-HWND MainWindow() { return OpenForms().empty() ? nullptr : OpenForms().front(); }
+HWND DialogOwner() {
+  const std::vector<HWND>& forms = OpenForms();
+  const auto usable = std::find_if(forms.rbegin(), forms.rend(), [](HWND form) {
+    return IsWindowVisible(form) && IsWindowEnabled(form);
+  });
+  if (usable != forms.rend()) return *usable;
+  return forms.empty() ? nullptr : forms.front();
+}
 
-TForm::TForm() : TControl(nullptr, NewFormWindow()) { PeerOfForm(*this).form = this; }
+TForm::TForm(TForm* owner) : TControl(nullptr, NewFormWindow(owner)), owner_(owner) {
+  PeerOfForm(*this).form = this;
+}
 
 TForm::~TForm() = default;
 
@@ -195,25 +238,7 @@ void TForm::SetFont(std::string_view name, int points) {
 void TForm::Show() {
   HWND window = HandleOf(*this);
   if (!shown_) {
-    shown_ = true;
-    // The tab order is the z-order of the controls that have WS_TABSTOP.
-    HWND after = HWND_TOP;
-    for (const TControl* control : TabOrdered(*this)) {
-      SetWindowPos(HandleOf(*control), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      after = HandleOf(*control);
-    }
-    if (position_ == TPosition::kScreenCenter) {
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof(monitor);
-      GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-      RECT outer;
-      GetWindowRect(window, &outer);
-      const RECT& work = monitor.rcWork;
-      SetWindowPos(window, nullptr,
-                   work.left + (work.right - work.left - (outer.right - outer.left)) / 2,
-                   work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    PlaceOnFirstShow();
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     if (const std::vector<TControl*> order = TabOrdered(*this); !order.empty()) {
@@ -222,6 +247,41 @@ void TForm::Show() {
     return;
   }
   ShowWindow(window, SW_SHOW);
+}
+
+void TForm::ShowModal() {
+  HWND window = HandleOf(*this);
+  HWND owner = GetWindow(window, GW_OWNER);
+  EnableWindow(owner, FALSE);
+  Show();
+  ModalLoop(window);
+  EnableWindow(owner, TRUE);
+}
+
+void TForm::PlaceOnFirstShow() {
+  HWND window = HandleOf(*this);
+  shown_ = true;
+  // The tab order is the z-order of the controls that have WS_TABSTOP.
+  HWND after = HWND_TOP;
+  for (const TControl* control : TabOrdered(*this)) {
+    SetWindowPos(HandleOf(*control), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = HandleOf(*control);
+  }
+  if (position_ != TPosition::kDesigned) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT area = monitor.rcWork;
+    if (position_ == TPosition::kOwnerFormCenter && owner_ != nullptr) {
+      GetWindowRect(HandleOf(*owner_), &area);
+    }
+    RECT outer;
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr,
+                 area.left + (area.right - area.left - (outer.right - outer.left)) / 2,
+                 area.top + (area.bottom - area.top - (outer.bottom - outer.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TForm::Close() { SendMessageW(HandleOf(*this), WM_CLOSE, 0, 0); }

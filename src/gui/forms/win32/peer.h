@@ -23,8 +23,9 @@ inline HWND HandleOf(const TControl& control) {
   return static_cast<WindowPeer&>(BackendAccess::PeerOf(control)).handle;
 }
 
-// The window that owns the program's boxes and folder browser: the first form still open.
-HWND MainWindow();
+// The window that owns the program's boxes and dialogs: the newest form that takes input,
+// else the first one.
+HWND DialogOwner();
 
 // A label's or caption's text extent in the control's font, in pixels.
 SIZE TextExtent(HWND control);
@@ -35,6 +36,9 @@ void PlaceAgain(const TControl& control);
 
 // The message loop of the program's windows, until WM_QUIT; returns its code.
 int MessageLoop();
+// The same while `dialog` is shown; a WM_QUIT that comes ends it and is left for the loop
+// outside.
+void ModalLoop(HWND dialog);
 
 // While a TWaitCursor lives.
 bool Waiting();

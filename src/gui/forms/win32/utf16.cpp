@@ -1,7 +1,8 @@
+#include "base/win32/utf16.h"
+
 #include <vector>
 
 #include "base/display_text.h"
-#include "base/win32/utf16.h"
 #include "gui/forms/win32/peer.h"
 
 namespace forms {
