@@ -49,5 +49,14 @@ void CloseButton(forms::TForm& form);
 // Runs the message loop, doing `action` from inside it; ends the loop with 1 after ten
 // seconds should nothing end it.
 int RunLoopDoing(const std::function<void()>& action);
+// Does `action` once from inside the next message loop that runs, such as a dialog's, unless
+// cancelled before.
+void Later(const std::function<void()>& action);
+void CancelLater();
+// Whether the form takes the user's input now: no dialog of another form holds it.
+bool TakesInput(const forms::TForm& form);
+// Ctrl+A then Ctrl+C in the memo, as a user types them: what the clipboard then holds, its lines
+// separated by LF.
+std::string CopyAll(forms::TMemo& memo);
 
 }  // namespace sheaf::testing::probe

@@ -27,6 +27,7 @@ WindowTest::WindowTest() : disk_(tree_.Folder("prog")) {
 }
 
 WindowTest::~WindowTest() {
+  probe::CancelLater();
   form_.reset();
   forms::SetMessageBoxFunction(shown_before_);
 }

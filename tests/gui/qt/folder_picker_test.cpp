@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "gui/forms/qt/peer.h"
 #include "qt/dialog.h"
@@ -82,6 +84,43 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
 
 INSTANTIATE_TEST_SUITE_P(Window, FolderPickerTest, ::testing::ValuesIn(kPicks),
                          sheaf::testing::CaseName());
+
+// The firmware row's "...": the system's dialog for any existing file, over the findings window.
+TEST_F(WindowTest, FirmwarePickerPutsTheChosenFileIntoItsBox) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  tree_.Write("phone.bin", "dump");
+  TForm1& form = Open();
+  form.Edit1.SetText(tree_.Path("src"));
+  std::vector<std::string> chosen;
+  bool driven = false;
+  probe::Later([&] {
+    TForm2& findings = *form.Findings();
+    for (const bool open : {true, false}) {
+      QTimer::singleShot(0, [&, open] {
+        auto* dialog = OpenDialog<QFileDialog>();
+        if (dialog == nullptr) return;
+        driven = true;
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "Выберите файл прошивки");
+        EXPECT_EQ(dialog->parentWidget(), forms::WidgetOf(findings));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_TRUE(name != nullptr && buttons != nullptr) << "not Qt's own dialog";
+        name->setText(QString::fromStdString(tree_.Path("phone.bin")));
+        buttons->button(open ? QDialogButtonBox::Open : QDialogButtonBox::Cancel)->click();
+      });
+      Click(findings.Button1);
+      chosen.push_back(findings.Edit1.Text());
+    }
+    Click(findings.Button3);
+  });
+
+  Click(form.Button8);
+
+  EXPECT_TRUE(driven);
+  EXPECT_EQ(chosen, (std::vector<std::string>{tree_.Path("phone.bin"), tree_.Path("phone.bin")}));
+  EXPECT_TRUE(Boxes().empty());
+}
 
 }  // namespace
 }  // namespace sheaf::testing

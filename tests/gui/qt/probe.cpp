@@ -1,11 +1,13 @@
 #include "probe.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <map>
 
@@ -101,6 +103,44 @@ int RunLoopDoing(const std::function<void()>& action) {
   QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
   watchdog.start(10000);
   return QApplication::exec();
+}
+
+namespace {
+
+QTimer& LaterTimer() {
+  static QTimer* timer = [] {
+    auto* later = new QTimer(QCoreApplication::instance());
+    later->setSingleShot(true);
+    later->setInterval(0);
+    return later;
+  }();
+  return *timer;
+}
+
+}  // namespace
+
+void Later(const std::function<void()>& action) {
+  CancelLater();
+  QObject::connect(&LaterTimer(), &QTimer::timeout, action);
+  LaterTimer().start();
+}
+
+void CancelLater() {
+  LaterTimer().stop();
+  QObject::disconnect(&LaterTimer(), &QTimer::timeout, nullptr, nullptr);
+}
+
+bool TakesInput(const forms::TForm& form) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  return modal == nullptr || modal == forms::WidgetOf(form);
+}
+
+std::string CopyAll(forms::TMemo& memo) {
+  QWidget* box = forms::WidgetOf(memo);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  return QGuiApplication::clipboard()->text().toStdString();
 }
 
 }  // namespace sheaf::testing::probe

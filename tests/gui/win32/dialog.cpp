@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/forms/win32/peer.h"
+
 namespace sheaf::testing {
 
 namespace {
@@ -59,6 +61,22 @@ std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* window_class) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+void Press(UINT key, bool shift, bool control) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  keys[VK_CONTROL] = control ? 0x80 : 0;
+  SetKeyboardState(keys);
+  HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, key, 1);
+  PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+  PostQuitMessage(0);
+  forms::MessageLoop();
+  keys[VK_SHIFT] = 0;
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
 }
 
 }  // namespace sheaf::testing

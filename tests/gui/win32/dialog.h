@@ -13,6 +13,10 @@ namespace sheaf::testing {
 // no dialog opened.
 void DriveDialog(const std::function<void()>& open, const std::function<bool(HWND)>& drive);
 
+// Posts the key to the focused control, Shift or Ctrl held as asked, and runs the program's
+// loop until it is handled.
+void Press(UINT key, bool shift = false, bool control = false);
+
 // A dialog's child windows of a window class ("Button", "Static").
 std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* window_class);
 

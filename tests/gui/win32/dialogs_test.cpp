@@ -1,11 +1,16 @@
 // The system's boxes and folder browser, driven from inside their own message loops.
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "dialog.h"
 #include "gui/forms/backend.h"
 #include "gui/forms/win32/peer.h"
 #include "gui/forms/win32/shell_api.h"
+// After <windows.h>: the control identifiers of the system dialogs.
+#include <dlgs.h>
+
 #include "window_fixture.h"
 
 namespace sheaf::testing {
@@ -150,6 +155,53 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
 
 INSTANTIATE_TEST_SUITE_P(Window, FolderPickerTest, ::testing::ValuesIn(kPicks),
                          sheaf::testing::CaseName());
+
+// The findings window's own dialogs are its: owned by it, and closing one leaves the main window
+// without input while the findings window is open (a box owned by the main window would give
+// it back its input).
+TEST_F(WindowTest, TheFindingsWindowOwnsItsBoxesAndItsFileDialog) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  tree_.Write("phone.bin", "dump");
+  TForm1& form = Open();
+  form.Edit1.SetText(tree_.Path("src"));
+  const forms::MessageBoxFunction recorder = forms::SetMessageBoxFunction(forms::ShowSystemBox);
+  std::vector<std::string> chosen;
+  bool main_took_input = true;
+  probe::Later([&] {
+    TForm2& findings = *form.Findings();
+    HWND owner = forms::HandleOf(findings);
+    for (const bool open : {true, false}) {
+      DriveDialog([&] { Click(findings.Button1); },
+                  [&](HWND dialog) {
+                    EXPECT_EQ(TextOf(dialog), "Выберите файл прошивки");
+                    EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner);
+                    if (open) {
+                      // The file name box of the system's dialog (dlgs.h).
+                      SetDlgItemTextW(dialog, cmb13, forms::Wide(tree_.Path("phone.bin")).c_str());
+                    }
+                    PostMessageW(dialog, WM_COMMAND, open ? IDOK : IDCANCEL, 0);
+                    return true;
+                  });
+      chosen.push_back(findings.Edit1.Text());
+    }
+    findings.Edit1.SetText("");
+    DriveDialog([&] { Click(findings.Button2); },
+                [&](HWND box) {
+                  EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
+                  PostMessageW(box, WM_COMMAND, IDOK, 0);
+                  return true;
+                });
+    main_took_input = probe::TakesInput(form);
+    Click(findings.Button3);
+  });
+
+  Click(form.Button8);
+
+  forms::SetMessageBoxFunction(recorder);
+  EXPECT_EQ(chosen, (std::vector<std::string>{tree_.Path("phone.bin"), tree_.Path("phone.bin")}));
+  EXPECT_FALSE(main_took_input);
+  EXPECT_TRUE(probe::TakesInput(form));
+}
 
 }  // namespace
 }  // namespace sheaf::testing

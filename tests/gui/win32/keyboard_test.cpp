@@ -2,32 +2,18 @@
 // press the focused button.
 #include <vector>
 
+#include "dialog.h"
 #include "gui/forms/win32/peer.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
 namespace {
 
-// Posts the key to the focused control and runs the program's loop until it is handled.
-void Press(UINT key, bool shift = false) {
-  BYTE keys[256];
-  GetKeyboardState(keys);
-  keys[VK_SHIFT] = shift ? 0x80 : 0;
-  SetKeyboardState(keys);
-  HWND focus = GetFocus();
-  PostMessageW(focus, WM_KEYDOWN, key, 1);
-  PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-  PostQuitMessage(0);
-  forms::MessageLoop();
-  keys[VK_SHIFT] = 0;
-  SetKeyboardState(keys);
-}
-
 TEST_F(WindowTest, TabAndShiftTabWalkTheControlsInTheirOrder) {
   TForm1& form = Open();
   const std::vector<const forms::TControl*> order = {
-      &form.Memo1, &form.Memo2,   &form.Button1, &form.Button2, &form.Button3,
-      &form.Edit1, &form.Button4, &form.Button5, &form.Button7, &form.Button6};
+      &form.Memo1,   &form.Memo2,   &form.Button1, &form.Button2, &form.Button3, &form.Edit1,
+      &form.Button4, &form.Button5, &form.Button7, &form.Button6, &form.Button8};
   SetFocus(forms::HandleOf(form.Memo1));
   for (size_t step = 1; step <= order.size(); ++step) {
     Press(VK_TAB);

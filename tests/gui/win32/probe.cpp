@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "dialog.h"
 #include "gui/forms/win32/dpi.h"
 #include "gui/forms/win32/peer.h"
 
@@ -35,6 +36,30 @@ void Pump() {
 }
 
 std::function<void()> pending_action;
+std::function<void()> later_action;
+UINT_PTR later_timer = 0;
+
+void CALLBACK DoLater(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  later_timer = 0;
+  const std::function<void()> action = std::move(later_action);
+  later_action = nullptr;
+  if (action) action();
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = forms::Utf8(wide);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  std::erase(text, '\r');
+  return text;
+}
 
 }  // namespace
 
@@ -130,6 +155,27 @@ int RunLoopDoing(const std::function<void()>& action) {
   KillTimer(nullptr, start);
   KillTimer(nullptr, watchdog);
   return status;
+}
+
+void Later(const std::function<void()>& action) {
+  CancelLater();
+  later_action = action;
+  later_timer = SetTimer(nullptr, 0, 0, DoLater);
+}
+
+void CancelLater() {
+  if (later_timer != 0) KillTimer(nullptr, later_timer);
+  later_timer = 0;
+  later_action = nullptr;
+}
+
+bool TakesInput(const forms::TForm& form) { return IsWindowEnabled(forms::HandleOf(form)); }
+
+std::string CopyAll(forms::TMemo& memo) {
+  SetFocus(forms::HandleOf(memo));
+  Press('A', false, true);
+  Press('C', false, true);
+  return ClipboardText();
 }
 
 }  // namespace sheaf::testing::probe

@@ -30,7 +30,7 @@ QStyle::StandardPixmap IconOf(BoxIcon icon) {
 }  // namespace
 
 void ShowSystemBox(const BoxRequest& request) {
-  QDialog box(QApplication::activeWindow());
+  QDialog box(DialogOwner());
   box.setWindowTitle(ShownQString(request.title));
   auto* grid = new QGridLayout(&box);
   grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -60,15 +60,14 @@ void ShowSystemBox(const BoxRequest& request) {
 }
 
 std::string SelectDirectory(std::string_view caption) {
-  const QString chosen = QFileDialog::getExistingDirectory(
-      QApplication::activeWindow(), ShownQString(caption), QString(), QFileDialog::ShowDirsOnly);
+  const QString chosen = QFileDialog::getExistingDirectory(DialogOwner(), ShownQString(caption),
+                                                           QString(), QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty()) return {};
   return QDir::toNativeSeparators(QDir::cleanPath(chosen)).toLocal8Bit().toStdString();
 }
 
 std::string SelectFile(std::string_view caption) {
-  const QString chosen =
-      QFileDialog::getOpenFileName(QApplication::activeWindow(), ShownQString(caption));
+  const QString chosen = QFileDialog::getOpenFileName(DialogOwner(), ShownQString(caption));
   if (chosen.isEmpty()) return {};
   return QDir::toNativeSeparators(chosen).toLocal8Bit().toStdString();
 }

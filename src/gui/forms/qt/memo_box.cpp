@@ -153,6 +153,14 @@ void MemoBox::ShowPlaceholders(size_t first) const {
 }
 
 void MemoBox::Fill(const sheaf::LineList& lines) {
+  // The program fills a box that the user may only read.
+  const bool read_only = isReadOnly();
+  setReadOnly(false);
+  FillEditable(lines);
+  setReadOnly(read_only);
+}
+
+void MemoBox::FillEditable(const sheaf::LineList& lines) {
   long_lines_.Clear();
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);

@@ -35,6 +35,7 @@ class MemoBox : public QsciScintilla {
  private:
   // Font and colours from the widget's own, which the window sets.
   void ApplyLook();
+  void FillEditable(const sheaf::LineList& lines);
   void KeepMemoKeys();
   // Shows the placeholders made since `first` as an ellipsis.
   void ShowPlaceholders(size_t first) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QString>
 #include <QWidget>
@@ -35,6 +36,13 @@ class OrdinaryCursor {
  private:
   bool waiting_;
 };
+
+// The window that owns the program's boxes and dialogs: the dialog that holds the input, else
+// the active window.
+inline QWidget* DialogOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
 
 // The program's bytes as they are shown, as Qt holds text.
 QString ShownQString(std::string_view bytes);

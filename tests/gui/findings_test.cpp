@@ -1,0 +1,286 @@
+// The findings window: opened by a build whose check must be seen, and by "Проверить"; its
+// firmware row. The same on every backend.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "window_fixture.h"
+
+namespace sheaf::testing {
+namespace {
+
+using sheaf::testing::PrintTo;
+using Lines = std::vector<std::string>;
+
+const forms::BoxRequest kMerged = {forms::BoxIcon::kInformation, "Information",
+                                   "Патчи были успешно собраны"};
+
+std::string Summary(int patches, int ranges, int overlaps, int mismatches, int malformed,
+                    int open_comments) {
+  return "Прочитано патчей: " + std::to_string(patches) +
+         ", записано диапазонов байт: " + std::to_string(ranges) +
+         ", директив: 0. Пересечений: " + std::to_string(overlaps) +
+         ", изменённых старых байт: " + std::to_string(mismatches) +
+         ", диапазонов, записанных дважды: 0, строк с ошибкой: " + std::to_string(malformed) +
+         ", непонятных строк: 0, незакрытых комментариев: " + std::to_string(open_comments) + ".";
+}
+
+// What the findings window showed while it was open.
+struct Seen {
+  bool opened = false;
+  bool owner_took_input = true;
+  Lines lines;
+};
+
+class FindingsTest : public WindowTest {
+ protected:
+  // Once the findings window is open: notes what it shows, does `more` in it, and closes it
+  // with "Закрыть".
+  void ReadFindingsWhenOpen(TForm1& form, Seen& seen, std::function<void(TForm2&)> more = nullptr) {
+    probe::Later([&form, &seen, more] {
+      TForm2* findings = form.Findings();
+      ASSERT_NE(findings, nullptr);
+      seen.opened = probe::IsVisible(*findings);
+      seen.owner_took_input = probe::TakesInput(form);
+      seen.lines = LinesOf(findings->Memo1);
+      if (more) more(*findings);
+      probe::Click(findings->Button3);
+    });
+  }
+};
+
+struct FindingsCase {
+  const char* name;
+  std::map<std::string, std::string> patches;  // below src/
+  Lines findings;                              // without the summary; none: no window
+  std::string summary;
+};
+
+const FindingsCase kFindingsCases[] = {
+    {"Overlap",
+     {{"a.vkp", "0001: 01\r\n"}, {"b.vkp", "0001: 02\r\n"}},
+     {"пересечение: a.vkp:1 и b.vkp:1 пишут 0x00000001–0x00000001"},
+     Summary(2, 2, 1, 0, 0, 0)},
+    {"ChangedOldBytes",
+     {{"a.vkp", "0001: 00 01"}, {"b.vkp", "0001: 00 02"}},
+     {"пересечение: a.vkp:1 и b.vkp:1 пишут 0x00000001–0x00000001",
+      "изменены старые байты: b.vkp:1 ожидает 00 по адресам 0x00000001–0x00000001, а a.vkp:1 "
+      "записал 01"},
+     Summary(2, 2, 1, 1, 0, 0)},
+    // A malformed line is listed once the window opens, but opens nothing by itself.
+    {"CommentNeverClosed",
+     {{"a.vkp", "0001: 01\r\n/* the rest\r\n0002: 02\r\n"}, {"b.vkp", "0002: 123"}},
+     {"ошибка в строке: b.vkp:1: нечётное число шестнадцатеричных цифр: 0002: 123",
+      "комментарий не закрыт: a.vkp:2"},
+     Summary(2, 1, 0, 0, 1, 1)},
+    {"MalformedOnly", {{"a.vkp", "0001: 012"}, {"b.vkp", "0002: 02"}}, {}, ""},
+    {"Clean", {{"a.vkp", "0001: 01"}, {"b.vkp", "0002: 02"}}, {}, ""},
+};
+
+class BuildFindingsTest : public FindingsTest,
+                          public ::testing::WithParamInterface<FindingsCase> {};
+
+TEST_P(BuildFindingsTest, OpenAfterTheBuildsBoxWhenTheyMustBeSeen) {
+  const FindingsCase& c = GetParam();
+  for (const auto& [path, bytes] : c.patches) tree_.Write("src/" + path, bytes);
+  TForm1& form = Open();
+  boxes_.clear();
+  form.Edit1.SetText(tree_.Path("src"));
+  Seen seen;
+  std::string copied;
+  ReadFindingsWhenOpen(form, seen,
+                       [&copied](TForm2& findings) { copied = probe::CopyAll(findings.Memo1); });
+
+  Click(form.Button6);
+  probe::CancelLater();
+
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+  EXPECT_EQ(seen.opened, !c.findings.empty());
+  if (c.findings.empty()) return;
+  Lines expected = c.findings;
+  expected.push_back(c.summary);
+  EXPECT_EQ(seen.lines, expected);
+  EXPECT_FALSE(seen.owner_took_input);
+  std::string text;
+  for (const std::string& line : expected) text += (text.empty() ? "" : "\n") + line;
+  EXPECT_EQ(copied, text);
+  EXPECT_FALSE(probe::IsVisible(*form.Findings()));
+  EXPECT_TRUE(probe::TakesInput(form));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, BuildFindingsTest, ::testing::ValuesIn(kFindingsCases),
+                         CaseName());
+
+// Before any build, "Проверить" checks the folder in the path box; after one, it shows what that
+// build merged, whatever the box names now.
+TEST_F(FindingsTest, CheckButtonShowsThePathBoxFolderThenTheLastBuild) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  tree_.Write("src/b.vkp", "0001: 02");
+  tree_.Write("other/c.vkp", "0005: 05");
+  TForm1& form = Open();
+  boxes_.clear();
+  const Lines overlap = {"пересечение: a.vkp:1 и b.vkp:1 пишут 0x00000001–0x00000001",
+                         Summary(2, 2, 1, 0, 0, 0)};
+
+  form.Edit1.SetText(tree_.Path("other"));
+  Seen before_build;
+  ReadFindingsWhenOpen(form, before_build);
+  Click(form.Button8);
+  EXPECT_EQ(before_build.lines, Lines{Summary(1, 1, 0, 0, 0, 0)});
+
+  form.Edit1.SetText(tree_.Path("src"));
+  Seen after_build;
+  ReadFindingsWhenOpen(form, after_build);
+  Click(form.Button6);
+  form.Edit1.SetText(tree_.Path("other"));
+  Seen again;
+  ReadFindingsWhenOpen(form, again);
+  Click(form.Button8);
+
+  EXPECT_EQ(after_build.lines, overlap);
+  EXPECT_EQ(again.lines, overlap);
+  EXPECT_TRUE(again.opened);
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+}
+
+TEST_F(FindingsTest, CheckButtonSaysWhenThePathBoxFolderHoldsNoPatch) {
+  tree_.MakeDir("empty");
+  TForm1& form = Open();
+  boxes_.clear();
+  form.Edit1.SetText(tree_.Path("empty"));
+
+  Click(form.Button8);
+
+  EXPECT_EQ(Boxes(), (std::vector<forms::BoxRequest>{{forms::BoxIcon::kNone, "Sheafwright v2.0",
+                                                      "В выбранной директории нет vkp патчей"}}));
+  EXPECT_EQ(form.Findings(), nullptr);
+}
+
+// "Сверить" in the findings window, with the dump and base typed in its boxes.
+struct CompareCase {
+  const char* name;
+  std::string dump;  // written as dump.bin unless the path names another file
+  const char* path;  // below the temporary folder
+  const char* base;
+  Lines lines;  // after "Сверить": the window's list
+  forms::BoxRequest box;
+};
+
+const std::string kDumpPath = "dump.bin";
+
+const CompareCase kCompareCases[] = {
+    {"Fits",
+     std::string("\x00\x00\x00\x00", 4),
+     "dump.bin",
+     "1000",
+     {Summary(2, 2, 0, 0, 0, 0) +
+      " Несовпадений с прошивкой: 0, строк вне прошивки: 0, патчей, целиком подходящих к "
+      "прошивке: 2."},
+     {}},
+    {"DiffersWithABase",
+     std::string("\x00\x00\x00\x07", 4),
+     "dump.bin",
+     "0x1000",
+     {"не совпадает с прошивкой: b.vkp:1 ожидает 00 по адресам 0x00001003–0x00001003, в "
+      "прошивке 07",
+      Summary(2, 2, 0, 0, 0, 0) +
+          " Несовпадений с прошивкой: 1, строк вне прошивки: 0, патчей, целиком подходящих к "
+          "прошивке: 1."},
+     {}},
+    {"Outside",
+     std::string("\x00\x00", 2),
+     "dump.bin",
+     "1000",
+     {"вне прошивки: b.vkp:1 пишет 0x00001003–0x00001003, прошивка кончается на 0x00001002",
+      Summary(2, 2, 0, 0, 0, 0) +
+          " Несовпадений с прошивкой: 0, строк вне прошивки: 1, патчей, целиком подходящих к "
+          "прошивке: 1."},
+     {}},
+    {"BadBase",
+     "",
+     "dump.bin",
+     "10000 0000",
+     {},
+     {forms::BoxIcon::kError, "Error",
+      "База - шестнадцатеричный адрес, \"0x\" можно не писать, не больше FFFFFFFF: 10000 0000"}},
+    {"NoDumpNamed",
+     "",
+     "",
+     "0",
+     {},
+     {forms::BoxIcon::kWarning, "Warning", "Укажите файл прошивки"}},
+    {"MissingDump",
+     "",
+     "missing.bin",
+     "0",
+     {},
+     {forms::BoxIcon::kError, "Error",
+      "Не удалось прочитать прошивку @missing.bin: File not found."}},
+};
+
+class CompareTest : public FindingsTest, public ::testing::WithParamInterface<CompareCase> {};
+
+TEST_P(CompareTest, HoldsThePatchesAgainstTheDump) {
+  const CompareCase& c = GetParam();
+  tree_.Write("src/a.vkp", "1000: 00 01\r\n");
+  tree_.Write("src/b.vkp", "1003: 00 02");
+  if (!c.dump.empty()) tree_.Write(kDumpPath, c.dump);
+  TForm1& form = Open();
+  boxes_.clear();
+  form.Edit1.SetText(tree_.Path("src"));
+  Click(form.Button6);
+  Seen seen;
+  Lines compared;
+  ReadFindingsWhenOpen(form, seen, [&](TForm2& findings) {
+    findings.Edit1.SetText(*c.path ? tree_.Path(c.path) : "");
+    findings.Edit2.SetText(c.base);
+    Click(findings.Button2);
+    compared = LinesOf(findings.Memo1);
+  });
+
+  Click(form.Button8);
+
+  EXPECT_EQ(seen.lines, Lines{Summary(2, 2, 0, 0, 0, 0)});
+  EXPECT_EQ(compared, c.lines.empty() ? seen.lines : c.lines);
+  std::vector<forms::BoxRequest> boxes = {kMerged};
+  if (!c.box.text.empty()) {
+    forms::BoxRequest box = c.box;
+    if (const size_t at = box.text.find('@'); at != std::string::npos) {
+      box.text.replace(at, 1, tree_.Folder(""));
+    }
+    boxes.push_back(box);
+  }
+  EXPECT_EQ(Boxes(), boxes);
+  EXPECT_FALSE(probe::WaitCursorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CompareTest, ::testing::ValuesIn(kCompareCases), CaseName());
+
+// The dump and the base stay in their boxes from one opening of the window to the next.
+TEST_F(FindingsTest, KeepsTheDumpAndBaseWhileTheProgramRuns) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  TForm1& form = Open();
+  form.Edit1.SetText(tree_.Path("src"));
+  Seen first;
+  ReadFindingsWhenOpen(form, first, [](TForm2& findings) {
+    findings.Edit1.SetText("phone.bin");
+    findings.Edit2.SetText("A0000000");
+  });
+  Click(form.Button8);
+  std::string dump, base;
+  Seen seen;
+  ReadFindingsWhenOpen(form, seen, [&](TForm2& findings) {
+    dump = findings.Edit1.Text();
+    base = findings.Edit2.Text();
+  });
+
+  Click(form.Button8);
+
+  EXPECT_TRUE(seen.opened);
+  EXPECT_EQ(dump, "phone.bin");
+  EXPECT_EQ(base, "A0000000");
+}
+
+}  // namespace
+}  // namespace sheaf::testing
