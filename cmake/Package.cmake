@@ -1,10 +1,12 @@
 # What the archives of `make dist` hold: the program folder as shipped, with the two programs
-# (stripped), the sample patches in Patches and the short text on how to use them. CPack packs
+# (stripped), the sample patches in Patches, the sample firmware dump and the short text on how
+# to use them. CPack packs
 # what these rules install: a zip from the Windows build, a tarball from the Linux one.
 
 install(TARGETS sheafwright sheafwright-cli RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/patches/ DESTINATION Patches
         FILES_MATCHING PATTERN "*.vkp")
+install(FILES ${SHEAF_SAMPLE_FIRMWARE} DESTINATION .)
 
 # CR LF, and the template's byte-order mark, so that every Notepad shows the Cyrillic and the
 # lines. configure_file sets the ends of the template's own lines only, hence the note's here.

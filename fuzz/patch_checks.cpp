@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/feed_patch.h"
+#include "check/firmware.h"
 #include "check/patch_check.h"
 #include "check_tools.h"
 #include "disk/io_failure.h"
@@ -21,6 +22,10 @@ using Lines = std::vector<std::string>;
 constexpr std::string_view kPatchBreak = "\x1A\x1A";
 // The byte-by-byte model runs where no more bytes than this are written.
 constexpr size_t kModelBytes = 1 << 14;
+// Set in the first byte: the last piece of the input describes the firmware dump.
+constexpr unsigned char kFirmwarePiece = 0x80;
+// The most a firmware dump holds.
+constexpr uint64_t kDumpMost = 1 << 16;
 
 std::vector<std::string_view> SplitPatches(std::string_view bytes) {
   std::vector<std::string_view> patches;
@@ -215,6 +220,157 @@ std::string CompareWithModel(const CheckReport& report, const ModelReport& model
   return "";
 }
 
+// A dump to hold the writes against, made from the firmware piece: two bytes (little-endian)
+// of a signed distance from the lowest address written to the base, two of the dump's size, and
+// bytes XORed into the dump from its start. The dump is first made to hold the old bytes of the
+// first write over each of its bytes, so that a write fits it unless a flip says otherwise. A
+// piece too short for a field leaves it as without one: the base at the lowest address, the size
+// reaching the last byte written, at most kDumpMost.
+struct Dump {
+  uint32_t base = 0;
+  std::string bytes;
+};
+
+uint16_t Field(std::string_view piece, size_t at, uint16_t otherwise) {
+  if (piece.size() < at + 2) return otherwise;
+  return static_cast<uint16_t>(static_cast<unsigned char>(piece[at]) |
+                               static_cast<unsigned char>(piece[at + 1]) << 8);
+}
+
+Dump MakeDump(std::string_view piece, const std::vector<Write>& writes) {
+  uint64_t lowest = writes.empty() ? 0 : UINT32_MAX;
+  uint64_t reach = 0;
+  for (const Write& w : writes) {
+    lowest = std::min<uint64_t>(lowest, w.address);
+    reach = std::max<uint64_t>(reach, w.address + w.new_bytes.size());
+  }
+  Dump dump;
+  const auto distance = static_cast<int16_t>(Field(piece, 0, 0));
+  dump.base = static_cast<uint32_t>(lowest + static_cast<uint32_t>(distance));
+  const uint64_t size = Field(piece, 2, 0);
+  dump.bytes.resize(
+      piece.size() >= 4 ? size : std::min(reach > dump.base ? reach - dump.base : 0, kDumpMost));
+  for (size_t i = 0; i < dump.bytes.size(); ++i) dump.bytes[i] = static_cast<char>(i * 37 + 5);
+  std::vector<bool> claimed(dump.bytes.size());
+  for (const Write& w : writes) {
+    for (size_t i = 0; i < w.new_bytes.size(); ++i) {
+      const uint64_t at = w.address + i;
+      if (at < dump.base || at - dump.base >= dump.bytes.size() || claimed[at - dump.base]) {
+        continue;
+      }
+      claimed[at - dump.base] = true;
+      if (!w.old_bytes.empty()) dump.bytes[at - dump.base] = w.old_bytes[i];
+    }
+  }
+  for (size_t i = 4; i < piece.size() && i - 4 < dump.bytes.size(); ++i) {
+    dump.bytes[i - 4] ^= piece[i];
+  }
+  return dump;
+}
+
+// The comparison's findings are in shape and order, name the dump's own bytes and lie where they
+// say, whatever was written.
+std::string CheckFirmwareShape(const CheckReport& report, const FirmwareReport& found,
+                               const Dump& dump) {
+  const uint64_t size = dump.bytes.size();
+  if (found.base != dump.base || found.end < found.base || found.end - found.base > size) {
+    return "the firmware's base or end is not the dump's";
+  }
+  for (size_t i = 0; i < found.differs.size(); ++i) {
+    const FirmwareMismatch& m = found.differs[i];
+    const uint64_t length = uint64_t(m.last) - m.first + 1;
+    if (m.first > m.last || m.first < dump.base || m.last - dump.base >= size ||
+        m.line.patch >= report.patches.size() || m.expected.size() != length ||
+        m.firmware != std::string_view(dump.bytes).substr(m.first - dump.base, length) ||
+        m.expected == m.firmware || (i > 0 && !(found.differs[i - 1].last < m.first))) {
+      return "firmware difference " + std::to_string(i) + " is out of shape or order";
+    }
+  }
+  for (size_t i = 0; i < found.outside.size(); ++i) {
+    const OutsideFirmware& o = found.outside[i];
+    if (o.first > o.last || (o.first >= dump.base && o.last - dump.base < size) ||
+        o.line.patch >= report.patches.size() ||
+        (i > 0 && std::tie(o.first, o.line) <
+                      std::tie(found.outside[i - 1].first, found.outside[i - 1].line))) {
+      return "line outside the firmware " + std::to_string(i) + " is out of shape or order";
+    }
+  }
+  if (found.patches_fitting > report.patches.size()) return "more patches fit than were read";
+  return "";
+}
+
+// The writes held against the dump byte by byte: the old bytes of each write where no write
+// before it wrote, in runs, against the dump's bytes there; a write not wholly within the dump
+// is outside it and held against nothing; a patch fits when none of its writes is either.
+std::string CompareFirmwareWithModel(const FirmwareReport& found, const Dump& dump,
+                                     const std::vector<Write>& writes, size_t patches) {
+  const uint64_t base = dump.base;
+  const uint64_t size = dump.bytes.size();
+  std::map<uint64_t, size_t> first_writer;
+  for (size_t w = 0; w < writes.size(); ++w) {
+    for (size_t i = 0; i < writes[w].new_bytes.size(); ++i) {
+      first_writer.emplace(writes[w].address + i, w);
+    }
+  }
+  std::vector<std::tuple<uint64_t, PatchLineRef, uint64_t, std::string, std::string>> differs;
+  std::vector<std::tuple<uint64_t, size_t, PatchLineRef, uint64_t>> outside;
+  std::vector<bool> unfit(patches);
+  uint64_t needed = 0;
+  for (size_t w = 0; w < writes.size(); ++w) {
+    const Write& write = writes[w];
+    const uint64_t first = write.address;
+    const uint64_t last = first + write.new_bytes.size() - 1;
+    if (first >= base) needed = std::max(needed, last - base + 1);
+    if (first < base || last - base >= size) {
+      outside.emplace_back(first, w, write.at, last);
+      unfit[write.at.patch] = true;
+      continue;
+    }
+    if (write.old_bytes.empty()) continue;
+    // Each run of the bytes this write is the first to write.
+    const auto first_over = [&](size_t i) { return first_writer[first + i] == w; };
+    for (size_t i = 0; i < write.new_bytes.size(); ++i) {
+      if (!first_over(i)) continue;
+      const size_t from = i;
+      while (i + 1 < write.new_bytes.size() && first_over(i + 1)) ++i;
+      const std::string expected = write.old_bytes.substr(from, i + 1 - from);
+      const std::string has = dump.bytes.substr(first + from - base, i + 1 - from);
+      if (expected != has) {
+        differs.emplace_back(first + from, write.at, first + i, expected, has);
+        unfit[write.at.patch] = true;
+      }
+    }
+  }
+  std::sort(differs.begin(), differs.end());
+  std::sort(outside.begin(), outside.end());
+  if (found.differs.size() != differs.size()) return "the firmware differences are not the model's";
+  for (size_t i = 0; i < differs.size(); ++i) {
+    const FirmwareMismatch& m = found.differs[i];
+    if (std::tuple(uint64_t(m.first), m.line, uint64_t(m.last), std::string(m.expected),
+                   std::string(m.firmware)) != differs[i]) {
+      return "firmware difference " + std::to_string(i) + " is not the model's";
+    }
+  }
+  if (found.outside.size() != outside.size()) return "the lines outside are not the model's";
+  for (size_t i = 0; i < outside.size(); ++i) {
+    const auto& [first, place, line, last] = outside[i];
+    const OutsideFirmware& o = found.outside[i];
+    if (o.first != first || !(o.line == line) || o.last != last) {
+      return "line outside " + std::to_string(i) + " is not the model's";
+    }
+  }
+  if (found.patches_fitting !=
+      static_cast<uint64_t>(std::count(unfit.begin(), unfit.end(), false))) {
+    return "the patches fitting the firmware are not the model's";
+  }
+  // Read to its end only when some write reaches past it; else at least as far as they reach.
+  const uint64_t read = found.end - base;
+  if (needed > size ? read != size : read < needed) {
+    return "the dump was read as far as " + std::to_string(read) + " of " + std::to_string(size);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string CheckPatchParse(std::string_view input) {
@@ -227,7 +383,13 @@ std::string CheckPatchParse(std::string_view input) {
   std::vector<Lines> patches;
   std::vector<std::array<uint64_t, kLineKinds>> kinds;
   std::vector<Write> writes;
-  for (const std::string_view bytes : SplitPatches(input.substr(1))) {
+  std::vector<std::string_view> pieces = SplitPatches(input.substr(1));
+  std::string_view firmware_piece;
+  if (static_cast<unsigned char>(input[0]) & kFirmwarePiece) {
+    firmware_piece = pieces.back();
+    pieces.pop_back();
+  }
+  for (const std::string_view bytes : pieces) {
     const std::string name = std::string("p").append(std::to_string(patches.size()));
     Lines split;
     TextLines lines(bytes);
@@ -273,7 +435,22 @@ std::string CheckPatchParse(std::string_view input) {
   if (std::string wrong = CheckFindings(report, patches); !wrong.empty()) return wrong;
   size_t written = 0;
   for (const Write& write : writes) written += write.new_bytes.size();
-  return written <= kModelBytes ? CompareWithModel(report, Model(writes)) : "";
+  if (written <= kModelBytes) {
+    if (std::string wrong = CompareWithModel(report, Model(writes)); !wrong.empty()) return wrong;
+  }
+
+  const Dump dump = MakeDump(firmware_piece, writes);
+  disk.files["firmware"] = dump.bytes;
+  FirmwareReport found;
+  try {
+    found = CompareFirmware(report, disk, {"firmware", dump.base});
+  } catch (const IoFailure& failure) {
+    return Failed("reading the firmware", failure);
+  }
+  if (std::string wrong = CheckFirmwareShape(report, found, dump); !wrong.empty()) return wrong;
+  return written <= kModelBytes
+             ? CompareFirmwareWithModel(found, dump, writes, report.patches.size())
+             : "";
 }
 
 }  // namespace sheaf::fuzzing

@@ -1,6 +1,6 @@
 // The real sheafwright-cli, copied alone into a program folder of its own, run as processes:
-// side by side, against a lock held by another process, with nowhere to write its report, and
-// with little memory.
+// side by side, against a lock held by another process, with nowhere to write its report, with
+// little memory, and on the samples against the sample firmware dump.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "cli/cli.h"
 #include "merged_bytes.h"
+#include "sample_firmware.h"
 #include "temp_tree.h"
 
 namespace sheaf {
@@ -23,6 +24,7 @@ namespace {
 
 using testing::MergedBytes;
 using testing::TempTree;
+using testing::WithSampleFirmware;
 using Lines = std::vector<std::string>;
 
 struct Redirect {
@@ -198,6 +200,24 @@ TEST_F(CliProcessTest, MergesAPatchOfMillionsOfLinesInLittleMemory) {
   std::string end(6, '\0');
   in.read(end.data(), 6);
   EXPECT_EQ(end, "\r\n+0\r\n");
+}
+
+// The sample firmware dump the build writes beside the program fits every sample but the one
+// it is made to miss: checked against it, the samples' report gains that one finding and the
+// firmware's counts, and nothing else.
+TEST_F(CliProcessTest, TheSampleFirmwareFitsTheSamplesButOne) {
+  const Redirect plain{tree_.Path("plain.txt"), tree_.Path("plain-err.txt")};
+  EXPECT_EQ(Wait(Start(program_, {"--check", SHEAF_SAMPLE_PATCHES}, plain)), kExitConflicts);
+  const Redirect against{tree_.Path("firmware.txt"), tree_.Path("err.txt")};
+  EXPECT_EQ(Wait(Start(program_,
+                       {"--check", "--firmware", SHEAF_SAMPLE_FIRMWARE, "--base",
+                        SHEAF_SAMPLE_FIRMWARE_BASE, SHEAF_SAMPLE_PATCHES},
+                       against)),
+            kExitConflicts);
+  EXPECT_EQ(tree_.Read("plain-err.txt") + tree_.Read("err.txt"), "");
+  const std::string expected = WithSampleFirmware(tree_.Read("plain.txt"));
+  ASSERT_NE(expected, "") << tree_.Read("plain.txt");
+  EXPECT_EQ(tree_.Read("firmware.txt"), expected);
 }
 
 }  // namespace

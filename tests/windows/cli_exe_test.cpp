@@ -1,5 +1,6 @@
 // The real sheafwright-cli.exe, copied alone into a folder of its own and started as a user
-// starts it: arguments as UTF-16, the report redirected to a file.
+// starts it: arguments as UTF-16, the report redirected to a file; and on the samples against
+// the sample firmware dump beside the build's programs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "disk/names.h"
 #include "disk/win32/wide_path.h"
 #include "disk/win32/win32_disk.h"
+#include "sample_firmware.h"
 #include "samples.h"
 #include "temp_tree.h"
 #include "text/text_lines.h"
@@ -22,6 +24,7 @@ using testing::MergedOf;
 using testing::Samples;
 using testing::StartProcess;
 using testing::TempTree;
+using testing::WithSampleFirmware;
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;
@@ -157,6 +160,27 @@ TEST(CliExeTest, AReportThatCannotBeWrittenFails) {
     EXPECT_EQ(tree.Read("report.txt"), "");
   }
   EXPECT_EQ(tree.Read("prog/VadaZidid (1).vkp"), MergedOf({{"p.vkp", "p\r\n"}}));
+}
+
+// The sample firmware dump the build writes beside the programs fits every sample there but the
+// one it is made to miss: checked against it, the samples' report gains that one finding and
+// the firmware's counts, and nothing else.
+TEST(CliExeTest, TheSampleFirmwareFitsTheSamplesButOne) {
+  TempTree tree;
+  tree.MakeDir("prog");
+  const std::string built = Win32Disk::ForRunningProgram().ProgramFolder();
+  const std::string patches = "\"" + built + "Patches\"";
+  CliProcess plain(tree, "prog", "--check " + patches, "plain.txt", "plain-err.txt");
+  EXPECT_EQ(plain.ExitCode(), 3u);
+  CliProcess against(tree, "prog",
+                     "--check --firmware \"" + built + "firmware-sample.bin\" --base " +
+                         SHEAF_SAMPLE_FIRMWARE_BASE + " " + patches,
+                     "firmware.txt");
+  EXPECT_EQ(against.ExitCode(), 3u);
+  EXPECT_EQ(tree.Read("plain-err.txt") + tree.Read("err.txt"), "");
+  const std::string expected = WithSampleFirmware(tree.Read("plain.txt"));
+  ASSERT_NE(expected, "") << tree.Read("plain.txt");
+  EXPECT_EQ(tree.Read("firmware.txt"), expected);
 }
 
 }  // namespace
