@@ -34,10 +34,11 @@ run: build
 	  $(BUILD_DIR)/bin/sheafwright-cli; \
 	fi
 
-# The README's picture of the window after a build of the samples, drawn on a virtual display.
+# The README's pictures of the window and its findings after a build of the samples, drawn on a
+# virtual display.
 screenshot: build
 	@scripts/install-deps xvfb xauth x11-apps xdotool imagemagick
-	@scripts/screenshot $(BUILD_DIR) docs/screenshot-linux.png
+	@scripts/screenshot $(BUILD_DIR) docs/screenshot-linux.png docs/screenshot-findings-linux.png
 
 # Each target runs FUZZ_SECONDS on the kept corpus; inputs that reach new code join it.
 fuzz:
@@ -82,7 +83,8 @@ bench-windows: windows
 # desktop on Xvfb.
 screenshot-windows: windows
 	@scripts/install-deps xvfb xauth xdotool imagemagick
-	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) docs/screenshot-windows.png
+	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) docs/screenshot-windows.png \
+	  docs/screenshot-findings-windows.png
 
 # The two archives in dist/, made by CPack from the install rules: the Windows programs (zip)
 # and the Linux ones (tar.gz), each with the samples and a short text; the zip is then unpacked
