@@ -1,5 +1,7 @@
 // Times the window on FOLDER, offscreen, and prints one figure a line, "name value":
-//   build     seconds from the click on "Собрать из указанной директории" to both lists drawn
+//   build     seconds from the click on "Собрать из указанной директории" to both lists drawn,
+//             and the findings window too where the check opens it
+//   findings  1 where the findings window opened after the build, else 0
 //   peak_kib  the peak memory of the process once the lists are drawn
 //   type, enter, undo   seconds for one character, one Enter and one Ctrl+Z in the middle of
 //             the lower box, each drawn
@@ -17,6 +19,7 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <chrono>
 #include <cstdio>
@@ -71,8 +74,26 @@ int main(int argc, char** argv) {
   form->Edit1.SetText(folder);
   auto* build = qobject_cast<QPushButton*>(forms::WidgetOf(form->Button6));
 
-  // Drawing the whole window into an image paints both lists as the screen would.
-  const double built = Seconds(window, [build] { build->click(); });
+  // Drawing the whole window into an image paints both lists as the screen would. The findings
+  // window, where it opens, is drawn and closed from inside its own loop.
+  const auto start = std::chrono::steady_clock::now();
+  double built = 0;
+  bool findings = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    watch.stop();
+    findings = true;
+    window->grab();
+    dialog->grab();
+    built = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    dialog->close();
+  });
+  watch.start(1);
+  const double clicked = Seconds(window, [build] { build->click(); });
+  watch.stop();
+  if (!findings) built = clicked;
   const long peak = PeakKib();
   // Anything but the one success box means the build did not merge.
   if (boxes.size() != 1 || boxes[0].icon != forms::BoxIcon::kInformation) {
@@ -107,8 +128,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "build %.6f\npeak_kib %ld\ntype %.6f\nenter %.6f\nundo %.6f\ncopy_all %.6f\n"
+      "build %.6f\nfindings %d\npeak_kib %ld\ntype %.6f\nenter %.6f\nundo %.6f\ncopy_all %.6f\n"
       "scroll %.6f\nexit %.6f\n",
-      built, peak, typed, entered, undone, copied, scrolled, exited);
+      built, findings ? 1 : 0, peak, typed, entered, undone, copied, scrolled, exited);
   return 0;
 }

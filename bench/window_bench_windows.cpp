@@ -1,6 +1,7 @@
 // The window's build under Wine: from the click on "Собрать из указанной директории" to the
-// box, with both memos filled, and until the window has painted them; beside it the command
-// line's time for the same tree. Run by `make bench-windows` on Xvfb.
+// box, with both memos filled, and until the window has painted them, and to the findings window
+// drawn where the check opens it; beside it the command line's time for the same tree. Run by `make
+// bench-windows` on Xvfb.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,18 @@ void Pump() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+// The findings window, where a build opens it: drawn, timed and closed from inside its loop.
+TForm1* measured = nullptr;
+Clock::time_point findings_shown;
+
+void CALLBACK CloseFindings(HWND, UINT, UINT_PTR, DWORD) {
+  TForm2* findings = measured->Findings();
+  if (findings == nullptr || !IsWindowVisible(forms::HandleOf(*findings))) return;
+  UpdateWindow(forms::HandleOf(*findings));
+  findings_shown = Clock::now();
+  findings->Close();
 }
 
 double CommandLineSeconds(const std::string& source) {
@@ -67,8 +80,12 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
     form->Show();
     Pump();
     form->Edit1.SetText(source);
+    measured = form.get();
+    findings_shown = {};
+    const UINT_PTR watch = SetTimer(nullptr, 0, 10, CloseFindings);
     const Clock::time_point clicked = Clock::now();
     SendMessageW(forms::HandleOf(form->Button6), BM_CLICK, 0, 0);
+    KillTimer(nullptr, watch);
     RedrawWindow(forms::HandleOf(*form), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump();
@@ -76,6 +93,9 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
     std::printf("%-8s %5d patches, %7zu lines: click to box %6.2f s, painted %6.2f s;", name,
                 shape.patches, form->Memo2.LineCount(), Seconds(boxed - clicked),
                 Seconds(painted - clicked));
+    if (findings_shown != Clock::time_point{}) {
+      std::printf(" findings shown %6.2f s;", Seconds(findings_shown - clicked));
+    }
   }
   forms::SetMessageBoxFunction(before);
   std::printf(" command line %6.2f s\n", CommandLineSeconds(source));
