@@ -36,16 +36,21 @@ struct Seen {
 class FindingsTest : public WindowTest {
  protected:
   // Once the findings window is open: notes what it shows, does `more` in it, and closes it
-  // with "Закрыть".
-  void ReadFindingsWhenOpen(TForm1& form, Seen& seen, std::function<void(TForm2&)> more = nullptr) {
-    probe::Later([&form, &seen, more] {
+  // with "Закрыть", or with its close button.
+  void ReadFindingsWhenOpen(TForm1& form, Seen& seen, std::function<void(TForm2&)> more = nullptr,
+                            bool close_button = false) {
+    probe::Later([&form, &seen, more, close_button] {
       TForm2* findings = form.Findings();
       ASSERT_NE(findings, nullptr);
       seen.opened = probe::IsVisible(*findings);
       seen.owner_took_input = probe::TakesInput(form);
       seen.lines = LinesOf(findings->Memo1);
       if (more) more(*findings);
-      probe::Click(findings->Button3);
+      if (close_button) {
+        probe::CloseButton(*findings);
+      } else {
+        probe::Click(findings->Button3);
+      }
     });
   }
 };
@@ -257,17 +262,24 @@ TEST_P(CompareTest, HoldsThePatchesAgainstTheDump) {
 
 INSTANTIATE_TEST_SUITE_P(Window, CompareTest, ::testing::ValuesIn(kCompareCases), CaseName());
 
-// The dump and the base stay in their boxes from one opening of the window to the next.
+// The dump and the base stay in their boxes from one opening of the window to the next, however
+// it was closed.
 TEST_F(FindingsTest, KeepsTheDumpAndBaseWhileTheProgramRuns) {
   tree_.Write("src/a.vkp", "0001: 01");
   TForm1& form = Open();
   form.Edit1.SetText(tree_.Path("src"));
   Seen first;
-  ReadFindingsWhenOpen(form, first, [](TForm2& findings) {
-    findings.Edit1.SetText("phone.bin");
-    findings.Edit2.SetText("A0000000");
-  });
+  ReadFindingsWhenOpen(
+      form, first,
+      [](TForm2& findings) {
+        findings.Edit1.SetText("phone.bin");
+        findings.Edit2.SetText("A0000000");
+      },
+      true);
   Click(form.Button8);
+  // Its close button gives the main window its input back, as "Закрыть" does.
+  EXPECT_FALSE(probe::IsVisible(*form.Findings()));
+  EXPECT_TRUE(probe::TakesInput(form));
   std::string dump, base;
   Seen seen;
   ReadFindingsWhenOpen(form, seen, [&](TForm2& findings) {
