@@ -29,22 +29,30 @@ std::string StagingRealPath(Disk& disk) {
 }
 
 // The patches of the tree, as a build would merge them.
-std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::string& source) {
+std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::string& source,
+                                          const ProgressFunction& progress) {
   ScanState scan;
   scan.ScanDir = source;
   const std::string staging = StagingRealPath(disk);
-  return FindPatches(tree, scan, [&staging](const std::string& folder) {
-    return !staging.empty() && IsWithin(folder, staging);
-  });
+  return FindPatches(
+      tree, scan,
+      [&staging](const std::string& folder) {
+        return !staging.empty() && IsWithin(folder, staging);
+      },
+      progress);
 }
 
 CheckResult RunCheck(Disk& disk, const std::string& source,
-                     const std::optional<FirmwareDump>& firmware) {
+                     const std::optional<FirmwareDump>& firmware,
+                     const ProgressFunction& progress) {
   CheckResult result;
   try {
     std::unique_ptr<Folder> tree;
     ThrowIfFailed(disk.OpenTree(source, tree), source);
-    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source);
+    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source, progress);
+    const auto read_one = [&progress, found = uint64_t{patches.size()}](size_t i) {
+      if (progress) progress({Progress::Stage::kDoing, found, i + 1});
+    };
     if (patches.empty()) {
       result.outcome = CheckOutcome::kNothingFound;
       return result;
@@ -61,13 +69,17 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
           if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
           return fits;
         },
-        [&](size_t i, const std::string&) { checker.Add(parsed[i % parsed.size()]); },
+        [&](size_t i, const std::string&) {
+          checker.Add(parsed[i % parsed.size()]);
+          read_one(i);
+        },
         [&](size_t i) {
           std::unique_ptr<File> opened;
           ThrowIfFailed(tree->Open(patches[i].relative, OpenMode::kRead, opened), patches[i].path);
           TextFile file(std::move(opened), patches[i].path);
           FeedPatch(file, patches[i].name, checker);
           file.Close();
+          read_one(i);
         });
     result.report = checker.Finish();
     if (firmware) result.firmware = CompareFirmware(result.report, disk, *firmware);
@@ -84,12 +96,14 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
 }  // namespace
 
 CheckResult CheckFolder(Disk& disk, const std::string& folder,
-                        const std::optional<FirmwareDump>& firmware) {
-  return RunCheck(disk, folder, firmware);
+                        const std::optional<FirmwareDump>& firmware,
+                        const ProgressFunction& progress) {
+  return RunCheck(disk, folder, firmware, progress);
 }
 
-CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware) {
-  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware);
+CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware,
+                               const ProgressFunction& progress) {
+  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, progress);
 }
 
 }  // namespace sheaf

@@ -7,6 +7,7 @@
 #include "check/patch_check.h"
 #include "disk/disk.h"
 #include "disk/io_failure.h"
+#include "merge/progress.h"
 
 namespace sheaf {
 
@@ -27,12 +28,14 @@ struct CheckResult {
 // two patches of one name (the first found), and holds them against each other. Reads the
 // patches where they are, and nothing outside the folder's tree: nothing is staged, locked or
 // written. With `firmware`, the patches are then held against that dump as well; a dump that
-// cannot be read fails the check.
+// cannot be read fails the check. `progress` is told of each patch found, then of each read.
 CheckResult CheckFolder(Disk& disk, const std::string& folder,
-                        const std::optional<FirmwareDump>& firmware = std::nullopt);
+                        const std::optional<FirmwareDump>& firmware = std::nullopt,
+                        const ProgressFunction& progress = nullptr);
 
 // The same for the default patch folder.
 CheckResult CheckProgramFolder(Disk& disk,
-                               const std::optional<FirmwareDump>& firmware = std::nullopt);
+                               const std::optional<FirmwareDump>& firmware = std::nullopt,
+                               const ProgressFunction& progress = nullptr);
 
 }  // namespace sheaf

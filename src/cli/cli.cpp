@@ -6,6 +6,7 @@
 #include "base/display_text.h"
 #include "check/check_folder.h"
 #include "cli/json_report.h"
+#include "cli/progress_line.h"
 #include "merge/build.h"
 #include "merge/folders.h"
 #include "texts/check_report.h"
@@ -70,17 +71,21 @@ std::string_view NothingFound(const std::optional<std::string>& folder) {
 }
 
 int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
-          std::ostream& err) {
+          std::ostream& err, bool terminal) {
   // As the window does when it opens, unchecked as there: a build from a folder that cannot be
   // made fails by its name.
   disk.MakeDirs(DefaultPatchFolder(disk.ProgramFolder()));
   BuildOptions options;
   options.keep_merged_lines = false;
-  options.waiting = [&err] {
+  ProgressLine progress(err, terminal, false);
+  options.waiting = [&err, &progress] {
+    progress.Clear();
     err << texts::kCliProgram << texts::kCliWaiting << '\n' << std::flush;
   };
+  options.progress = [&progress](const Progress& p) { progress.Update(p); };
   const BuildResult result =
       folder ? BuildFromFolder(disk, *folder, options) : BuildFromProgramFolder(disk, options);
+  progress.Clear();
   switch (result.outcome) {
     case BuildOutcome::kMerged:
       PrintMerged(out, result);
@@ -107,9 +112,12 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
 // `json`: the report as a JSON document, which a check with nothing to report on also writes.
 int Check(Disk& disk, const std::optional<std::string>& folder,
           const std::optional<FirmwareDump>& firmware, bool json, std::ostream& out,
-          std::ostream& err) {
-  const CheckResult result =
-      folder ? CheckFolder(disk, *folder, firmware) : CheckProgramFolder(disk, firmware);
+          std::ostream& err, bool terminal) {
+  ProgressLine line(err, terminal, true);
+  const ProgressFunction progress = [&line](const Progress& p) { line.Update(p); };
+  const CheckResult result = folder ? CheckFolder(disk, *folder, firmware, progress)
+                                    : CheckProgramFolder(disk, firmware, progress);
+  line.Clear();
   const FirmwareReport* against = result.firmware ? &*result.firmware : nullptr;
   int status = kExitFailure;
   switch (result.outcome) {
@@ -135,7 +143,8 @@ int Check(Disk& disk, const std::optional<std::string>& folder,
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err,
+           bool terminal) {
   // Whatever the build did, a report that could not be written is a failure to a script.
   const auto reported = [&out, &err](int status) {
     if (out.flush()) return status;
@@ -191,8 +200,8 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     firmware = FirmwareDump{*dump, *address};
   }
 
-  const int status =
-      check ? Check(disk, folder, firmware, json, out, err) : Merge(disk, folder, out, err);
+  const int status = check ? Check(disk, folder, firmware, json, out, err, terminal)
+                           : Merge(disk, folder, out, err, terminal);
   // Without a JSON document, a failure or nothing found leaves nothing on standard output.
   const bool printed = json || (status != kExitFailure && status != kExitNothingFound);
   return printed ? reported(status) : status;

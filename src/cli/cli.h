@@ -16,7 +16,9 @@ inline constexpr int kExitNotConfirmed = 4;  // merged, but the merged file not 
 inline constexpr int kExitUsage = 64;
 
 // The command line: `args` without the program name. Results go to `out`, every other
-// message to `err`, all in UTF-8; returns the exit status.
-int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err);
+// message to `err`, all in UTF-8; returns the exit status. `terminal`: `err` is a terminal,
+// which is shown the progress of a build or a check.
+int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err,
+           bool terminal = false);
 
 }  // namespace sheaf

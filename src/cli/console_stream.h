@@ -14,6 +14,7 @@ namespace sheaf {
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(DWORD standard_handle);
+  bool IsConsole() const { return console_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -34,6 +35,8 @@ class ConsoleStream : public std::ostream {
  public:
   explicit ConsoleStream(DWORD standard_handle)
       : std::ostream(&buffer_), buffer_(standard_handle) {}
+  // Whether the handle is a console, rather than a file or a pipe.
+  bool IsConsole() const { return buffer_.IsConsole(); }
 
  private:
   ConsoleBuffer buffer_;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/cli.h"
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
     std::cerr << "sheafwright-cli: cannot find the program's own folder\n";
     return sheaf::kExitFailure;
   }
-  return sheaf::RunCli(std::vector<std::string>(argv + 1, argv + argc), disk, std::cout, std::cerr);
+  return sheaf::RunCli(std::vector<std::string>(argv + 1, argv + argc), disk, std::cout, std::cerr,
+                       ::isatty(STDERR_FILENO) == 1);
 }

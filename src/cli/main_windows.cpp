@@ -16,7 +16,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(sheaf::Narrow(argv[i]));
-  const int status = sheaf::RunCli(args, disk, out, err);
+  const int status = sheaf::RunCli(args, disk, out, err, err.IsConsole());
   err.flush();
   return status;
 }

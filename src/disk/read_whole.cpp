@@ -12,7 +12,7 @@ IoError ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& by
   // read that finds nothing; then a piece at a time where it grew.
   constexpr uint64_t kPiece = uint64_t(1) << 16;
   size_t size = 0;
-  for (uint64_t want = expected + 1;; want = std::max(kPiece, size)) {
+  for (uint64_t want = expected + 1;; want = std::max<uint64_t>(kPiece, size)) {
     // A byte past the limit tells a larger file.
     if (const uint64_t room = limit - size; room < want) want = room + 1;
     bytes.resize(size + static_cast<size_t>(want));

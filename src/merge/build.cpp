@@ -39,7 +39,8 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
   // The staging folder is never a source, even where the tree holds it: its copies are this
   // build's own.
   const std::vector<FoundPatch> patches = FindPatches(
-      tree, scan, [&staging](const std::string& folder) { return staging.Holds(folder); });
+      tree, scan, [&staging](const std::string& folder) { return staging.Holds(folder); },
+      options.progress);
   if (patches.empty()) {
     result.outcome = BuildOutcome::kNothingFound;
     return;
@@ -56,15 +57,20 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
   // failure after that point waits for the deleting to end before the staging folder is emptied.
   CopiesLeft left;
   std::jthread deleting;
+  uint64_t staged = 0;
+  const auto staged_one = [&options, &staged, found = uint64_t{patches.size()}] {
+    if (options.progress) options.progress({Progress::Stage::kDoing, found, ++staged});
+  };
   try {
     if (options.keep_merged_lines) {
       LineList& lines = result.merged_lines;
       std::vector<size_t>& starts = result.copy_starts;
       starts.reserve(patches.size());
       StageCopies(tree, staging, patches, options.largest_held_patch,
-                  [&lines, &starts](TextFile& copy) {
+                  [&lines, &starts, &staged_one](TextFile& copy) {
                     starts.push_back(lines.Count());
                     copy.ReadLines(lines);
+                    staged_one();
                   });
       deleting = StartDeletingCopies(staging, patches, left);
       result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
@@ -73,7 +79,10 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
       result.unconfirmed =
           WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
             StageCopies(tree, staging, patches, options.largest_held_patch,
-                        [&out](TextFile& copy) { copy.CopyLinesTo(out); });
+                        [&out, &staged_one](TextFile& copy) {
+                          copy.CopyLinesTo(out);
+                          staged_one();
+                        });
             deleting = StartDeletingCopies(staging, patches, left);
           });
     }

@@ -10,6 +10,7 @@
 #include "disk/disk.h"
 #include "disk/io_failure.h"
 #include "merge/held_patch.h"
+#include "merge/progress.h"
 
 namespace sheaf {
 
@@ -29,6 +30,8 @@ struct BuildOptions {
   uint64_t largest_held_patch = kLargestHeldPatch;
   // Called once when another build holds this program folder, before this one waits for it.
   std::function<void()> waiting;
+  // Told of each patch found, then of each copy staged.
+  ProgressFunction progress;
 };
 
 enum class BuildOutcome {

@@ -116,14 +116,15 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
   }
 }
 
-std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped) {
+std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped,
+                                    const ProgressFunction& progress) {
   std::vector<FoundPatch> patches;
   std::unordered_set<std::string> names;
   WalkPatches(root, scan, skipped,
               [&](const std::string& folder, const std::string& relative, const DirEntry& file) {
-                if (names.insert(StagedKey(file.name)).second) {
-                  patches.push_back({file.name, folder + file.name, relative + file.name});
-                }
+                if (!names.insert(StagedKey(file.name)).second) return;
+                patches.push_back({file.name, folder + file.name, relative + file.name});
+                if (progress) progress({Progress::Stage::kFinding, patches.size(), 0});
               });
   std::sort(patches.begin(), patches.end(),
             [](const FoundPatch& a, const FoundPatch& b) { return ListingBefore(a.name, b.name); });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/disk.h"
+#include "merge/progress.h"
 
 namespace sheaf {
 
@@ -39,7 +40,8 @@ struct FoundPatch {
 
 // The patches of the tree `root` that a build merges, in merge order: those WalkPatches finds,
 // the first found of two with one name (one name as the staging folder tells names apart), in
-// the staging folder's listing order.
-std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped);
+// the staging folder's listing order. `progress`, where given, is told of each patch taken.
+std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped,
+                                    const ProgressFunction& progress = nullptr);
 
 }  // namespace sheaf

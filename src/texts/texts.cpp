@@ -41,6 +41,14 @@ std::string FailureMessage(IoError code, std::string_view system_words) {
   return message;
 }
 
+std::string CliProgress(const Progress& progress, bool check) {
+  if (progress.stage == Progress::Stage::kFinding) {
+    return "found " + std::to_string(progress.found) + " patches";
+  }
+  return std::string(check ? "read " : "staged ") + std::to_string(progress.done) + " of " +
+         std::to_string(progress.found) + " patches";
+}
+
 std::string_view MalformationWords(Malformation malformation) {
   switch (malformation) {
     case Malformation::kNone:

@@ -7,6 +7,7 @@
 #include "check/patch_check.h"
 #include "disk/io_failure.h"
 #include "merge/build.h"
+#include "merge/progress.h"
 
 // Every text the program shows, for the window and the command line alike. The engine shows
 // nothing: its results are worded here.
@@ -128,6 +129,8 @@ inline constexpr std::string_view kCliUsage =
     "2 failure (a patch or DUMP that cannot be read); 3 overlaps, changed old bytes, or old\n"
     "bytes or lines that do not fit DUMP found; 4 merged, but the merged file could not be\n"
     "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error.\n";
+// A build's or a check's progress at a terminal, in ASCII.
+std::string CliProgress(const Progress& progress, bool check);
 inline constexpr std::string_view kCliWaiting =
     "waiting for another build in this program folder to end";
 // Followed by the path and the failure's message.

@@ -1,9 +1,10 @@
 // The real sheafwright-cli, copied alone into a program folder of its own, run as processes:
 // side by side, against a lock held by another process, with nowhere to write its report, with
-// little memory, and on the samples against the sample firmware dump.
+// little memory, on the samples against the sample firmware dump, and on a terminal.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "cli/cli.h"
 #include "merged_bytes.h"
@@ -218,6 +220,56 @@ TEST_F(CliProcessTest, TheSampleFirmwareFitsTheSamplesButOne) {
   const std::string expected = WithSampleFirmware(tree_.Read("plain.txt"));
   ASSERT_NE(expected, "") << tree_.Read("plain.txt");
   EXPECT_EQ(tree_.Read("firmware.txt"), expected);
+}
+
+// On a terminal, a build's and a check's progress show on standard error, each rewritten over
+// the last, and are gone before the report; a pipe or a file gets none of it, and standard
+// output is the same either way.
+TEST_F(CliProcessTest, ProgressShowsOnATerminalOnlyAndIsClearedBeforeTheReport) {
+  LayPatches("src", 3000);
+  for (const Lines& args : {Lines{tree_.Path("src")}, Lines{"--check", tree_.Path("src")}}) {
+    SCOPED_TRACE(args.front());
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    Redirect redirect;
+    redirect.out = tree_.Path("terminal-out.txt");
+    redirect.err_fd = side;
+    const pid_t shown = Start(program_, args, redirect);
+    ::close(side);
+    std::string seen;
+    char buffer[4096];
+    // Once the program has ended, the terminal reads as ended (EIO).
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+      seen.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(terminal);
+    const int status = Wait(shown);
+    const pid_t piped =
+        Start(program_, args, {.out = tree_.Path("out.txt"), .err = tree_.Path("err.txt")});
+
+    EXPECT_EQ(Wait(piped), status);
+    EXPECT_EQ(tree_.Read("err.txt"), "");
+    EXPECT_EQ(tree_.Read("terminal-out.txt"), tree_.Read("out.txt"));
+    // What the terminal's line shows at the end: each piece written from its start over the
+    // one before.
+    std::string line;
+    size_t from = 0;
+    for (size_t cr = seen.find('\r'); from <= seen.size(); cr = seen.find('\r', from)) {
+      const std::string piece = seen.substr(from, cr - from);
+      const std::string words = piece.substr(0, piece.find_last_not_of(' ') + 1);
+      if (!words.empty()) {
+        EXPECT_TRUE(std::regex_match(words, std::regex("(found \\d+|(staged|read) \\d+ of "
+                                                       "3000) patches")))
+            << words;
+      }
+      line.resize(std::max(line.size(), piece.size()), ' ');
+      line.replace(0, piece.size(), piece);
+      if (cr == std::string::npos) break;
+      from = cr + 1;
+    }
+    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << "left on the terminal: " << line;
+  }
 }
 
 }  // namespace

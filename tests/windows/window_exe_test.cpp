@@ -26,27 +26,29 @@ std::string TextOf(HWND window) {
   return Narrow(text);
 }
 
+struct WindowSearch {
+  DWORD process;
+  const wchar_t* window_class;
+  HWND found;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM search) {
+  auto& s = *reinterpret_cast<WindowSearch*>(search);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (owner != s.process || lstrcmpW(name, s.window_class) != 0) return TRUE;
+  if (!IsWindowVisible(window)) return TRUE;
+  s.found = window;
+  return FALSE;
+}
+
 // A top-level window of `process` of that window class, once it is there; null if it never is.
 HWND AwaitWindow(DWORD process, const wchar_t* window_class) {
-  struct Search {
-    DWORD process;
-    const wchar_t* window_class;
-    HWND found;
-  } search{process, window_class, nullptr};
+  WindowSearch search{process, window_class, nullptr};
   for (int poll = 0; poll < kPolls && search.found == nullptr; ++poll) {
-    EnumWindows(
-        [](HWND window, LPARAM search) -> BOOL {
-          auto& s = *reinterpret_cast<Search*>(search);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(window, &owner);
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (owner != s.process || lstrcmpW(name, s.window_class) != 0) return TRUE;
-          if (!IsWindowVisible(window)) return TRUE;
-          s.found = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) Sleep(10);
   }
   return search.found;

@@ -138,7 +138,8 @@ std::wstring VolumePath(HANDLE handle) {
       return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
     }
     if (GetLastError() != ERROR_MORE_DATA || buffer.size() > (size_t(1) << 17)) return {};
-    buffer.resize(std::max(buffer.size() * 2, sizeof(FILE_NAME_INFO) + info->FileNameLength));
+    buffer.resize(
+        std::max<size_t>(buffer.size() * 2, sizeof(FILE_NAME_INFO) + info->FileNameLength));
   }
 }
 

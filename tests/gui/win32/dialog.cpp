@@ -11,20 +11,32 @@ namespace {
 std::function<bool(HWND)> driver;
 bool driven = false;
 
+BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
 // The thread's visible dialog (window class "#32770"), if one is open.
 HWND OpenDialog() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM found) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+struct ClassSearch {
+  const wchar_t* window_class;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK AddOfClass(HWND window, LPARAM search) {
+  auto& s = *reinterpret_cast<ClassSearch*>(search);
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (lstrcmpiW(name, s.window_class) == 0) s.found.push_back(window);
+  return TRUE;
 }
 
 void CALLBACK Poll(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -46,20 +58,8 @@ void DriveDialog(const std::function<void()>& open, const std::function<bool(HWN
 }
 
 std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* window_class) {
-  struct Search {
-    const wchar_t* window_class;
-    std::vector<HWND> found;
-  } search{window_class, {}};
-  EnumChildWindows(
-      dialog,
-      [](HWND window, LPARAM search) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(search);
-        wchar_t name[32] = {};
-        GetClassNameW(window, name, 32);
-        if (lstrcmpiW(name, s.window_class) == 0) s.found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ClassSearch search{window_class, {}};
+  EnumChildWindows(dialog, AddOfClass, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -37,6 +37,13 @@ void Pump() {
 
 std::function<void()> pending_action;
 std::function<void()> later_action;
+
+void CALLBACK DoPending(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  pending_action();
+}
+
+void CALLBACK EndLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); }
 UINT_PTR later_timer = 0;
 
 void CALLBACK DoLater(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -145,12 +152,8 @@ void CloseButton(forms::TForm& form) {
 
 int RunLoopDoing(const std::function<void()>& action) {
   pending_action = action;
-  const UINT_PTR start = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    pending_action();
-  });
-  const UINT_PTR watchdog =
-      SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+  const UINT_PTR start = SetTimer(nullptr, 0, 0, DoPending);
+  const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, EndLoop);
   const int status = forms::MessageLoop();
   KillTimer(nullptr, start);
   KillTimer(nullptr, watchdog);
