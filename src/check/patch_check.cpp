@@ -121,6 +121,11 @@ void ParsedPatch::ForgetRanges() {
 
 void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
 
+void ParsedPatch::AddLines(std::string_view lines) {
+  TextLines split(lines);
+  for (std::string_view line; split.Next(line);) AddLine(line);
+}
+
 void ParsedPatch::AddPiece(std::string_view piece) {
   // An empty line comes as one empty piece.
   if (piece.empty()) return;
@@ -157,8 +162,7 @@ void ParsedPatch::End() { summary_.open_comment_line = reader_.OpenCommentLine()
 
 void ParsedPatch::Parse(std::string_view name, std::string_view bytes) {
   Begin(name);
-  TextLines lines(bytes);
-  for (std::string_view line; lines.Next(line);) AddLine(line);
+  AddLines(bytes);
   End();
 }
 
@@ -170,6 +174,11 @@ void PatchChecker::BeginPatch(std::string_view name) {
 
 void PatchChecker::AddLine(std::string_view line) {
   current_.AddLine(line);
+  TakeRanges();
+}
+
+void PatchChecker::AddLines(std::string_view lines) {
+  current_.AddLines(lines);
   TakeRanges();
 }
 

@@ -221,6 +221,8 @@ class ParsedPatch {
   // its data however long it is. Begin forgets what an earlier patch left.
   void Begin(std::string_view name);
   void AddLine(std::string_view line);
+  // Whole lines, each with its line end but for a last one without, split as TextLines splits.
+  void AddLines(std::string_view lines);
   void AddPiece(std::string_view piece);
   void EndLine();
   void End();
@@ -267,6 +269,7 @@ class PatchChecker {
   // as ParsedPatch takes them. Its ranges join the others as they come.
   void BeginPatch(std::string_view name);
   void AddLine(std::string_view line);
+  void AddLines(std::string_view lines);
   void AddPiece(std::string_view piece);
   void EndLine();
 
