@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "check/sort_keys.h"
 #include "disk/io_failure.h"
 
 namespace sheaf {
@@ -27,14 +28,23 @@ struct Unwritten {
 std::vector<Unwritten> UnwrittenRuns(const Meetings& found) {
   const RangeTable& ranges = found.ranges;
   // The meetings of lines with old bytes by their later line, each line's by address.
+  // Each list is counted before it is made: growing one by the million copies it over and
+  // faults in its pages twice.
+  const auto with_old = [&](size_t i) { return ranges[found.met[i].later].has_old != 0; };
+  size_t count = 0;
+  for (size_t i = 0; i < found.met.size(); ++i) count += with_old(i);
   std::vector<size_t> met;
+  met.reserve(count);
   for (size_t i = 0; i < found.met.size(); ++i) {
-    if (ranges[found.met[i].later].has_old) met.push_back(i);
+    if (with_old(i)) met.push_back(i);
   }
   std::stable_sort(met.begin(), met.end(), [&found](size_t x, size_t y) {
     return found.met[x].later < found.met[y].later;
   });
+  // A line's meetings cut its range in one run more at most.
+  for (uint32_t r = 0; r < ranges.size(); ++r) count += ranges[r].has_old;
   std::vector<Unwritten> runs;
+  runs.reserve(count);
   size_t next = 0;
   for (uint32_t r = 0; r < ranges.size(); ++r) {
     if (!ranges[r].has_old) continue;
@@ -135,11 +145,15 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   };
   std::vector<bool> unfit(report.patches.size());
   // By first address over place, the place in feed order breaking ties.
-  std::vector<uint64_t> out;
+  size_t outside_count = 0;
+  for (uint32_t r = 0; r < ranges.size(); ++r) outside_count += outside(r);
+  Keys out;
+  out.reserve(outside_count);
   for (uint32_t r = 0; r < ranges.size(); ++r) {
     if (outside(r)) out.push_back(uint64_t(ranges[r].first) << 32 | r);
   }
-  std::sort(out.begin(), out.end());
+  SortByHighHalf(out);
+  result.outside.reserve(out.size());
   for (const uint64_t key : out) {
     const auto r = static_cast<uint32_t>(key);
     result.outside.push_back({ranges.Line(r), ranges[r].first, ranges[r].last});

@@ -1,7 +1,6 @@
 #include "check/patch_check.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <exception>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "base/read_ahead.h"
+#include "check/sort_keys.h"
 #include "text/text_lines.h"
 
 namespace sheaf {
@@ -228,29 +228,7 @@ void PatchChecker::Add(const ParsedPatch& patch) {
 
 namespace {
 
-using Keys = std::vector<uint64_t, LargeAllocator<uint64_t>>;
-
 constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
-
-// Sorts keys by their high 32 bits, keeping the order of keys whose high bits are equal: three
-// passes of 11 bits each, where a comparison sort would compare log n times a key.
-void SortByHighHalf(Keys& keys) {
-  constexpr int kBits = 11;
-  constexpr size_t kBuckets = size_t(1) << kBits;
-  Keys sorted(keys.size());
-  for (int shift = 32; shift < 64; shift += kBits) {
-    std::array<size_t, kBuckets> place{};
-    for (const uint64_t key : keys) ++place[(key >> shift) & (kBuckets - 1)];
-    size_t at = 0;
-    for (size_t& first : place) at += std::exchange(first, at);
-    for (const uint64_t key : keys) sorted[place[(key >> shift) & (kBuckets - 1)]++] = key;
-    keys.swap(sorted);
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // The ranges within a part of the address space that are there at a point, by their place in
 // feed order: a set of indices below n in n bits and a few more, with the member next to any
@@ -360,7 +338,8 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
   IndexSet active(n);
   // Of each range there, where its run with the next one began: always below 2^32, as every
   // range there at 2^32 ends there, ahead of any after it.
-  const auto run = std::make_unique_for_overwrite<uint32_t[]>(n);
+  // Mapped large, as it is written all over: small pages would each fault once on the way.
+  std::vector<uint32_t, LargeAllocator<uint32_t>> run(n);
   size_t next = 0;
   size_t next_end = 0;
   while (next < count || next_end < ends.size()) {
