@@ -119,6 +119,31 @@ void ParsedPatch::ForgetRanges() {
   bytes_.clear();
 }
 
+// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
+// Small enough to be inlined where whole lines come, by the hundred million.
+void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
+  const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
+  if (parsed.kind == LineKind::kData) {
+    // The reader keeps the last byte within 32 bits.
+    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
+    data_.push_back(
+        {parsed.address, last, reader_.LinesRead(), bytes_.size(), !parsed.old_bytes.empty()});
+    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
+             seen <= kLinesListed) {
+    List(parsed, kept, size);
+  }
+}
+
+void ParsedPatch::List(const PatchLine& parsed, std::string_view kept, uint64_t size) {
+  auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
+  // The patch's place is set when it is added.
+  listed.push_back({{0, reader_.LinesRead()},
+                    parsed.malformation,
+                    std::string(kept.substr(0, kLineTextKept)),
+                    size});
+}
+
 void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
 
 void ParsedPatch::AddLines(std::string_view lines) {
@@ -138,24 +163,6 @@ void ParsedPatch::EndLine() {
   Note(reader_.End(), kept_, line_size_);
   kept_.clear();
   line_size_ = 0;
-}
-
-// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
-void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
-  const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
-  const uint64_t at = reader_.LinesRead();
-  if (parsed.kind == LineKind::kData) {
-    // The reader keeps the last byte within 32 bits.
-    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
-    data_.push_back({parsed.address, last, at, bytes_.size(), !parsed.old_bytes.empty()});
-    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
-  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
-             seen <= kLinesListed) {
-    auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
-    // The patch's place is set when it is added.
-    listed.push_back(
-        {{0, at}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
-  }
 }
 
 void ParsedPatch::End() { summary_.open_comment_line = reader_.OpenCommentLine(); }

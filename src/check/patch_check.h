@@ -242,6 +242,8 @@ class ParsedPatch {
   };
 
   void Note(const PatchLine& parsed, std::string_view kept, uint64_t size);
+  // A malformed line or one not understood, among those listed.
+  void List(const PatchLine& parsed, std::string_view kept, uint64_t size);
   void ForgetRanges();
 
   PatchSummary summary_;

@@ -57,7 +57,15 @@ class PatchLineReader {
  public:
   // A whole line: Take(line), then End(). Inline, as lines come by the hundred million.
   const PatchLine& Read(std::string_view line) {
-    if (!in_line_ && strip_ == Strip::kText && ReadPlain(line)) return parsed_;
+    if (!in_line_ && strip_ == Strip::kText) {
+      // The commonest line of all needs no reading.
+      if (line.empty()) {
+        ++line_number_;
+        parsed_ = {};
+        return parsed_;
+      }
+      if (ReadPlain(line)) return parsed_;
+    }
     Take(line);
     return End();
   }
