@@ -346,7 +346,7 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
   // Of each range there, where its run with the next one began: always below 2^32, as every
   // range there at 2^32 ends there, ahead of any after it.
   // Mapped large, as it is written all over: small pages would each fault once on the way.
-  std::vector<uint32_t, LargeAllocator<uint32_t>> run(n);
+  LargeVector<uint32_t> run(n);
   size_t next = 0;
   size_t next_end = 0;
   while (next < count || next_end < ends.size()) {
