@@ -314,7 +314,8 @@ class IndexSet {
 // one began: each such pair is a later write over an earlier one, and a pair only forms or
 // parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
 void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
-                             uint64_t lo, uint64_t hi, Found& found) const {
+                             uint64_t lo, uint64_t hi, std::span<uint32_t> run,
+                             Found& found) const {
   const auto key = [&](size_t i) { return i < lead.size() ? lead[i] : keys[i - lead.size()]; };
   const size_t count = lead.size() + keys.size();
   const size_t n = ranges_.size();
@@ -343,10 +344,19 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
     }
   };
   IndexSet active(n);
-  // Of each range there, where its run with the next one began: always below 2^32, as every
-  // range there at 2^32 ends there, ahead of any after it.
-  // Mapped large, as it is written all over: small pages would each fault once on the way.
-  LargeVector<uint32_t> run(n);
+  // The ranges that began below the part keep where their runs began here, by their place in
+  // `lead` (whose keys are in order of index); `run` holds those of the others, which the other
+  // part never reaches.
+  std::vector<uint32_t> lead_run(lead.size());
+  std::vector<bool> in_lead(lead.empty() ? 0 : n);
+  for (const uint64_t k : lead) in_lead[static_cast<uint32_t>(k)] = true;
+  const auto run_of = [&](uint64_t range) -> uint32_t& {
+    if (in_lead.empty() || !in_lead[range]) return run[range];
+    const auto at = std::lower_bound(lead.begin(), lead.end(), range, [](uint64_t k, uint64_t r) {
+      return static_cast<uint32_t>(k) < r;
+    });
+    return lead_run[static_cast<size_t>(at - lead.begin())];
+  };
   size_t next = 0;
   size_t next_end = 0;
   while (next < count || next_end < ends.size()) {
@@ -355,23 +365,23 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
     for (; next_end < ends.size() && (ends[next_end] >> 32) + 1 == at; ++next_end) {
       const auto range = static_cast<uint32_t>(ends[next_end]);
       if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
-        piece(range, static_cast<uint32_t>(after), run[range], at);
+        piece(range, static_cast<uint32_t>(after), run_of(range), at);
       }
       if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
-        piece(static_cast<uint32_t>(before), range, run[before], at);
-        run[before] = static_cast<uint32_t>(at);
+        piece(static_cast<uint32_t>(before), range, run_of(before), at);
+        run_of(before) = static_cast<uint32_t>(at);
       }
       active.Erase(range);
     }
     for (; next < count && key(next) >> 32 == at; ++next) {
       const auto range = static_cast<uint32_t>(key(next));
       active.Insert(range);
-      run[range] = static_cast<uint32_t>(at);
+      run_of(range) = static_cast<uint32_t>(at);
       if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
         if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
-          piece(static_cast<uint32_t>(before), static_cast<uint32_t>(after), run[before], at);
+          piece(static_cast<uint32_t>(before), static_cast<uint32_t>(after), run_of(before), at);
         }
-        run[before] = static_cast<uint32_t>(at);
+        run_of(before) = static_cast<uint32_t>(at);
       }
     }
   }
@@ -468,11 +478,18 @@ std::shared_ptr<Meetings> PatchChecker::Sweep() {
     }
     std::sort(lead.begin(), lead.end());
     for (uint64_t& key : lead) key |= split << 32;
+    // Mapped large, as it is written all over: small pages would each fault once on the way.
+    // Left unwritten until the sweeps write it, once their sorts have freed what they took.
+    LargeAllocator<uint32_t> mapper;
+    const auto unmap = [&mapper, n](uint32_t* block) { mapper.deallocate(block, n); };
+    const std::unique_ptr<uint32_t, decltype(unmap)> run(mapper.allocate(n), unmap);
     on_parts([&](size_t part) {
       if (part == 0) {
-        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split, low);
+        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split,
+                  std::span(run.get(), n), low);
       } else if (split != 0) {
-        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd, high);
+        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd,
+                  std::span(run.get(), n), high);
       }
     });
     if (split != 0) Join(low, high, split);

@@ -303,9 +303,11 @@ class PatchChecker {
   void TakeRanges();
   std::shared_ptr<Meetings> Sweep();
   // Sweeps the bytes from `lo` up to `hi` (which may be 2^32) of the ranges that begin as `lead`
-  // and then `keys` say (first address over index, in order).
+  // and then `keys` say (first address over index, in order). `run`, a place for each range,
+  // is shared by the parts: of each range there, where its run with the next one began (always
+  // below 2^32, as every range there at 2^32 ends there, ahead of any after it).
   void SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys, uint64_t lo,
-                 uint64_t hi, Found& found) const;
+                 uint64_t hi, std::span<uint32_t> run, Found& found) const;
   // Joins the runs that `low` and `high`, the parts below and from `split`, found in two pieces.
   void Join(Found& low, Found& high, uint64_t split) const;
   // Puts a part's meetings in order and tells the kind of each.
