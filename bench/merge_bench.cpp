@@ -2,11 +2,13 @@
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
 // "many" and "large" patches, one patch of 500 MB of empty lines, and one patch of a single
 // 50 MB line. Also times what flushing the merged file for durability adds, and the window's
-// figures (window_bench) for "many" and the long line; and takes the peak memory of the check
-// alone of a line of 1 GiB of zero bytes, of 5,000,000 byte ranges and of 3,000,000 writes of
-// one address.
+// figures (window_bench) for "many" and the long line; times the check of every tree against
+// its merge, and of "many" with a 64 MiB firmware dump and as JSON too; and takes the peak
+// memory of the check alone of a line of 1 GiB of zero bytes, of 5,000,000 byte ranges and of
+// 3,000,000 writes of one address.
 //
-// Usage: merge_bench [SEED]
+// Usage: merge_bench [SEED [CLI]], CLI being the sheafwright-cli to time (the one built beside
+// it by default), so that two builds are measured alike.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,6 +47,12 @@ constexpr uint64_t kLongLineBytes = uint64_t(50) << 20;
 constexpr uint64_t kZeroBytes = uint64_t(1) << 30;
 constexpr uint64_t kManyRanges = 5000000;
 constexpr uint64_t kOneAddressWrites = 3000000;
+// The firmware dump "many" is also checked against, from address 0: its lines, at 0xA0000000
+// and above, all lie past its end, so it is read whole.
+constexpr uint64_t kDumpBytes = uint64_t(64) << 20;
+
+// The sheafwright-cli measured.
+std::string g_cli = SHEAF_CLI_BINARY;
 
 struct Run {
   double seconds;      // wall clock
@@ -107,6 +116,10 @@ struct Figures {
   double check;            // sheafwright-cli --check of the same tree
   long check_peak_kib;
   std::string check_summary;
+  // --check --firmware of the dump, and --check --json; 0 when not measured.
+  double check_firmware;
+  long check_firmware_peak_kib;
+  double check_json;
   // The medians of window_bench's figures, by name; empty when not measured.
   std::map<std::string, double> window;
   double flush;  // what the flushes for durability add to writing the merged file
@@ -185,8 +198,31 @@ std::vector<std::string> WriteRangesPatch(const std::string& root, uint64_t coun
   return {"ranges.vkp"};
 }
 
+// A firmware dump of `bytes` bytes from `seed`: no run of equal bytes for a file system to
+// spare.
+void WriteDump(const std::string& path, uint64_t bytes, uint64_t seed) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write the firmware dump");
+  std::mt19937_64 random(seed);
+  std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+  for (uint64_t written = 0; written < bytes; written += block.size() * sizeof(uint64_t)) {
+    for (uint64_t& word : block) word = random();
+    std::fwrite(block.data(), sizeof(uint64_t), block.size(), file);
+  }
+  std::fclose(file);
+}
+
+// The last line `out` holds: a check's summary.
+std::string LastLine(const std::string& out) {
+  std::string last;
+  std::ifstream report(out);
+  for (std::string line; std::getline(report, line);) last = line;
+  return last;
+}
+
 // The peak memory of one `sheafwright-cli --check` of the tree that `lay` writes, against its
-// target: 64 MiB and 48 bytes a byte range written.
+// target: 64 MiB and 48 bytes a byte range written; and the check's time against one merge of
+// the tree.
 template <class Lay>
 void MeasureCheckPeak(const std::string& name, Lay&& lay, uint64_t ranges,
                       const std::string& work) {
@@ -195,20 +231,20 @@ void MeasureCheckPeak(const std::string& name, Lay&& lay, uint64_t ranges,
   const std::string program = work + "/" + name + "-program";
   fs::create_directory(program);
   const std::string cli = program + "/sheafwright-cli";
-  fs::copy_file(SHEAF_CLI_BINARY, cli);
+  fs::copy_file(g_cli, cli);
   const std::string out = program + "/check.txt";
   constexpr int kConflicts = 3;
   ::sync();
   const Run run = Spawn({cli, "--check", tree}, program, out, kConflicts);
-  std::string summary;
-  {
-    std::ifstream report(out);
-    for (std::string line; std::getline(report, line);) summary = line;
-  }
+  const std::string summary = LastLine(out);
+  ::sync();
+  const Run merge = Spawn({cli, tree}, program, "/dev/null");
   const double target_mib = 64 + 48.0 * double(ranges) / (1 << 20);
   std::printf("%s: sheafwright-cli --check %.3f s, peak %.1f MiB (target %.1f MiB)\n", name.c_str(),
               run.seconds, run.peak_kib / 1024.0, target_mib);
   std::printf("%s: check found %s\n", name.c_str(), summary.c_str());
+  std::printf("%s: check/merge = %.2f (target 1; %.3f s against %.3f s, one run each)\n",
+              name.c_str(), run.seconds / merge.seconds, run.seconds, merge.seconds);
   std::fflush(stdout);
   fs::remove_all(tree);
   fs::remove_all(program);
@@ -265,10 +301,11 @@ double SystemCallsPerPatch(const std::vector<std::string>& merge, const std::str
 }
 
 // Measures the tree that `lay` writes, of `count` patches, over `runs` alternating runs; with
-// `window_binary`, the window's build of it as well.
+// `window_binary`, the window's build of it as well; with `extras`, the check against a firmware
+// dump and as JSON too.
 template <class Lay>
 Figures Measure(const std::string& name, int count, Lay&& lay, const std::string& work, int runs,
-                const char* window_binary) {
+                const char* window_binary, bool extras = false) {
   const std::string tree = work + "/" + name;
   std::vector<std::string> patches = lay(tree);
   // The merge order: the staging folder's listing order of the flattened names.
@@ -279,10 +316,15 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   const std::string program = work + "/" + name + "-program";
   fs::create_directory(program);
   const std::string cli = program + "/sheafwright-cli";
-  fs::copy_file(SHEAF_CLI_BINARY, cli);
+  fs::copy_file(g_cli, cli);
   const std::vector<std::string> merge = {cli, tree};
   const std::vector<std::string> check = {cli, "--check", tree};
   const std::string check_out = program + "/check.txt";
+  const std::string extra_out = program + "/check-extra.txt";
+  const std::string dump = program + "/firmware.bin";
+  const std::vector<std::string> check_firmware = {cli, "--check", "--firmware", dump, tree};
+  const std::vector<std::string> check_json = {cli, "--check", "--json", tree};
+  if (extras) WriteDump(dump, kDumpBytes, 1);
   // Overlaps found end the check with status 3.
   constexpr int kConflicts = 3;
   std::vector<std::string> cat = {"/bin/cat"};
@@ -299,7 +341,7 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   Spawn(merge, program, "/dev/null");
   Spawn(cat, tree, cat_out);
   if (!window.empty()) Spawn(window, program, window_out);
-  std::vector<Run> cli_runs, cat_runs, check_runs;
+  std::vector<Run> cli_runs, cat_runs, check_runs, firmware_runs, json_runs;
   std::map<std::string, std::vector<double>> window_runs;
   for (int i = 0; i < runs; ++i) {
     // Each run starts with nothing of the one before it still being written out: the check
@@ -310,6 +352,12 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
     cat_runs.push_back(Spawn(cat, tree, cat_out));
     ::sync();
     check_runs.push_back(Spawn(check, program, check_out, kConflicts));
+    if (extras) {
+      ::sync();
+      firmware_runs.push_back(Spawn(check_firmware, program, extra_out, kConflicts));
+      ::sync();
+      json_runs.push_back(Spawn(check_json, program, extra_out, kConflicts));
+    }
     if (window.empty()) continue;
     ::sync();
     Spawn(window, program, window_out);
@@ -327,9 +375,11 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   figures.merged_bytes = fs::file_size(program + "/VadaZidid (" + std::to_string(count) + ").vkp");
   figures.check = Median(check_runs, &Run::seconds);
   figures.check_peak_kib = Median(check_runs, &Run::peak_kib);
-  {
-    std::ifstream report(check_out);
-    for (std::string line; std::getline(report, line);) figures.check_summary = line;
+  figures.check_summary = LastLine(check_out);
+  if (extras) {
+    figures.check_firmware = Median(firmware_runs, &Run::seconds);
+    figures.check_firmware_peak_kib = Median(firmware_runs, &Run::peak_kib);
+    figures.check_json = Median(json_runs, &Run::seconds);
   }
 
   std::printf("%s: sheafwright-cli %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(),
@@ -363,6 +413,15 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
               name.c_str(), figures.check, figures.check_peak_kib / 1024.0, runs,
               Seconds(check_runs).c_str());
   std::printf("%s: check found %s\n", name.c_str(), figures.check_summary.c_str());
+  if (extras) {
+    std::printf(
+        "%s: sheafwright-cli --check --firmware (%llu MiB dump, base 0) %.3f s, peak %.1f MiB "
+        "(median of %d: %s)\n",
+        name.c_str(), static_cast<unsigned long long>(kDumpBytes >> 20), figures.check_firmware,
+        figures.check_firmware_peak_kib / 1024.0, runs, Seconds(firmware_runs).c_str());
+    std::printf("%s: sheafwright-cli --check --json %.3f s (median of %d: %s)\n", name.c_str(),
+                figures.check_json, runs, Seconds(json_runs).c_str());
+  }
   for (auto& [figure, values] : window_runs) {
     std::sort(values.begin(), values.end());
     figures.window[figure] = values[values.size() / 2];
@@ -385,6 +444,7 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
 
 int main(int argc, char** argv) {
   const uint64_t seed = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
+  if (argc > 2) g_cli = fs::absolute(argv[2]).string();
   char work_template[] = "/tmp/sheafwright-bench-XXXXXX";
   if (::mkdtemp(work_template) == nullptr) {
     std::perror("mkdtemp");
@@ -407,7 +467,7 @@ int main(int argc, char** argv) {
     };
     const Figures many =
         Measure("many", sheaf::bench::kManyShape.patches, tree_of(sheaf::bench::kManyShape), work,
-                kRuns, SHEAF_WINDOW_BINARY);
+                kRuns, SHEAF_WINDOW_BINARY, true);
     const Figures large = Measure("large", sheaf::bench::kLargeShape.patches,
                                   tree_of(sheaf::bench::kLargeShape), work, kRuns, nullptr);
     // Peak memory is the figure here, and one run of 500 MB says it.
@@ -439,6 +499,8 @@ int main(int argc, char** argv) {
       std::printf("%s: check/merge = %.2f (target 1), check peak = %ld MiB\n", name,
                   f.check / f.cli, (f.check_peak_kib + 1023) / 1024);
     }
+    std::printf("many: check --firmware/merge = %.2f (target 1.2), check --json/merge = %.2f\n",
+                many.check_firmware / many.cli, many.check_json / many.cli);
     const auto mib = [](double bytes) { return bytes / (1 << 20); };
     for (const auto& [name, f, limit] :
          {std::tuple{"many", many, 2.0}, std::tuple{"long", long_line, 3.0}}) {

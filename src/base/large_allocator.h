@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace sheaf {
 
@@ -42,5 +43,9 @@ struct LargeAllocator {
     return true;
   }
 };
+
+// A list of millions of items, in large blocks past kLargeBlock.
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 }  // namespace sheaf

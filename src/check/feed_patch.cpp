@@ -10,8 +10,14 @@ void FeedPatch(TextFile& file, std::string_view name, PatchChecker& checker) {
     checker.AddPiece(piece);
   };
   while (!file.Eof()) {
-    file.ReadLineInPieces(take);
-    checker.EndLine();
+    // The lines that lie whole in the buffer go as they are, one across reads in its pieces.
+    const std::string_view lines = file.ReadBufferedLines();
+    if (lines.empty()) {
+      file.ReadLineInPieces(take);
+      checker.EndLine();
+      continue;
+    }
+    checker.AddLines(lines);
   }
 }
 

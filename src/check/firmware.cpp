@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "check/sort_keys.h"
 #include "disk/io_failure.h"
 
 namespace sheaf {
@@ -24,17 +25,26 @@ struct Unwritten {
 
 // The runs of every line with old bytes, by first address: each line's range less where the
 // sweep met it as the later one.
-std::vector<Unwritten> UnwrittenRuns(const Meetings& found) {
+LargeVector<Unwritten> UnwrittenRuns(const Meetings& found) {
   const RangeTable& ranges = found.ranges;
   // The meetings of lines with old bytes by their later line, each line's by address.
-  std::vector<size_t> met;
+  // Each list is counted before it is made: growing one by the million copies it over and
+  // faults in its pages twice.
+  const auto with_old = [&](size_t i) { return ranges[found.met[i].later].has_old != 0; };
+  size_t count = 0;
+  for (size_t i = 0; i < found.met.size(); ++i) count += with_old(i);
+  LargeVector<size_t> met;
+  met.reserve(count);
   for (size_t i = 0; i < found.met.size(); ++i) {
-    if (ranges[found.met[i].later].has_old) met.push_back(i);
+    if (with_old(i)) met.push_back(i);
   }
   std::stable_sort(met.begin(), met.end(), [&found](size_t x, size_t y) {
     return found.met[x].later < found.met[y].later;
   });
-  std::vector<Unwritten> runs;
+  // A line's meetings cut its range in one run more at most.
+  for (uint32_t r = 0; r < ranges.size(); ++r) count += ranges[r].has_old;
+  LargeVector<Unwritten> runs;
+  runs.reserve(count);
   size_t next = 0;
   for (uint32_t r = 0; r < ranges.size(); ++r) {
     if (!ranges[r].has_old) continue;
@@ -60,8 +70,8 @@ struct Differing {
 // Reads the dump from its start until it ends or reaches `needed` bytes, holding each run at
 // or above the base against it. Returns how many bytes were read.
 uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t needed,
-                  const RangeTable& ranges, const std::vector<Unwritten>& runs,
-                  std::vector<Differing>& differing, std::string& held) {
+                  const RangeTable& ranges, const LargeVector<Unwritten>& runs,
+                  LargeVector<Differing>& differing, std::string& held) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
   auto run = std::lower_bound(runs.begin(), runs.end(), base,
                               [](const Unwritten& u, uint32_t at) { return u.first < at; });
@@ -121,8 +131,8 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   for (size_t i = 0; i < ranges.size(); ++i) {
     if (ranges[i].first >= base) needed = std::max(needed, uint64_t(ranges[i].last) - base + 1);
   }
-  const std::vector<Unwritten> runs = UnwrittenRuns(found);
-  std::vector<Differing> differing;
+  const LargeVector<Unwritten> runs = UnwrittenRuns(found);
+  LargeVector<Differing> differing;
   auto held = std::make_shared<std::string>();
   std::unique_ptr<File> file;
   ThrowIfFailed(disk.Open(dump.path, OpenMode::kRead, file), dump.path);
@@ -135,16 +145,21 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   };
   std::vector<bool> unfit(report.patches.size());
   // By first address over place, the place in feed order breaking ties.
-  std::vector<uint64_t> out;
+  size_t outside_count = 0;
+  for (uint32_t r = 0; r < ranges.size(); ++r) outside_count += outside(r);
+  Keys out;
+  out.reserve(outside_count);
   for (uint32_t r = 0; r < ranges.size(); ++r) {
     if (outside(r)) out.push_back(uint64_t(ranges[r].first) << 32 | r);
   }
-  std::sort(out.begin(), out.end());
+  SortByHighHalf(out);
+  result.outside.reserve(out.size());
   for (const uint64_t key : out) {
     const auto r = static_cast<uint32_t>(key);
     result.outside.push_back({ranges.Line(r), ranges[r].first, ranges[r].last});
     unfit[ranges[r].patch] = true;
   }
+  result.differs.reserve(differing.size());
   for (const Differing& d : differing) {
     if (outside(d.run.range)) continue;
     result.differs.push_back(

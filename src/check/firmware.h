@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_allocator.h"
 #include "check/patch_check.h"
 #include "disk/disk.h"
 
@@ -49,8 +50,9 @@ struct FirmwareReport {
   // The address just past the dump's last byte: base + its size. Only a dump that ends below
   // some line's range is read to its end; of another, it says how far the dump was read.
   uint64_t end = 0;
-  std::vector<FirmwareMismatch> differs;
-  std::vector<OutsideFirmware> outside;
+  // In large blocks, as a line outside may be every line.
+  LargeVector<FirmwareMismatch> differs;
+  LargeVector<OutsideFirmware> outside;
   uint64_t patches_fitting = 0;  // patches with no line in either list
   std::shared_ptr<const Meetings> ranges;
   std::shared_ptr<const std::string> held;  // the dump's bytes that `differs` shows

@@ -1,7 +1,6 @@
 #include "check/patch_check.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <exception>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "base/read_ahead.h"
+#include "check/sort_keys.h"
 #include "text/text_lines.h"
 
 namespace sheaf {
@@ -119,7 +119,37 @@ void ParsedPatch::ForgetRanges() {
   bytes_.clear();
 }
 
+// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
+// Small enough to be inlined where whole lines come, by the hundred million.
+void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
+  const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
+  if (parsed.kind == LineKind::kData) {
+    // The reader keeps the last byte within 32 bits.
+    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
+    data_.push_back(
+        {parsed.address, last, reader_.LinesRead(), bytes_.size(), !parsed.old_bytes.empty()});
+    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
+             seen <= kLinesListed) {
+    List(parsed, kept, size);
+  }
+}
+
+void ParsedPatch::List(const PatchLine& parsed, std::string_view kept, uint64_t size) {
+  auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
+  // The patch's place is set when it is added.
+  listed.push_back({{0, reader_.LinesRead()},
+                    parsed.malformation,
+                    std::string(kept.substr(0, kLineTextKept)),
+                    size});
+}
+
 void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
+
+void ParsedPatch::AddLines(std::string_view lines) {
+  TextLines split(lines);
+  for (std::string_view line; split.Next(line);) AddLine(line);
+}
 
 void ParsedPatch::AddPiece(std::string_view piece) {
   // An empty line comes as one empty piece.
@@ -135,30 +165,11 @@ void ParsedPatch::EndLine() {
   line_size_ = 0;
 }
 
-// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
-void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
-  const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
-  const uint64_t at = reader_.LinesRead();
-  if (parsed.kind == LineKind::kData) {
-    // The reader keeps the last byte within 32 bits.
-    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
-    data_.push_back({parsed.address, last, at, bytes_.size(), !parsed.old_bytes.empty()});
-    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
-  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
-             seen <= kLinesListed) {
-    auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
-    // The patch's place is set when it is added.
-    listed.push_back(
-        {{0, at}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
-  }
-}
-
 void ParsedPatch::End() { summary_.open_comment_line = reader_.OpenCommentLine(); }
 
 void ParsedPatch::Parse(std::string_view name, std::string_view bytes) {
   Begin(name);
-  TextLines lines(bytes);
-  for (std::string_view line; lines.Next(line);) AddLine(line);
+  AddLines(bytes);
   End();
 }
 
@@ -170,6 +181,11 @@ void PatchChecker::BeginPatch(std::string_view name) {
 
 void PatchChecker::AddLine(std::string_view line) {
   current_.AddLine(line);
+  TakeRanges();
+}
+
+void PatchChecker::AddLines(std::string_view lines) {
+  current_.AddLines(lines);
   TakeRanges();
 }
 
@@ -219,29 +235,7 @@ void PatchChecker::Add(const ParsedPatch& patch) {
 
 namespace {
 
-using Keys = std::vector<uint64_t, LargeAllocator<uint64_t>>;
-
 constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
-
-// Sorts keys by their high 32 bits, keeping the order of keys whose high bits are equal: three
-// passes of 11 bits each, where a comparison sort would compare log n times a key.
-void SortByHighHalf(Keys& keys) {
-  constexpr int kBits = 11;
-  constexpr size_t kBuckets = size_t(1) << kBits;
-  Keys sorted(keys.size());
-  for (int shift = 32; shift < 64; shift += kBits) {
-    std::array<size_t, kBuckets> place{};
-    for (const uint64_t key : keys) ++place[(key >> shift) & (kBuckets - 1)];
-    size_t at = 0;
-    for (size_t& first : place) at += std::exchange(first, at);
-    for (const uint64_t key : keys) sorted[place[(key >> shift) & (kBuckets - 1)]++] = key;
-    keys.swap(sorted);
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // The ranges within a part of the address space that are there at a point, by their place in
 // feed order: a set of indices below n in n bits and a few more, with the member next to any
@@ -320,7 +314,8 @@ class IndexSet {
 // one began: each such pair is a later write over an earlier one, and a pair only forms or
 // parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
 void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
-                             uint64_t lo, uint64_t hi, Found& found) const {
+                             uint64_t lo, uint64_t hi, std::span<uint32_t> run,
+                             Found& found) const {
   const auto key = [&](size_t i) { return i < lead.size() ? lead[i] : keys[i - lead.size()]; };
   const size_t count = lead.size() + keys.size();
   const size_t n = ranges_.size();
@@ -349,9 +344,19 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
     }
   };
   IndexSet active(n);
-  // Of each range there, where its run with the next one began: always below 2^32, as every
-  // range there at 2^32 ends there, ahead of any after it.
-  const auto run = std::make_unique_for_overwrite<uint32_t[]>(n);
+  // The ranges that began below the part keep where their runs began here, by their place in
+  // `lead` (whose keys are in order of index); `run` holds those of the others, which the other
+  // part never reaches.
+  std::vector<uint32_t> lead_run(lead.size());
+  std::vector<bool> in_lead(lead.empty() ? 0 : n);
+  for (const uint64_t k : lead) in_lead[static_cast<uint32_t>(k)] = true;
+  const auto run_of = [&](uint64_t range) -> uint32_t& {
+    if (in_lead.empty() || !in_lead[range]) return run[range];
+    const auto at = std::lower_bound(lead.begin(), lead.end(), range, [](uint64_t k, uint64_t r) {
+      return static_cast<uint32_t>(k) < r;
+    });
+    return lead_run[static_cast<size_t>(at - lead.begin())];
+  };
   size_t next = 0;
   size_t next_end = 0;
   while (next < count || next_end < ends.size()) {
@@ -360,23 +365,23 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
     for (; next_end < ends.size() && (ends[next_end] >> 32) + 1 == at; ++next_end) {
       const auto range = static_cast<uint32_t>(ends[next_end]);
       if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
-        piece(range, static_cast<uint32_t>(after), run[range], at);
+        piece(range, static_cast<uint32_t>(after), run_of(range), at);
       }
       if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
-        piece(static_cast<uint32_t>(before), range, run[before], at);
-        run[before] = static_cast<uint32_t>(at);
+        piece(static_cast<uint32_t>(before), range, run_of(before), at);
+        run_of(before) = static_cast<uint32_t>(at);
       }
       active.Erase(range);
     }
     for (; next < count && key(next) >> 32 == at; ++next) {
       const auto range = static_cast<uint32_t>(key(next));
       active.Insert(range);
-      run[range] = static_cast<uint32_t>(at);
+      run_of(range) = static_cast<uint32_t>(at);
       if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
         if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
-          piece(static_cast<uint32_t>(before), static_cast<uint32_t>(after), run[before], at);
+          piece(static_cast<uint32_t>(before), static_cast<uint32_t>(after), run_of(before), at);
         }
-        run[before] = static_cast<uint32_t>(at);
+        run_of(before) = static_cast<uint32_t>(at);
       }
     }
   }
@@ -473,11 +478,18 @@ std::shared_ptr<Meetings> PatchChecker::Sweep() {
     }
     std::sort(lead.begin(), lead.end());
     for (uint64_t& key : lead) key |= split << 32;
+    // Mapped large, as it is written all over: small pages would each fault once on the way.
+    // Left unwritten until the sweeps write it, once their sorts have freed what they took.
+    LargeAllocator<uint32_t> mapper;
+    const auto unmap = [&mapper, n](uint32_t* block) { mapper.deallocate(block, n); };
+    const std::unique_ptr<uint32_t, decltype(unmap)> run(mapper.allocate(n), unmap);
     on_parts([&](size_t part) {
       if (part == 0) {
-        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split, low);
+        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split,
+                  std::span(run.get(), n), low);
       } else if (split != 0) {
-        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd, high);
+        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd,
+                  std::span(run.get(), n), high);
       }
     });
     if (split != 0) Join(low, high, split);

@@ -221,6 +221,8 @@ class ParsedPatch {
   // its data however long it is. Begin forgets what an earlier patch left.
   void Begin(std::string_view name);
   void AddLine(std::string_view line);
+  // Whole lines, each with its line end but for a last one without, split as TextLines splits.
+  void AddLines(std::string_view lines);
   void AddPiece(std::string_view piece);
   void EndLine();
   void End();
@@ -240,6 +242,8 @@ class ParsedPatch {
   };
 
   void Note(const PatchLine& parsed, std::string_view kept, uint64_t size);
+  // A malformed line or one not understood, among those listed.
+  void List(const PatchLine& parsed, std::string_view kept, uint64_t size);
   void ForgetRanges();
 
   PatchSummary summary_;
@@ -267,6 +271,7 @@ class PatchChecker {
   // as ParsedPatch takes them. Its ranges join the others as they come.
   void BeginPatch(std::string_view name);
   void AddLine(std::string_view line);
+  void AddLines(std::string_view lines);
   void AddPiece(std::string_view piece);
   void EndLine();
 
@@ -298,9 +303,11 @@ class PatchChecker {
   void TakeRanges();
   std::shared_ptr<Meetings> Sweep();
   // Sweeps the bytes from `lo` up to `hi` (which may be 2^32) of the ranges that begin as `lead`
-  // and then `keys` say (first address over index, in order).
+  // and then `keys` say (first address over index, in order). `run`, a place for each range,
+  // is shared by the parts: of each range there, where its run with the next one began (always
+  // below 2^32, as every range there at 2^32 ends there, ahead of any after it).
   void SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys, uint64_t lo,
-                 uint64_t hi, Found& found) const;
+                 uint64_t hi, std::span<uint32_t> run, Found& found) const;
   // Joins the runs that `low` and `high`, the parts below and from `split`, found in two pieces.
   void Join(Found& low, Found& high, uint64_t split) const;
   // Puts a part's meetings in order and tells the kind of each.

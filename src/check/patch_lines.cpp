@@ -191,9 +191,60 @@ void PatchLineReader::Text(char c) {
   }
 }
 
-const PatchLine& PatchLineReader::Read(std::string_view line) {
-  Take(line);
-  return End();
+// Most lines are empty or data lines of one address and one or two groups, with nothing else:
+// those are read here at once, and any other line is left to the byte-by-byte reading, which
+// means the same for these and has the last word on every other.
+bool PatchLineReader::ReadPlain(std::string_view line) {
+  const char* at = line.data();
+  const char* const end = at + line.size();
+  const auto skip_blanks = [&] {
+    while (at != end && IsBlank(*at)) ++at;
+  };
+  skip_blanks();
+  if (at == end) {
+    ++line_number_;
+    parsed_ = {};
+    return true;
+  }
+  if (end - at > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X') && HexValue(at[2]) >= 0) {
+    at += 2;
+  }
+  uint64_t address = 0;
+  const char* const digits = at;
+  for (; at != end && HexValue(*at) >= 0 && address < kAddressSpace; ++at) {
+    address = address * 16 + static_cast<uint64_t>(HexValue(*at));
+  }
+  if (at == digits || address >= kAddressSpace || at == end || *at != ':') return false;
+  ++at;
+  size_t groups = 0;
+  for (;;) {
+    skip_blanks();
+    if (at == end) break;
+    if (groups == kGroupsKept) return false;
+    const char* const group = at;
+    while (at != end && HexValue(*at) >= 0) ++at;
+    const size_t count = static_cast<size_t>(at - group);
+    if (count == 0 || count % 2 != 0 || (at != end && !IsBlank(*at))) return false;
+    std::string& bytes = group_bytes_[groups++];
+    bytes.resize(count / 2);
+    for (size_t i = 0; i < count / 2; ++i) {
+      bytes[i] = static_cast<char>(HexValue(group[2 * i]) * 16 + HexValue(group[2 * i + 1]));
+    }
+  }
+  if (groups == 0) return false;
+  const std::string& written = group_bytes_[groups - 1];
+  const int64_t start = static_cast<int64_t>(address) + corrector_;
+  if ((groups == 2 && group_bytes_[0].size() != written.size()) || start < 0 ||
+      static_cast<uint64_t>(start) + written.size() > kAddressSpace) {
+    return false;
+  }
+  ++line_number_;
+  parsed_ = {};
+  parsed_.kind = LineKind::kData;
+  parsed_.address = static_cast<uint32_t>(start);
+  parsed_.new_bytes = written;
+  if (groups == 2) parsed_.old_bytes = group_bytes_[0];
+  return true;
 }
 
 const PatchLine& PatchLineReader::End() {

@@ -55,8 +55,20 @@ struct PatchLine {
 // kept of a line is the bytes of its data groups, whatever else it holds.
 class PatchLineReader {
  public:
-  // A whole line: Take(line), then End().
-  const PatchLine& Read(std::string_view line);
+  // A whole line: Take(line), then End(). Inline, as lines come by the hundred million.
+  const PatchLine& Read(std::string_view line) {
+    if (!in_line_ && strip_ == Strip::kText) {
+      // The commonest line of all needs no reading.
+      if (line.empty()) {
+        ++line_number_;
+        parsed_ = {};
+        return parsed_;
+      }
+      if (ReadPlain(line)) return parsed_;
+    }
+    Take(line);
+    return End();
+  }
   // The next bytes of the line being read.
   void Take(std::string_view piece);
   // The end of the line being read (a line of no pieces is empty): its meaning, valid until the
@@ -92,6 +104,8 @@ class PatchLineReader {
   enum class Digits : uint8_t { kNone, kZero, kZeroX, kSome };
   static constexpr size_t kGroupsKept = 2;
 
+  // A whole line of the commonest kinds, read at once; false, and nothing read, for any other.
+  bool ReadPlain(std::string_view line);
   void StartLine();
   void Text(char c);
   bool NumberTakes(char c);

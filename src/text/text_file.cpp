@@ -140,6 +140,18 @@ TextFile& TextFile::ReadLineInPieces(const std::function<void(std::string_view p
   return *this;
 }
 
+std::string_view TextFile::ReadBufferedLines() {
+  if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
+  if (!Fill()) return {};
+  const char* const start = read_buffer_.get() + begin_;
+  const char* const end = read_buffer_.get() + end_;
+  const char* const after_lf =
+      std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(start), '\n').base();
+  const auto whole = static_cast<size_t>(after_lf - start);
+  begin_ += whole;
+  return {start, whole};
+}
+
 TextFile& TextFile::ReadLines(LineList& lines) {
   if (state_ != State::kReading) Fail(IoError::kNotOpenForInput);
   while (Fill()) {

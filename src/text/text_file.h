@@ -34,6 +34,11 @@ class TextFile {
   // Reads a line as ReadLine would, but hands its bytes to `take` as they come, in pieces of at
   // most the buffer's size however long the line is.
   TextFile& ReadLineInPieces(const std::function<void(std::string_view piece)>& take);
+  // The lines the buffer holds whole next, read from the file when it holds none: their bytes up
+  // to and with the last LF there, which TextLines splits as ReadLine would read them. Empty at
+  // the end of the text and where the next line goes on past the buffer (ReadLineInPieces reads
+  // that one).
+  std::string_view ReadBufferedLines();
   // Reads the lines up to the end of the text, as ReadLine until Eof would; stops at a failure.
   TextFile& ReadLines(LineList& lines);
   TextFile& WriteLine(std::string_view line);

@@ -1,18 +1,36 @@
 #include "texts/hex_text.h"
 
+#include <array>
+
 namespace sheaf {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+// The two digits of each byte: a report writes millions of them.
+constexpr auto kPairs = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kDigits[byte >> 4];
+    pairs[2 * byte + 1] = kDigits[byte & 0xF];
+  }
+  return pairs;
+}();
+
+void PutPair(char* at, unsigned byte) {
+  at[0] = kPairs[2 * byte];
+  at[1] = kPairs[2 * byte + 1];
+}
 
 }  // namespace
 
 void PutAddress(std::string& out, uint64_t address) {
-  const int digits = address >> 32 ? 9 : 8;
   char text[11] = {'0', 'x'};
-  for (int i = 0; i < digits; ++i) text[2 + i] = kDigits[(address >> 4 * (digits - 1 - i)) & 0xF];
-  out.append(text, 2 + digits);
+  const bool nine = address >> 32 != 0;
+  if (nine) text[2] = kPairs[2 * ((address >> 32) & 0xF) + 1];
+  char* const low = text + 2 + nine;
+  for (int i = 0; i < 4; ++i) PutPair(low + 2 * i, (address >> (24 - 8 * i)) & 0xFF);
+  out.append(text, 10 + nine);
 }
 
 std::string AddressText(uint64_t address) {
@@ -22,10 +40,10 @@ std::string AddressText(uint64_t address) {
 }
 
 void PutHex(std::string& out, std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
+  const size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    PutPair(out.data() + at + 2 * i, static_cast<unsigned char>(bytes[i]));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_folder.h"
+#include "faulty_disk.h"
 #include "hex_bytes.h"
 #include "merge/held_patch.h"
 #include "real_disk.h"
@@ -278,6 +279,36 @@ TEST(PatchCheckerTest, AHugeLineOfALargePatchReportsAsHeldWhole) {
   ASSERT_EQ(result.report.not_understood.size(), 1u);
   EXPECT_EQ(result.report.not_understood[0].size, line.size() - 1);
   EXPECT_EQ(result.report.Count(LineKind::kData), 2u);
+}
+
+// A large patch of many lines is read from where it is, its lines whole where the buffer holds
+// them and in pieces where they go on past it: with reads of any length, and so a buffer's end
+// at every place of a line, a CR LF and a dropped CR among them, it reports as held whole.
+TEST(PatchCheckerTest, ManyLinesOfALargePatchReportAsHeldWhole) {
+  const std::string block =
+      "10: 0F 3C\r\n; note\r\n\r\n0x20: 01\r02\n\n/* a\r\n\r\n*/ 30: 0A 0B\r\n"
+      "-8\r\n40: 0F0\r\n+0\r\nzz\r\n#pragma\r\n\r\r\n";
+  std::string patch;
+  for (int i = 0; patch.size() <= kLargestHeldPatch; ++i) {
+    // Lines of every length up to a few dozen bytes shift the block against the buffer.
+    patch += block + std::string(static_cast<size_t>(i % 37), ' ') + "50: 0" +
+             static_cast<char>('0' + i % 10) + "\r\n";
+  }
+  patch += "60: 01";  // the last line without its line end
+  const CheckReport held = Check({{"a.vkp", patch}});
+  ASSERT_GT(held.Count(LineKind::kData), 10000u);
+  testing::TempTree tree;
+  tree.MakeDir("prog");
+  tree.Write("t/a.vkp", patch);
+  testing::RealDisk real(tree.Folder("prog"));
+  for (const size_t piece : {size_t(0), size_t(1000), size_t(65535), size_t(65537)}) {
+    SCOPED_TRACE("reads of " + std::to_string(piece));
+    testing::FaultyDisk disk(real);
+    disk.SetReadPiece(piece);
+    const CheckResult result = CheckFolder(disk, tree.Path("t"));
+    ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+    EXPECT_EQ(result.report, held);
+  }
 }
 
 }  // namespace

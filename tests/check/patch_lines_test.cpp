@@ -153,6 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "FFFFFFFF: 01\n00520000:   00000000   20212223   // fonts\n",
                  {"data 0012A4F0 0A00>0000", "data 0012A4F4 1C46>00BF", "data 00389C10 0F",
                   "data FFFFFFFF 01", "data 00520000 00000000>20212223"}},
+        LineCase{"EmptyLinesWithinABlockCommentAreComments",
+                 "/* open\r\n\r\n\t\r\n*/\r\n\r\n",
+                 {"comment", "comment", "comment", "comment", "empty"}},
+        LineCase{
+            "BlanksPrefixesAndZerosAroundPlainDataLines",
+            "  \t0x00389C10:\t0F\t 3C \t\n0X0: 00\n10:0F\n"
+            "0000000000000000000010: 01 02 \n10: 0F3G\n10: 0F 3C x\n10: 0F\t3C;\n",
+            {"data 00389C10 0F>3C", "data 00000000 00", "data 00000010 0F", "data 00000010 01>02",
+             "not understood", "not understood", "data 00000010 0F>3C"}},
         LineCase{"LoneCrIsDropped",
                  "00389C10: 0F\r3C\r\n+\rA0\r\n",
                  {"data 00389C10 0F3C", "corrector +A0"}},
