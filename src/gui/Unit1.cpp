@@ -1,8 +1,10 @@
 #include "gui/Unit1.h"
 
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "base/display_text.h"
 #include "check/check_folder.h"
@@ -189,18 +191,36 @@ void TForm1::ShowFindings(sheaf::CheckReport report) {
 }
 
 bool TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
-  // Checked from the lines the build holds, before the box takes them.
-  last_check_.reset();
-  if (result.outcome == sheaf::BuildOutcome::kMerged) last_check_ = sheaf::CheckMerged(result);
+  // Checked from the lines the build holds, on a thread of its own while the boxes take them.
   // The boxes are modal: the window behind them shows the lists first.
-  Memo1.SetLines(ShownNames(result.staged_names));
-  Memo2.SetLines(std::move(result.merged_lines));
+  last_check_.reset();
+  {
+    std::jthread checking;
+    if (result.outcome == sheaf::BuildOutcome::kMerged) {
+      checking = std::jthread([this, &result] {
+        // Without the memory for it, the merge stands and no check is shown.
+        try {
+          last_check_ = sheaf::CheckMerged(result);
+        } catch (const std::bad_alloc&) {
+          last_check_.reset();
+        }
+      });
+    }
+    Memo1.SetLines(ShownNames(result.staged_names));
+    Memo2.ShowLines(result.merged_lines);
+    if (checking.joinable()) checking.join();
+    result.merged_lines.Clear();
+  }
   Label1.SetCaption(result.count ? sheaf::texts::kFound : "");
   Label2.SetCaption(result.count ? std::to_string(*result.count) : "");
   switch (result.outcome) {
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);
       WarnNotConfirmed(result.unconfirmed);
+      if (!last_check_) {
+        ShowFailure(sheaf::IoFailure(sheaf::IoError::kNotEnoughMemory));
+        return false;
+      }
       return MustBeSeen(*last_check_);
     case sheaf::BuildOutcome::kNothingFound:
       forms::ShowMessage(sheaf::texts::NothingFound(source));

@@ -96,21 +96,37 @@ void TMemo::SetReadOnly(bool read_only) {
 // The edit control's own menu is shown, in the system's words.
 void TMemo::SetMenuWords(MemoMenuWords) {}
 
-void TMemo::SetLines(sheaf::LineList lines) {
+namespace {
+
+// The lines as the control holds them, joined with CR LF.
+std::wstring ShownText(const sheaf::LineList& lines) {
   std::wstring text;
   for (size_t i = 0; i < lines.Count(); ++i) {
     if (i > 0) text += L"\r\n";
     text += ShownWide(lines[i]);
   }
-  lines.Clear();
-  HWND memo = HandleOf(*this);
-  // One WM_SETTEXT, drawn once: line by line the control would redraw and rescroll per line.
-  // Hidden while it takes the text, the control also leaves its scroll bars alone until shown.
+  return text;
+}
+
+// One WM_SETTEXT, drawn once: line by line the control would redraw and rescroll per line.
+// Hidden while it takes the text, the control also leaves its scroll bars alone until shown.
+void PutText(HWND memo, const std::wstring& text) {
   const bool shown = IsWindowVisible(memo);
   if (shown) ShowWindow(memo, SW_HIDE);
   SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   if (shown) ShowWindow(memo, SW_SHOWNA);
 }
+
+}  // namespace
+
+void TMemo::SetLines(sheaf::LineList lines) {
+  const std::wstring text = ShownText(lines);
+  // Freed before the control makes its own copy.
+  lines.Clear();
+  PutText(HandleOf(*this), text);
+}
+
+void TMemo::ShowLines(const sheaf::LineList& lines) { PutText(HandleOf(*this), ShownText(lines)); }
 
 size_t TMemo::LineCount() const {
   HWND memo = HandleOf(*this);
