@@ -93,6 +93,7 @@ inline constexpr std::string_view kCliUsage =
     "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
     "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
     "One build at a time runs in the program's folder; another one waits for it.\n"
+    "On a terminal, standard error shows the progress on one line, cleared before the report.\n"
     "\n"
     "  --check    write nothing: read the patches a merge would take, in its order, and\n"
     "             report the bytes that two of them write, old bytes that an earlier patch\n"
