@@ -55,6 +55,12 @@ TEST_F(WindowTest, ControlsSitWhereTheFormDescriptionPutsThem) {
        "Собрать из указанной директории",
        9,
        {&form, &TForm1::Button6Click}},
+      {form.Button8,
+       Kind::kButton,
+       {280, 472, 75, 25},
+       "Проверить",
+       10,
+       {&form, &TForm1::Button8Click}},
       {form.Label1, Kind::kLabel, {16, 472, 0, 0}, "", -1, {}},
       {form.Label2, Kind::kLabel, {103, 472, 0, 0}, "", -1, {}},
   };
@@ -81,10 +87,10 @@ TEST_F(WindowTest, ControlsSitWhereTheFormDescriptionPutsThem) {
 
   // Tab goes through the controls in their tab order, and round again.
   std::vector<int> order;
-  for (const forms::TControl* control : probe::TabWalk(form, controls, form.Memo1, 11)) {
+  for (const forms::TControl* control : probe::TabWalk(form, controls, form.Memo1, 12)) {
     order.push_back(tab_of.count(control) ? tab_of[control] : -1);
   }
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
   EXPECT_TRUE(form.OnCreate == forms::TNotifyEvent(&form, &TForm1::DirCreate));
 }
 

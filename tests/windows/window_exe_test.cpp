@@ -105,6 +105,22 @@ TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
   EXPECT_NE(Child(window, L"Static", count), nullptr);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
 
+  // The samples overlap: the findings come next, and the main window takes no click meanwhile.
+  HWND findings = AwaitWindow(started.dwProcessId, L"SheafwrightOwnedForm");
+  ASSERT_NE(findings, nullptr) << "no findings window";
+  EXPECT_EQ(TextOf(findings), "Проверка патчей");
+  EXPECT_EQ(GetWindow(findings, GW_OWNER), window);
+  EXPECT_FALSE(IsWindowEnabled(window));
+  HWND list = FindWindowExW(findings, nullptr, L"Edit", nullptr);
+  ASSERT_NE(list, nullptr);
+  // Of a control in another process, GetWindowTextW gives nothing: the control is asked.
+  std::wstring text(static_cast<size_t>(SendMessageW(list, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  text.resize(static_cast<size_t>(
+      SendMessageW(list, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+  EXPECT_TRUE(text.starts_with(WideOf("пересечение: backlight-60s.vkp:4 и backlight-90s.vkp:4 ")))
+      << Narrow(text);
+  PostMessageW(Child(findings, L"Button", "Закрыть"), BM_CLICK, 0, 0);
+
   PostMessageW(Child(window, L"Button", "Выход"), BM_CLICK, 0, 0);
   EXPECT_EQ(WaitForSingleObject(started.hProcess, kPolls * 10), WAIT_OBJECT_0);
   DWORD code = 1;
