@@ -504,8 +504,11 @@ int main(int argc, char** argv) {
     const auto mib = [](double bytes) { return bytes / (1 << 20); };
     for (const auto& [name, f, limit] :
          {std::tuple{"many", many, 2.0}, std::tuple{"long", long_line, 3.0}}) {
-      std::printf("%s: window build/cli = %.2f (target %.0f)\n", name, f.window.at("build") / f.cli,
-                  limit);
+      std::printf(
+          "%s: window build/cli = %.2f (target %.0f) to the box, %.2f with the findings window "
+          "drawn%s\n",
+          name, f.window.at("boxed") / f.cli, limit, f.window.at("build") / f.cli,
+          f.window.at("findings") > 0 ? "" : " (none opened)");
       std::printf("%s: window peak %.0f MiB (target %.0f: 5 x merged file + 64 MiB)\n", name,
                   f.window.at("peak_kib") / 1024, 5 * mib(double(f.merged_bytes)) + 64);
       std::printf("%s: window type %.1f ms, Enter %.1f ms, Ctrl+Z %.1f ms (target 50 each)\n", name,

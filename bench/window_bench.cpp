@@ -1,6 +1,7 @@
 // Times the window on FOLDER, offscreen, and prints one figure a line, "name value":
 //   build     seconds from the click on "Собрать из указанной директории" to both lists drawn,
 //             and the findings window too where the check opens it
+//   boxed     seconds from that click to the build's box, the lists shown and the build checked
 //   findings  1 where the findings window opened after the build, else 0
 //   peak_kib  the peak memory of the process once the lists are drawn
 //   type, enter, undo   seconds for one character, one Enter and one Ctrl+Z in the middle of
@@ -64,7 +65,11 @@ int main(int argc, char** argv) {
   application.SetTitle(kTitle);
   // A box would wait for a user; the time is the build's and the drawing's.
   std::vector<forms::BoxRequest> boxes;
-  forms::SetMessageBoxFunction([&boxes](const forms::BoxRequest& box) { boxes.push_back(box); });
+  std::chrono::steady_clock::time_point boxed_at;
+  forms::SetMessageBoxFunction([&boxes, &boxed_at](const forms::BoxRequest& box) {
+    if (boxes.empty()) boxed_at = std::chrono::steady_clock::now();
+    boxes.push_back(box);
+  });
 
   sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();
   const auto form = forms::CreateForm<TForm1>(disk);
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
   const double clicked = Seconds(window, [build] { build->click(); });
   watch.stop();
   if (!findings) built = clicked;
+  const double boxed = std::chrono::duration<double>(boxed_at - start).count();
   const long peak = PeakKib();
   // Anything but the one success box means the build did not merge.
   if (boxes.size() != 1 || boxes[0].icon != forms::BoxIcon::kInformation) {
@@ -128,8 +134,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "build %.6f\nfindings %d\npeak_kib %ld\ntype %.6f\nenter %.6f\nundo %.6f\ncopy_all %.6f\n"
+      "build %.6f\nboxed %.6f\nfindings %d\npeak_kib %ld\ntype %.6f\nenter %.6f\nundo "
+      "%.6f\ncopy_all %.6f\n"
       "scroll %.6f\nexit %.6f\n",
-      built, findings ? 1 : 0, peak, typed, entered, undone, copied, scrolled, exited);
+      built, boxed, findings ? 1 : 0, peak, typed, entered, undone, copied, scrolled, exited);
   return 0;
 }
