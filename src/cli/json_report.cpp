@@ -7,6 +7,7 @@
 #include "base/display_text.h"
 #include "cli/cli.h"
 #include "cli/json_keys.h"
+#include "texts/check_report.h"
 #include "texts/hex_text.h"
 #include "texts/report_order.h"
 #include "texts/texts.h"
@@ -140,20 +141,21 @@ class JsonPrinter {
 
   // The summary and the status, which close the document.
   void End(const FirmwareReport* firmware, int status) {
+    const SummaryCounts c = CountsOf(report_, firmware);
     Json summary;
-    summary[keys::kPatches] = report_.patches.size();
-    summary[keys::kByteRanges] = report_.Count(LineKind::kData);
-    summary[keys::kDirectives] = report_.Count(LineKind::kDirective);
-    summary[keys::kOverlaps] = report_.overlaps.size();
-    summary[keys::kChangedOldBytes] = report_.mismatches.size();
-    summary[keys::kWrittenTwice] = report_.double_writes.size();
-    summary[keys::kMalformed] = report_.Count(LineKind::kMalformed);
-    summary[keys::kNotUnderstood] = report_.Count(LineKind::kNotUnderstood);
-    summary[keys::kCommentsNeverClosed] = report_.OpenComments();
-    if (firmware) {
-      summary[keys::kFirmwareDifferences] = firmware->differs.size();
-      summary[keys::kOutsideFirmware] = firmware->outside.size();
-      summary[keys::kPatchesFitting] = firmware->patches_fitting;
+    summary[keys::kPatches] = c.patches;
+    summary[keys::kByteRanges] = c.byte_ranges;
+    summary[keys::kDirectives] = c.directives;
+    summary[keys::kOverlaps] = c.overlaps;
+    summary[keys::kChangedOldBytes] = c.changed_old_bytes;
+    summary[keys::kWrittenTwice] = c.written_twice;
+    summary[keys::kMalformed] = c.malformed;
+    summary[keys::kNotUnderstood] = c.not_understood;
+    summary[keys::kCommentsNeverClosed] = c.open_comments;
+    if (c.against_firmware) {
+      summary[keys::kFirmwareDifferences] = c.firmware_differences;
+      summary[keys::kOutsideFirmware] = c.outside_firmware;
+      summary[keys::kPatchesFitting] = c.patches_fitting;
     }
     summary[keys::kText] = texts::CheckSummary(report_, firmware);
     Json rest;

@@ -72,9 +72,7 @@ std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::str
 // After a file was put in place: that it may not stay there.
 void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
   if (!unconfirmed) return;
-  forms::MessageDlg(std::string(sheaf::texts::kNotConfirmed) +
-                        sheaf::ShownUtf8(unconfirmed->path()) + ": " +
-                        sheaf::texts::FailureMessage(unconfirmed->code()),
+  forms::MessageDlg(sheaf::texts::FailureAt(sheaf::texts::kNotConfirmed, *unconfirmed),
                     forms::TMsgDlgType::kWarning);
 }
 
@@ -142,22 +140,22 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
 }
 
 void TForm1::Button1Click(forms::TObject*) {
-  bool findings = false;
-  {
-    forms::TWaitCursor wait;
-    findings =
-        ShowBuild(sheaf::BuildSource::kPatchFolder, sheaf::BuildFromProgramFolder(disk_, {}));
-  }
-  if (findings) ShowFindings(*last_check_);
+  Build(sheaf::BuildSource::kPatchFolder,
+        [this] { return sheaf::BuildFromProgramFolder(disk_, {}); });
 }
 
 void TForm1::Button6Click(forms::TObject*) {
+  Build(sheaf::BuildSource::kChosenFolder,
+        [this] { return sheaf::BuildFromFolder(disk_, Edit1.Text(), {}); });
+}
+
+void TForm1::Build(sheaf::BuildSource source, const std::function<sheaf::BuildResult()>& build) {
   bool findings = false;
   {
     forms::TWaitCursor wait;
-    findings = ShowBuild(sheaf::BuildSource::kChosenFolder,
-                         sheaf::BuildFromFolder(disk_, Edit1.Text(), {}));
+    findings = ShowBuild(source, build());
   }
+  // After the wait cursor: the findings window is the user's to read.
   if (findings) ShowFindings(*last_check_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ class TForm1 : public forms::TForm {
   TForm2* Findings() const { return findings_.get(); }
 
  private:
+  // Runs `build` under the wait cursor and shows what it did, then the findings that must be seen.
+  void Build(sheaf::BuildSource source, const std::function<sheaf::BuildResult()>& build);
   // Shows what a build from `source` did: the lists and captions, then its message, a failure in
   // the default error box. Returns whether the check of what it merged found what the user
   // must see before flashing.

@@ -96,9 +96,7 @@ void TForm2::Button2Click(forms::TObject*) {
     const sheaf::FirmwareReport firmware = sheaf::CompareFirmware(report_, disk_, {path, *base});
     List(&firmware);
   } catch (const sheaf::IoFailure& failure) {
-    forms::MessageDlg(std::string(sheaf::texts::kFirmwareUnreadable) +
-                          sheaf::ShownUtf8(failure.path()) + ": " +
-                          sheaf::texts::FailureMessage(failure.code()),
+    forms::MessageDlg(sheaf::texts::FailureAt(sheaf::texts::kFirmwareUnreadable, failure),
                       forms::TMsgDlgType::kError);
   }
 }

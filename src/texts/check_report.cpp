@@ -143,6 +143,26 @@ class Printer {
 
 }  // namespace
 
+SummaryCounts CountsOf(const CheckReport& report, const FirmwareReport* firmware) {
+  SummaryCounts counts;
+  counts.patches = report.patches.size();
+  counts.byte_ranges = report.Count(LineKind::kData);
+  counts.directives = report.Count(LineKind::kDirective);
+  counts.overlaps = report.overlaps.size();
+  counts.changed_old_bytes = report.mismatches.size();
+  counts.written_twice = report.double_writes.size();
+  counts.malformed = report.Count(LineKind::kMalformed);
+  counts.not_understood = report.Count(LineKind::kNotUnderstood);
+  counts.open_comments = report.OpenComments();
+  if (firmware) {
+    counts.against_firmware = true;
+    counts.firmware_differences = firmware->differs.size();
+    counts.outside_firmware = firmware->outside.size();
+    counts.patches_fitting = firmware->patches_fitting;
+  }
+  return counts;
+}
+
 const ReportWords& CliReportWords() {
   using namespace texts;
   static const ReportWords words = {

@@ -36,6 +36,25 @@ struct ReportWords {
   std::string (*summary)(const CheckReport&, const FirmwareReport*);
 };
 
+// What a check's summary counts, in every report's words and in the JSON report alike.
+struct SummaryCounts {
+  uint64_t patches = 0;
+  uint64_t byte_ranges = 0;
+  uint64_t directives = 0;
+  uint64_t overlaps = 0;
+  uint64_t changed_old_bytes = 0;
+  uint64_t written_twice = 0;
+  uint64_t malformed = 0;
+  uint64_t not_understood = 0;
+  uint64_t open_comments = 0;
+  // With a firmware.
+  bool against_firmware = false;
+  uint64_t firmware_differences = 0;
+  uint64_t outside_firmware = 0;
+  uint64_t patches_fitting = 0;
+};
+SummaryCounts CountsOf(const CheckReport& report, const FirmwareReport* firmware);
+
 // The command line's, which scripts read, and the window's.
 const ReportWords& CliReportWords();
 const ReportWords& WindowReportWords();

@@ -1,5 +1,7 @@
 #include "texts/texts.h"
 
+#include "base/display_text.h"
+#include "texts/check_report.h"
 #include "version.h"
 
 namespace sheaf::texts {
@@ -41,6 +43,10 @@ std::string FailureMessage(IoError code, std::string_view system_words) {
   return message;
 }
 
+std::string FailureAt(std::string_view words, const IoFailure& failure) {
+  return std::string(words) + ShownUtf8(failure.path()) + ": " + FailureMessage(failure.code());
+}
+
 std::string CliProgress(const Progress& progress, bool check) {
   if (progress.stage == Progress::Stage::kFinding) {
     return "found " + std::to_string(progress.found) + " patches";
@@ -68,31 +74,27 @@ std::string_view MalformationWords(Malformation malformation) {
 }
 
 std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware) {
+  const SummaryCounts c = CountsOf(report, firmware);
   const auto count = [](uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
   };
-  const auto against_firmware = [&count, firmware]() -> std::string {
-    if (!firmware) return {};
-    return ", " + count(firmware->differs.size(), "firmware difference", "firmware differences") +
-           ", " +
-           count(firmware->outside.size(), "line outside the firmware",
-                 "lines outside the firmware") +
-           "; " + count(firmware->patches_fitting, "patch fits", "patches fit") +
-           " the firmware wholly";
-  };
-  return count(report.patches.size(), "patch", "patches") + " read, " +
-         count(report.Count(LineKind::kData), "byte range", "byte ranges") + " written, " +
-         count(report.Count(LineKind::kDirective), "directive", "directives") +
-         " noted: " + count(report.overlaps.size(), "overlap", "overlaps") + ", " +
-         count(report.mismatches.size(), "changed old bytes", "changed old bytes") + ", " +
-         count(report.double_writes.size(), "byte range written twice",
-               "byte ranges written twice") +
-         ", " + count(report.Count(LineKind::kMalformed), "malformed line", "malformed lines") +
-         ", " +
-         count(report.Count(LineKind::kNotUnderstood), "line not understood",
-               "lines not understood") +
-         ", " + count(report.OpenComments(), "comment never closed", "comments never closed") +
-         against_firmware();
+  std::string summary =
+      count(c.patches, "patch", "patches") + " read, " +
+      count(c.byte_ranges, "byte range", "byte ranges") + " written, " +
+      count(c.directives, "directive", "directives") +
+      " noted: " + count(c.overlaps, "overlap", "overlaps") + ", " +
+      count(c.changed_old_bytes, "changed old bytes", "changed old bytes") + ", " +
+      count(c.written_twice, "byte range written twice", "byte ranges written twice") + ", " +
+      count(c.malformed, "malformed line", "malformed lines") + ", " +
+      count(c.not_understood, "line not understood", "lines not understood") + ", " +
+      count(c.open_comments, "comment never closed", "comments never closed");
+  if (c.against_firmware) {
+    summary +=
+        ", " + count(c.firmware_differences, "firmware difference", "firmware differences") + ", " +
+        count(c.outside_firmware, "line outside the firmware", "lines outside the firmware") +
+        "; " + count(c.patches_fitting, "patch fits", "patches fit") + " the firmware wholly";
+  }
+  return summary;
 }
 
 std::string_view FindingMalformationWords(Malformation malformation) {
@@ -115,22 +117,22 @@ std::string_view FindingMalformationWords(Malformation malformation) {
 
 // Each count after its words, so that no number needs a word form of its own.
 std::string FindingsSummary(const CheckReport& report, const FirmwareReport* firmware) {
+  const SummaryCounts c = CountsOf(report, firmware);
   const auto count = [](std::string_view words, uint64_t n) {
     return std::string(words) + ": " + std::to_string(n);
   };
-  std::string summary = count("Прочитано патчей", report.patches.size()) + ", " +
-                        count("записано диапазонов байт", report.Count(LineKind::kData)) + ", " +
-                        count("директив", report.Count(LineKind::kDirective)) + ". " +
-                        count("Пересечений", report.overlaps.size()) + ", " +
-                        count("изменённых старых байт", report.mismatches.size()) + ", " +
-                        count("диапазонов, записанных дважды", report.double_writes.size()) + ", " +
-                        count("строк с ошибкой", report.Count(LineKind::kMalformed)) + ", " +
-                        count("непонятных строк", report.Count(LineKind::kNotUnderstood)) + ", " +
-                        count("незакрытых комментариев", report.OpenComments()) + ".";
-  if (firmware) {
-    summary += " " + count("Несовпадений с прошивкой", firmware->differs.size()) + ", " +
-               count("строк вне прошивки", firmware->outside.size()) + ", " +
-               count("патчей, целиком подходящих к прошивке", firmware->patches_fitting) + ".";
+  std::string summary = count("Прочитано патчей", c.patches) + ", " +
+                        count("записано диапазонов байт", c.byte_ranges) + ", " +
+                        count("директив", c.directives) + ". " + count("Пересечений", c.overlaps) +
+                        ", " + count("изменённых старых байт", c.changed_old_bytes) + ", " +
+                        count("диапазонов, записанных дважды", c.written_twice) + ", " +
+                        count("строк с ошибкой", c.malformed) + ", " +
+                        count("непонятных строк", c.not_understood) + ", " +
+                        count("незакрытых комментариев", c.open_comments) + ".";
+  if (c.against_firmware) {
+    summary += " " + count("Несовпадений с прошивкой", c.firmware_differences) + ", " +
+               count("строк вне прошивки", c.outside_firmware) + ", " +
+               count("патчей, целиком подходящих к прошивке", c.patches_fitting) + ".";
   }
   return summary;
 }

@@ -27,6 +27,9 @@ inline constexpr std::string_view kNotConfirmed =
 std::string FailureMessage(IoError code);
 // The same, with the system's own words for the failure in brackets before the full stop.
 std::string FailureMessage(IoError code, std::string_view system_words);
+// `words`, then the failure's path as shown, ": " and its message, as the window's boxes say
+// what failed where.
+std::string FailureAt(std::string_view words, const IoFailure& failure);
 
 // The window's.
 inline constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";
