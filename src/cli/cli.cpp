@@ -102,9 +102,11 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
       // The path is shown in readable form, as the window shows it.
       Complain(err, std::string(texts::kUnreadableCopy) + ShownUtf8(result.failure->path()));
       return kExitFailure;
+    case BuildOutcome::kCancelled:  // the command line asks no build to stop
     case BuildOutcome::kFailed:
       break;
   }
+  if (!result.failure) return kExitFailure;
   PrintFailure(err, "", *result.failure, IsEmpty(folder));
   return kExitFailure;
 }

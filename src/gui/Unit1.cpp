@@ -232,6 +232,8 @@ bool TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
     case sheaf::BuildOutcome::kFailed:
       ShowFailure(*result.failure);
       break;
+    case sheaf::BuildOutcome::kCancelled:  // stopped by the user, who knows it
+      break;
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "merge/build.h"
 
+#include <chrono>
 #include <memory>
 #include <new>
 #include <thread>
@@ -16,7 +17,15 @@ namespace sheaf {
 
 namespace {
 
-// Takes the program folder's build lock, waiting while another build holds it.
+// Raised where a build honours a request to stop; goes no further than the build.
+struct Cancelled {};
+
+void StopIfAsked(const BuildOptions& options) {
+  if (options.cancel.stop_requested()) throw Cancelled{};
+}
+
+// Takes the program folder's build lock, waiting while another build holds it. A build that
+// may be stopped asks again every tenth of a second rather than blocking on the lock.
 std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
                                  const BuildOptions& options) {
   const std::string path = BuildLockFile(program_folder);
@@ -24,7 +33,15 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
   IoError code = disk.LockFile(path, false, lock);
   if (code == IoError::kLockViolation) {
     if (options.waiting) options.waiting();
-    code = disk.LockFile(path, true, lock);
+    if (!options.cancel.stop_possible()) {
+      code = disk.LockFile(path, true, lock);
+    } else {
+      while (code == IoError::kLockViolation) {
+        StopIfAsked(options);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        code = disk.LockFile(path, false, lock);
+      }
+    }
   }
   ThrowIfFailed(code, path);
   return lock;
@@ -40,7 +57,11 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
   // build's own.
   const std::vector<FoundPatch> patches = FindPatches(
       tree, scan, [&staging](const std::string& folder) { return staging.Holds(folder); },
-      options.progress);
+      [&options](const Progress& progress) {
+        StopIfAsked(options);
+        if (options.progress) options.progress(progress);
+      });
+  StopIfAsked(options);
   if (patches.empty()) {
     result.outcome = BuildOutcome::kNothingFound;
     return;
@@ -60,6 +81,7 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
   uint64_t staged = 0;
   const auto staged_one = [&options, &staged, found = uint64_t{patches.size()}] {
     if (options.progress) options.progress({Progress::Stage::kDoing, found, ++staged});
+    StopIfAsked(options);
   };
   try {
     if (options.keep_merged_lines) {
@@ -91,6 +113,9 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& sca
     result.failure = unreadable;
     DeleteCopies(staging, patches);
     return;
+  } catch (const Cancelled&) {
+    if (deleting.joinable()) deleting.join();
+    throw;
   }
   if (deleting.joinable()) deleting.join();
   result.copy_left = std::move(left.failure);
@@ -133,6 +158,9 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
   } catch (IoFailure& failure) {
     result.outcome = BuildOutcome::kFailed;
     result.failure = std::move(failure);
+  } catch (const Cancelled&) {
+    result = BuildResult();
+    result.outcome = BuildOutcome::kCancelled;
   } catch (const std::bad_alloc&) {
     result.outcome = BuildOutcome::kFailed;
     result.failure = IoFailure(IoError::kNotEnoughMemory);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct BuildOptions {
   std::function<void()> waiting;
   // Told of each patch found, then of each copy staged.
   ProgressFunction progress;
+  // A request to stop, honoured between patches and while waiting for another build: the build
+  // then ends as kCancelled, having written nothing and left nothing staged.
+  std::stop_token cancel;
 };
 
 enum class BuildOutcome {
@@ -39,6 +43,7 @@ enum class BuildOutcome {
   kNothingFound,
   kUnreadableCopy,  // a staged copy could not be opened for reading: nothing was written
   kFailed,          // a checked step failed, or memory ran out
+  kCancelled,       // stopped on request: nothing was written
 };
 
 // What a build did, as far as it went.

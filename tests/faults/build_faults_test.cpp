@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <stop_token>
 
 #include "build_result.h"
 #include "fault_codes.h"
@@ -251,6 +252,57 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   std::cout << "fault points: " << points << ", held: " << held << "\n";
   RecordProperty("fault_points", points);
   RecordProperty("held", held);
+}
+
+// A stop asked before any one operation of the build: the build ends stopped at the next patch
+// it comes to, with nothing written and nothing staged, or, asked after the last, merges; either
+// way the next build merges.
+TEST_P(BuildFaultsTest, AStopBeforeAnyOperationLosesNothing) {
+  const auto [leftover, keep_lines] = GetParam();
+  size_t operations = 0;
+  {
+    TempTree tree;
+    Lay(tree, leftover);
+    RealDisk real(tree.Folder("prog"));
+    FaultyDisk counting(real);
+    ASSERT_EQ(RunBuild(counting, tree, keep_lines, leftover).outcome, BuildOutcome::kMerged);
+    operations = counting.log().size();
+  }
+  int stopped = 0;
+  for (size_t k = 1; k <= operations; ++k) {
+    SCOPED_TRACE(k);
+    TempTree tree;
+    Lay(tree, leftover);
+    const auto source = tree.Snapshot("src");
+    RealDisk real(tree.Folder("prog"));
+    FaultyDisk disk(real);
+    std::stop_source stop;
+    disk.BeforeNth(static_cast<int>(k), [&stop] { stop.request_stop(); });
+    BuildOptions options;
+    options.keep_merged_lines = keep_lines;
+    if (leftover) options.largest_held_patch = 4;
+    options.cancel = stop.get_token();
+
+    const BuildResult run = BuildFromFolder(disk, tree.Path("src"), options);
+
+    if (run.outcome == BuildOutcome::kCancelled) {
+      ++stopped;
+      EXPECT_EQ(tree.Read("prog/" + kEarlierName), kEarlier);
+      EXPECT_EQ(tree.Names("prog"), (Lines{"Temp", "Temp.lock", kEarlierName}));
+      // A build stops no sooner than its scan, after the staging folder was emptied.
+      EXPECT_EQ(tree.Names("prog/Temp"), Lines{});
+    } else {
+      EXPECT_EQ(run.outcome, BuildOutcome::kMerged);
+      EXPECT_EQ(tree.Read("prog/" + kEarlierName), ExpectedMerged());
+    }
+    EXPECT_EQ(tree.Snapshot("src"), source);
+    const BuildResult next = RunBuild(real, tree);
+    EXPECT_EQ(next.outcome, BuildOutcome::kMerged);
+    EXPECT_EQ(tree.Read("prog/" + kEarlierName), ExpectedMerged());
+    EXPECT_EQ(tree.Names("prog/Temp"), Lines{});
+  }
+  // A stop before the first operation, at least, is honoured.
+  EXPECT_GT(stopped, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Staging, BuildFaultsTest,

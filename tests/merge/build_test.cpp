@@ -10,6 +10,7 @@
 #endif
 
 #include <filesystem>
+#include <stop_token>
 
 #include "build_result.h"
 #include "faulty_disk.h"
@@ -452,6 +453,54 @@ TEST_F(BuildTest, AFolderThatCannotBeEnteredEndsTheBuild) {
   EXPECT_EQ(FailureOf(result), Failure(IoError::kAccessDenied, tree_.Path("src/sub")));
   EXPECT_EQ(CurrentDir(), start_dir_);
   EXPECT_TRUE(Staged().empty());
+}
+
+// A stop asked at any patch, found or staged, ends the build with nothing written and nothing
+// staged; the earlier merged file of that count stays as it was.
+TEST_F(BuildTest, AStopAtAnyPatchWritesNothingAndKeepsTheEarlierFile) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  tree_.Write("src/b.vkp", std::string((size_t(1) << 20) + 1, ';'));
+  tree_.Write("src/sub/c.vkp", "0003: 03");
+  tree_.Write("prog/VadaZidid (3).vkp", "earlier");
+  for (const bool keep_lines : {true, false}) {
+    // Three patches found, then three staged.
+    for (int stop_at = 1; stop_at <= 6; ++stop_at) {
+      SCOPED_TRACE(std::to_string(stop_at) + (keep_lines ? " kept" : " streamed"));
+      std::stop_source stop;
+      int told = 0;
+      BuildOptions options;
+      options.keep_merged_lines = keep_lines;
+      options.cancel = stop.get_token();
+      options.progress = [&](const Progress&) {
+        if (++told == stop_at) stop.request_stop();
+      };
+
+      const BuildResult result = BuildFromFolder(real_, tree_.Path("src"), options);
+
+      EXPECT_EQ(result.outcome, BuildOutcome::kCancelled);
+      EXPECT_EQ(told, stop_at);
+      EXPECT_EQ(tree_.Read("prog/VadaZidid (3).vkp"), "earlier");
+      EXPECT_EQ(tree_.Names("prog"), (Lines{"Temp", "Temp.lock", "VadaZidid (3).vkp"}));
+      EXPECT_EQ(tree_.Names("prog/Temp"), Lines{});
+    }
+  }
+}
+
+// A build waiting for another one of the same program folder stops when asked.
+TEST_F(BuildTest, AStopEndsTheWaitForAnotherBuild) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  real_.MakeDirs(tree_.Folder("prog") + "Temp");
+  std::unique_ptr<Lock> held;
+  ASSERT_EQ(real_.LockFile(tree_.Path("prog/Temp.lock"), false, held), IoError::kNone);
+  std::stop_source stop;
+  BuildOptions options;
+  options.cancel = stop.get_token();
+  options.waiting = [&stop] { stop.request_stop(); };
+
+  const BuildResult result = BuildFromFolder(real_, tree_.Path("src"), options);
+
+  EXPECT_EQ(result.outcome, BuildOutcome::kCancelled);
+  EXPECT_FALSE(tree_.Exists("prog/VadaZidid (1).vkp"));
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ inline void PrintTo(BuildOutcome outcome, std::ostream* os) {
     case BuildOutcome::kFailed:
       *os << "kFailed";
       return;
+    case BuildOutcome::kCancelled:
+      *os << "kCancelled";
+      return;
   }
   *os << static_cast<int>(outcome);
 }

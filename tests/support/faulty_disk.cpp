@@ -233,6 +233,11 @@ void FaultyDisk::Before(Op op, std::string path_part, std::function<void()> acti
   actions_.push_back({op, std::move(path_part), std::move(action)});
 }
 
+void FaultyDisk::BeforeNth(int n, std::function<void()> action) {
+  before_at_ = operations_ + n;
+  before_nth_ = std::move(action);
+}
+
 void FaultyDisk::SetAttributes(std::string name_part, uint32_t word) {
   attributes_.emplace_back(std::move(name_part), word);
 }
@@ -288,6 +293,7 @@ IoError FaultyDisk::Fault(Op op, const std::string& path) {
       std::exchange(action.run, nullptr)();
     }
   }
+  if (operations_ == before_at_ && before_nth_) std::exchange(before_nth_, nullptr)();
   // Noted as the system's disk notes its failures, so that none takes an earlier one's number.
   if (operations_ == fail_at_) return NoteFailure(fail_code_);
   for (Rule& rule : rules_) {

@@ -56,6 +56,8 @@ class FaultyDisk : public Disk {
   // Runs `action` once, just before the first `op` on a path that contains `path_part`: what
   // another program might do meanwhile.
   void Before(Op op, std::string path_part, std::function<void()> action);
+  // Runs `action` once, just before the `n`th operation from now (counted from 1).
+  void BeforeNth(int n, std::function<void()> action);
   // Listings report `word` as the attribute word of each entry whose name contains `name_part`,
   // and list or leave out the entry by that word: what a volume shows that the test's own
   // cannot (a compressed file, a junction, a cloud file kept offline).
@@ -127,6 +129,8 @@ class FaultyDisk : public Disk {
   int operations_ = 0;
   size_t read_piece_ = 0;
   int fail_at_ = 0;
+  int before_at_ = 0;
+  std::function<void()> before_nth_;
   IoError fail_code_ = IoError::kNone;
   std::vector<std::string> log_;
 };
