@@ -10,13 +10,10 @@ namespace sheaf {
 
 ProgressLine::ProgressLine(std::ostream& err, bool shown, bool check,
                            std::function<Clock::time_point()> now)
-    : err_(err), shown_(shown), check_(check), now_(std::move(now)), next_(now_() + kInterval) {}
+    : err_(err), shown_(shown), check_(check), pace_(std::move(now)) {}
 
 void ProgressLine::Update(const Progress& progress) {
-  if (!shown_) return;
-  const Clock::time_point now = now_();
-  if (now < next_) return;
-  next_ = now + kInterval;
+  if (!shown_ || !pace_.Due()) return;
   const std::string text = texts::CliProgress(progress, check_);
   // The words are ASCII: a character a byte, and a shorter line covers what a longer one left.
   err_ << '\r' << text;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -15,7 +14,7 @@ namespace sheaf {
 // so that scripts see what they always saw.
 class ProgressLine {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = ProgressPace::Clock;
   ProgressLine(std::ostream& err, bool shown, bool check,
                std::function<Clock::time_point()> now = Clock::now);
   ProgressLine(const ProgressLine&) = delete;
@@ -25,13 +24,10 @@ class ProgressLine {
   void Clear();
 
  private:
-  static constexpr Clock::duration kInterval = std::chrono::milliseconds(100);
-
   std::ostream& err_;
   bool shown_;
   bool check_;
-  std::function<Clock::time_point()> now_;
-  Clock::time_point next_;
+  ProgressPace pace_;
   size_t width_ = 0;  // of the line shown now
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/display_text.h"
 #include "check/check_folder.h"
@@ -100,6 +101,8 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
   SetPosition(forms::TPosition::kScreenCenter);
   SetFont("MS Sans Serif", 8);
   OnCreate = {this, &TForm1::DirCreate};
+  OnCloseQuery = {this, &TForm1::FormCloseQuery};
+  OnEscape = {this, &TForm1::FormEscape};
 
   for (forms::TMemo* memo : {&Memo1, &Memo2}) memo->SetMenuWords(MemoMenu());
   Memo1.SetBounds(16, 16, 497, 153);
@@ -140,23 +143,93 @@ TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(
 }
 
 void TForm1::Button1Click(forms::TObject*) {
-  Build(sheaf::BuildSource::kPatchFolder,
-        [this] { return sheaf::BuildFromProgramFolder(disk_, {}); });
+  Build(sheaf::BuildSource::kPatchFolder, [this](const sheaf::BuildOptions& options) {
+    return sheaf::BuildFromProgramFolder(disk_, options);
+  });
 }
 
 void TForm1::Button6Click(forms::TObject*) {
   Build(sheaf::BuildSource::kChosenFolder,
-        [this] { return sheaf::BuildFromFolder(disk_, Edit1.Text(), {}); });
+        [this, folder = Edit1.Text()](const sheaf::BuildOptions& options) {
+          return sheaf::BuildFromFolder(disk_, folder, options);
+        });
 }
 
-void TForm1::Build(sheaf::BuildSource source, const std::function<sheaf::BuildResult()>& build) {
-  bool findings = false;
-  {
-    forms::TWaitCursor wait;
-    findings = ShowBuild(source, build());
+void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
+  if (running_) return;
+  running_ = std::make_unique<RunningBuild>(source);
+  SetCommandsEnabled(false);
+  running_->thread =
+      std::jthread([this, &running = *running_, build = std::move(build)](std::stop_token stop) {
+        sheaf::BuildOptions options;
+        options.cancel = stop;
+        sheaf::ProgressPace pace;
+        options.progress = [this, &pace](const sheaf::Progress& progress) {
+          if (!pace.Due()) return;
+          Queue([this, progress] {
+            Label1.SetCaption(sheaf::texts::kFound);
+            Label2.SetCaption(sheaf::texts::WindowProgress(progress));
+          });
+        };
+        options.waiting = [this] {
+          Queue([this] {
+            Label1.SetCaption(sheaf::texts::kWaitingForBuild);
+            Label2.SetCaption("");
+          });
+        };
+        try {
+          running.result = build(options);
+        } catch (...) {
+          running.escaped = std::current_exception();
+        }
+        Queue([this] { FinishBuild(); });
+      });
+}
+
+void TForm1::FinishBuild() {
+  running_->thread.join();
+  std::unique_ptr<RunningBuild> running = std::move(running_);
+  SetCommandsEnabled(true);
+  if (running->closing) {
+    Close();
+    return;
+  }
+  if (running->escaped) std::rethrow_exception(running->escaped);
+  if (running->result.outcome == sheaf::BuildOutcome::kCancelled) {
+    ShowCount(shown_count_);
+    return;
   }
   // After the wait cursor: the findings window is the user's to read.
-  if (findings) ShowFindings(*last_check_);
+  if (ShowBuild(running->source, std::move(running->result))) {
+    running.reset();
+    ShowFindings(*last_check_);
+  }
+}
+
+void TForm1::StopBuild(bool closing) {
+  running_->closing = running_->closing || closing;
+  running_->thread.request_stop();
+}
+
+void TForm1::FormCloseQuery(forms::TObject*, bool& can_close) {
+  if (!running_) return;
+  StopBuild(true);
+  can_close = false;
+}
+
+void TForm1::FormEscape(forms::TObject*) {
+  if (running_) StopBuild(false);
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+  forms::TControl* const commands[] = {&Button1, &Button6, &Button2, &Button4,
+                                       &Button5, &Button7, &Button8, &Edit1};
+  for (forms::TControl* command : commands) command->SetEnabled(enabled);
+}
+
+void TForm1::ShowCount(std::optional<int32_t> count) {
+  Label1.SetCaption(count ? sheaf::texts::kFound : "");
+  Label2.SetCaption(count ? std::to_string(*count) : "");
 }
 
 // The last build's check, or a check of the folder in the path box when nothing was merged yet.
@@ -209,8 +282,8 @@ bool TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
     if (checking.joinable()) checking.join();
     result.merged_lines.Clear();
   }
-  Label1.SetCaption(result.count ? sheaf::texts::kFound : "");
-  Label2.SetCaption(result.count ? std::to_string(*result.count) : "");
+  shown_count_ = result.count;
+  ShowCount(shown_count_);
   switch (result.outcome) {
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);

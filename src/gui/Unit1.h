@@ -1,20 +1,20 @@
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "check/patch_check.h"
 #include "disk/disk.h"
 #include "gui/Unit2.h"
+#include "gui/forms/application.h"
 #include "gui/forms/controls.h"
 #include "merge/build.h"
 #include "version.h"
-
-namespace forms {
-class TApplication;
-}
 
 // The start-up once the application has its title: the main window on `disk`, then the message
 // loop until it closes. Without a program folder there is nowhere to stage or write: an error
@@ -49,13 +49,37 @@ class TForm1 : public forms::TForm {
   void Button6Click(forms::TObject* sender);
   void Button8Click(forms::TObject* sender);
   void DirCreate(forms::TObject* sender);
+  // While a build runs: the close button stops it, and the program ends once it has; Esc
+  // stops it and the window goes back to waiting for a command.
+  void FormCloseQuery(forms::TObject* sender, bool& can_close);
+  void FormEscape(forms::TObject* sender);
 
   // The findings window, once it was first opened.
   TForm2* Findings() const { return findings_.get(); }
+  // Whether a build runs now, off the window's thread.
+  bool Building() const { return running_ != nullptr; }
 
  private:
-  // Runs `build` under the wait cursor and shows what it did, then the findings that must be seen.
-  void Build(sheaf::BuildSource source, const std::function<sheaf::BuildResult()>& build);
+  using BuildFunction = std::function<sheaf::BuildResult(const sheaf::BuildOptions&)>;
+  // A build on its thread, with the window's commands but "Выход" off and the wait cursor on.
+  struct RunningBuild {
+    sheaf::BuildSource source;
+    forms::TWaitCursor wait;
+    sheaf::BuildResult result;
+    std::exception_ptr escaped;
+    bool closing = false;  // the program ends once the build has
+    std::jthread thread;   // last: it goes first, while the rest is still there
+  };
+
+  // Starts `build` on a thread of its own, showing its progress; FinishBuild shows what it did.
+  void Build(sheaf::BuildSource source, BuildFunction build);
+  // On the window's thread, once the build's thread has ended.
+  void FinishBuild();
+  void StopBuild(bool closing);
+  // The commands that must wait while a build runs.
+  void SetCommandsEnabled(bool enabled);
+  // "Найдено патчей:" and the count, or nothing without one.
+  void ShowCount(std::optional<int32_t> count);
   // Shows what a build from `source` did: the lists and captions, then its message, a failure in
   // the default error box. Returns whether the check of what it merged found what the user
   // must see before flashing.
@@ -63,6 +87,9 @@ class TForm1 : public forms::TForm {
   void ShowFindings(sheaf::CheckReport report);
 
   sheaf::Disk& disk_;
+  std::unique_ptr<RunningBuild> running_;
+  // What Label2 showed when no build ran: a stopped build shows it again.
+  std::optional<int32_t> shown_count_;
   // The check of the last build that merged.
   std::optional<sheaf::CheckReport> last_check_;
   std::unique_ptr<TForm2> findings_;

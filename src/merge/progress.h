@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -16,5 +17,22 @@ struct Progress {
 
 // Called on the thread that builds, after every patch; what it shows and how often is the caller's.
 using ProgressFunction = std::function<void(const Progress&)>;
+
+// When progress is worth showing: at most ten times a second, and not before the work has taken
+// a tenth of a second, so that a short build or check shows none.
+class ProgressPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit ProgressPace(std::function<Clock::time_point()> now = Clock::now);
+
+  // Whether progress may be shown now; once it says so, not again for a tenth of a second.
+  bool Due();
+
+ private:
+  static constexpr Clock::duration kInterval = std::chrono::milliseconds(100);
+
+  std::function<Clock::time_point()> now_;
+  Clock::time_point next_;
+};
 
 }  // namespace sheaf

@@ -55,6 +55,14 @@ std::string CliProgress(const Progress& progress, bool check) {
          std::to_string(progress.found) + " patches";
 }
 
+std::string WindowProgress(const Progress& progress) {
+  std::string shown = std::to_string(progress.found);
+  if (progress.stage == Progress::Stage::kDoing) {
+    shown += ", скопировано " + std::to_string(progress.done);
+  }
+  return shown;
+}
+
 std::string_view MalformationWords(Malformation malformation) {
   switch (malformation) {
     case Malformation::kNone:

@@ -36,13 +36,17 @@ struct Seen {
 class FindingsTest : public WindowTest {
  protected:
   // Once the findings window is open: notes what it shows, does `more` in it, and closes it
-  // with "Закрыть", or with its close button.
+  // with "Закрыть", or with its close button. Until it opens, the loops that run meanwhile are
+  // the build's.
   void ReadFindingsWhenOpen(TForm1& form, Seen& seen, std::function<void(TForm2&)> more = nullptr,
                             bool close_button = false) {
-    probe::Later([&form, &seen, more, close_button] {
+    probe::Later([this, &form, &seen, more, close_button] {
       TForm2* findings = form.Findings();
-      ASSERT_NE(findings, nullptr);
-      seen.opened = probe::IsVisible(*findings);
+      if (findings == nullptr || !probe::IsVisible(*findings)) {
+        ReadFindingsWhenOpen(form, seen, more, close_button);
+        return;
+      }
+      seen.opened = true;
       seen.owner_took_input = probe::TakesInput(form);
       seen.lines = LinesOf(findings->Memo1);
       if (more) more(*findings);

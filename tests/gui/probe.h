@@ -41,6 +41,7 @@ std::vector<const forms::TControl*> TabWalk(const forms::TForm& form,
                                             const forms::TControl& first, size_t steps);
 
 bool IsVisible(const forms::TForm& form);
+bool IsEnabled(const forms::TControl& control);
 // Resizes the window as a user drags its frame, to this outer size.
 void Resize(forms::TForm& form, int width, int height);
 bool WaitCursorShown();
@@ -49,6 +50,11 @@ void CloseButton(forms::TForm& form);
 // Runs the message loop, doing `action` from inside it; ends the loop with 1 after ten
 // seconds should nothing end it.
 int RunLoopDoing(const std::function<void()>& action);
+// Handles the window's messages as its loop does, waiting for more, until `done` says so; false
+// if it has not after twenty seconds.
+bool RunLoopUntil(const std::function<bool()>& done);
+// Esc, as a user presses it in the control that has the focus.
+void PressEscape(forms::TForm& form);
 // Does `action` once from inside the next message loop that runs, such as a dialog's, unless
 // cancelled before.
 void Later(const std::function<void()>& action);

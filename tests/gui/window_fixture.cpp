@@ -39,6 +39,17 @@ TForm1& WindowTest::Open(Disk& disk) {
   return *form_;
 }
 
+void WindowTest::Click(forms::TButton& button) {
+  probe::Click(button);
+  AwaitBuild();
+}
+
+void WindowTest::AwaitBuild() {
+  if (form_ == nullptr) return;
+  EXPECT_TRUE(probe::RunLoopUntil([this] { return !form_->Building(); }))
+      << "the build never ended";
+}
+
 std::vector<forms::BoxRequest> WindowTest::Boxes() const {
   std::vector<forms::BoxRequest> boxes;
   for (const ShownBox& shown : boxes_) boxes.push_back(shown.box);

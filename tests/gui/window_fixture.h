@@ -52,7 +52,11 @@ class WindowTest : public ::testing::Test {
   TForm1& Open(Disk& disk);
   TForm1& Open() { return Open(disk_); }
 
-  static void Click(forms::TButton& button) { probe::Click(button); }
+  // Clicked as a user clicks it; a build it starts is waited for, the window's messages handled
+  // meanwhile, so that the test goes on with the window as the build left it.
+  void Click(forms::TButton& button);
+  // Handles the window's messages until its build has ended.
+  void AwaitBuild();
   // The boxes shown so far, without the names count.
   std::vector<forms::BoxRequest> Boxes() const;
   // The shown text of a button, label or path box.

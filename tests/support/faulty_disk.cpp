@@ -285,15 +285,22 @@ void FaultyDisk::FailWithSystemError(Op op, std::string path_part, IoError code,
 
 IoError FaultyDisk::Fault(Op op, const std::string& path) {
   // The build copies on two threads.
-  const std::lock_guard<std::mutex> hold(mutex_);
+  std::unique_lock<std::mutex> hold(mutex_);
   ++operations_;
   log_.push_back(std::string(OpName(op)) + " " + path);
+  std::vector<std::function<void()>> due;
   for (Action& action : actions_) {
     if (action.run && action.op == op && path.find(action.path_part) != std::string::npos) {
-      std::exchange(action.run, nullptr)();
+      due.push_back(std::exchange(action.run, nullptr));
     }
   }
-  if (operations_ == before_at_ && before_nth_) std::exchange(before_nth_, nullptr)();
+  if (operations_ == before_at_ && before_nth_) due.push_back(std::exchange(before_nth_, nullptr));
+  // Run unlocked: an action that waits holds up this operation, not the other thread's.
+  if (!due.empty()) {
+    hold.unlock();
+    for (const std::function<void()>& action : due) action();
+    hold.lock();
+  }
   // Noted as the system's disk notes its failures, so that none takes an earlier one's number.
   if (operations_ == fail_at_) return NoteFailure(fail_code_);
   for (Rule& rule : rules_) {

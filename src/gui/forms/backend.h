@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct BackendAccess {
   static Peer& PeerOf(const TControl& control) { return *control.peer_; }
   static const std::vector<TControl*>& Controls(const TForm& form) { return form.controls_; }
 };
+
+// A call of TForm::Queue, on the form's thread; what escapes it is shown as a handler's is.
+void RunQueued(const std::function<void()>& call);
 
 // The form's controls that take part in its tab order, in that order.
 std::vector<TControl*> TabOrdered(const TForm& form);

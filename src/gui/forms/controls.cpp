@@ -19,6 +19,14 @@ std::vector<TControl*> TabOrdered(const TForm& form) {
   return order;
 }
 
+void RunQueued(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& failure) {
+    ShowEscaped(failure);
+  }
+}
+
 std::string ShownBoxText(std::string_view text) {
   std::string shown = sheaf::ShownUtf8(text);
   std::string lines;

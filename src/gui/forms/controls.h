@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ class TControl : public TObject {
   // Where the control comes in the form's tab order; a negative order leaves it out.
   void SetTabOrder(int order) { tab_order_ = order; }
   int TabOrder() const { return tab_order_; }
+  // A disabled control takes no input and is drawn greyed; the focus it had moves on.
+  void SetEnabled(bool enabled);
 
  protected:
   // A control of `parent` (nullptr for a form).
@@ -116,11 +119,19 @@ class TForm : public TControl {
   // Shows a form that has an owner as a dialog: the other forms take no input until it is
   // closed (Esc closes it too), and then this returns.
   void ShowModal();
+  // Asks OnCloseQuery, then hides the form; the program ends when no form is shown.
   void Close();
   // Runs OnCreate, as the platform does once the form is built.
   void DoCreate();
+  // Runs `call` on the form's thread, from its message loop, after what is already waiting
+  // there; callable from any thread. A call still waiting when the form goes is dropped.
+  void Queue(std::function<void()> call);
 
   TNotifyEvent OnCreate;
+  // Before the form closes by Close(), its close button or the system menu.
+  TCloseQueryEvent OnCloseQuery;
+  // Esc in a form of its own (Esc closes a form that has an owner).
+  TNotifyEvent OnEscape;
 
  private:
   friend class TControl;

@@ -4,13 +4,6 @@
 
 namespace forms {
 
-void Dispatch(const TNotifyEvent& event, TObject* sender) {
-  if (!event) return;
-  try {
-    event(sender);
-  } catch (const std::exception& failure) {
-    Application->ShowException(failure);
-  }
-}
+void ShowEscaped(const std::exception& failure) { Application->ShowException(failure); }
 
 }  // namespace forms

@@ -92,6 +92,8 @@ void Resize(forms::TForm& form, int width, int height) {
   QApplication::processEvents();
 }
 
+bool IsEnabled(const forms::TControl& control) { return forms::WidgetOf(control)->isEnabled(); }
+
 bool WaitCursorShown() { return QGuiApplication::overrideCursor() != nullptr; }
 
 void CloseButton(forms::TForm& form) { forms::WidgetOf(form)->close(); }
@@ -103,6 +105,13 @@ int RunLoopDoing(const std::function<void()>& action) {
   QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
   watchdog.start(10000);
   return QApplication::exec();
+}
+
+bool RunLoopUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+
+void PressEscape(forms::TForm& form) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : forms::WidgetOf(form), Qt::Key_Escape);
 }
 
 namespace {

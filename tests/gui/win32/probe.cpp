@@ -144,6 +144,8 @@ void Resize(forms::TForm& form, int width, int height) {
   Pump();
 }
 
+bool IsEnabled(const forms::TControl& control) { return IsWindowEnabled(forms::HandleOf(control)); }
+
 bool WaitCursorShown() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
 
 void CloseButton(forms::TForm& form) {
@@ -158,6 +160,29 @@ int RunLoopDoing(const std::function<void()>& action) {
   KillTimer(nullptr, start);
   KillTimer(nullptr, watchdog);
   return status;
+}
+
+bool RunLoopUntil(const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (!done()) {
+    if (GetTickCount64() >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // Left for the loop that ends on it.
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      forms::HandleMessage(message);
+    }
+  }
+  return true;
+}
+
+void PressEscape(forms::TForm& form) {
+  SetForegroundWindow(forms::HandleOf(form));
+  Press(VK_ESCAPE, false, false);
 }
 
 void Later(const std::function<void()>& action) {

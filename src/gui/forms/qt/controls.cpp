@@ -1,13 +1,17 @@
 #include "gui/forms/controls.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QWindow>
 #include <utility>
@@ -35,6 +39,27 @@ struct FormPeer : WidgetPeer {
   QPointer<QWidget> alive;
 };
 
+// Asks the form's OnCloseQuery before its window takes a close, whoever sent it.
+class CloseQuery : public QObject {
+ public:
+  CloseQuery(TForm& form, QWidget* window) : QObject(window), form_(form) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+    bool can_close = true;
+    Dispatch(form_.OnCloseQuery, &form_, can_close);
+    if (can_close) return false;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  TForm& form_;
+};
+
 template <class Widget>
 Widget* As(const TControl& control) {
   return static_cast<Widget*>(WidgetOf(control));
@@ -47,6 +72,8 @@ void TControl::SetPlace(int left, int top) { WidgetOf(*this)->move(left, top); }
 void TControl::SetBounds(int left, int top, int width, int height) {
   WidgetOf(*this)->setGeometry(left, top, width, height);
 }
+
+void TControl::SetEnabled(bool enabled) { WidgetOf(*this)->setEnabled(enabled); }
 
 TMemo::TMemo(TForm& parent)
     : TControl(&parent, std::make_unique<WidgetPeer>(new MemoBox(WidgetOf(parent)))) {}
@@ -101,6 +128,12 @@ TForm::TForm(TForm* owner) : TControl(nullptr, std::make_unique<FormPeer>(owner)
   // A form has the face colour of dialogs and buttons, as the platform's own forms.
   WidgetOf(*this)->setBackgroundRole(QPalette::Button);
   WidgetOf(*this)->setAutoFillBackground(true);
+  new CloseQuery(*this, WidgetOf(*this));
+  // A dialog's Esc closes it; a form of its own tells the program.
+  if (owner == nullptr) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), WidgetOf(*this));
+    QObject::connect(escape, &QShortcut::activated, [this] { Dispatch(OnEscape, this); });
+  }
 }
 
 TForm::~TForm() = default;
@@ -159,5 +192,11 @@ void TForm::PlaceOnFirstShow() {
 }
 
 void TForm::Close() { WidgetOf(*this)->close(); }
+
+void TForm::Queue(std::function<void()> call) {
+  // Qt drops a queued call whose context object is gone.
+  QMetaObject::invokeMethod(
+      WidgetOf(*this), [call = std::move(call)] { RunQueued(call); }, Qt::QueuedConnection);
+}
 
 }  // namespace forms

@@ -111,6 +111,8 @@ void MemoBox::KeepMemoKeys() {
            QsciCommand::DeleteLineLeft,
            QsciCommand::DeleteLineRight,
            QsciCommand::VerticalCentreCaret,
+           // Esc is the window's.
+           QsciCommand::Cancel,
        }) {
     QsciCommand* found = commands->find(command);
     found->setKey(0);

@@ -48,8 +48,10 @@ bool SelectedAll(const MSG& message) {
   return true;
 }
 
-void Handle(MSG& message) {
-  if (SelectedAll(message)) return;
+}  // namespace
+
+void HandleMessage(MSG& message) {
+  if (SelectedAll(message) || Escaped(message)) return;
   // Tab, Shift+Tab, Enter, Space and Esc among the controls of the window the message is for.
   HWND window = GetAncestor(message.hwnd, GA_ROOT);
   if (window != nullptr && IsDialogMessageW(window, &message)) return;
@@ -57,11 +59,9 @@ void Handle(MSG& message) {
   DispatchMessageW(&message);
 }
 
-}  // namespace
-
 int MessageLoop() {
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) Handle(message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) HandleMessage(message);
   return static_cast<int>(message.wParam);
 }
 
@@ -72,7 +72,7 @@ void ModalLoop(HWND dialog) {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    Handle(message);
+    HandleMessage(message);
   }
 }
 

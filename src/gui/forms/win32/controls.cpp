@@ -43,6 +43,18 @@ WindowPeer::~WindowPeer() {
   if (IsWindow(handle)) DestroyWindow(handle);
 }
 
+void TControl::SetEnabled(bool enabled) {
+  HWND control = HandleOf(*this);
+  // A disabled window loses the focus to nothing, where no key would reach the form: the
+  // focus moves on as Tab moves it.
+  if (!enabled && GetFocus() == control) {
+    HWND form = GetAncestor(control, GA_ROOT);
+    HWND next = GetNextDlgTabItem(form, control, FALSE);
+    SetFocus(next != nullptr && next != control ? next : form);
+  }
+  EnableWindow(control, enabled);
+}
+
 SIZE TextExtent(HWND control) {
   const std::wstring text = Wide(WindowText(control));
   HDC dc = GetDC(control);

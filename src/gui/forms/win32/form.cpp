@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "gui/forms/controls.h"
@@ -19,6 +22,10 @@ constexpr DWORD kOwnedFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 // Tab and the arrow keys move between the controls, as in a dialog (IsDialogMessageW).
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+// A call of TForm::Queue; its lParam owns a std::function<void()>.
+constexpr UINT kQueuedCall = WM_APP + 1;
+
+using QueuedCall = std::function<void()>;
 
 // The forms' windows, oldest first.
 std::vector<HWND>& OpenForms() {
@@ -30,6 +37,11 @@ struct FormPeer : WindowPeer {
   explicit FormPeer(HWND handle) : WindowPeer(handle) {}
   ~FormPeer() override {
     std::erase(OpenForms(), handle);
+    // The calls still waiting go with the window.
+    MSG waiting;
+    while (PeekMessageW(&waiting, handle, kQueuedCall, kQueuedCall, PM_REMOVE)) {
+      delete reinterpret_cast<QueuedCall*>(waiting.lParam);
+    }
     if (IsWindow(handle)) DestroyWindow(handle);
     if (font != nullptr) DeleteObject(font);
   }
@@ -88,8 +100,22 @@ LRESULT DefaultButton(HWND window) {
   return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
 }
 
+FormPeer* PeerOfWindow(HWND window) {
+  return reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// What the form's OnCloseQuery answers, where it has one.
+bool MayClose(HWND window) {
+  FormPeer* peer = PeerOfWindow(window);
+  bool can_close = true;
+  if (peer != nullptr && peer->form != nullptr) {
+    Dispatch(peer->form->OnCloseQuery, peer->form, can_close);
+  }
+  return can_close;
+}
+
 LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  FormPeer* peer = PeerOfWindow(window);
   switch (message) {
     case WM_NCCREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
@@ -131,7 +157,11 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
         return 0;
       }
       break;
+    case kQueuedCall:
+      RunQueued(*std::unique_ptr<QueuedCall>(reinterpret_cast<QueuedCall*>(lparam)));
+      return 0;
     case WM_CLOSE:
+      if (!MayClose(window)) return 0;
       // As a closed form is hidden, the program ends when the last one is.
       ShowWindow(window, SW_HIDE);
       if (std::none_of(OpenForms().begin(), OpenForms().end(), IsWindowVisible)) {
@@ -153,6 +183,7 @@ LRESULT CALLBACK OwnedFormProcedure(HWND window, UINT message, WPARAM wparam, LP
       }
       break;
     case WM_CLOSE:
+      if (!MayClose(window)) return 0;
       if (HWND owner = GetWindow(window, GW_OWNER)) EnableWindow(owner, TRUE);
       ShowWindow(window, SW_HIDE);
       return 0;
@@ -202,6 +233,21 @@ std::unique_ptr<FormPeer> NewFormWindow(const TForm* owner) {
 }
 
 }  // namespace
+
+bool Escaped(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE) return false;
+  HWND window = GetAncestor(message.hwnd, GA_ROOT);
+  wchar_t window_class[std::size(kFormClass)];
+  if (window == nullptr ||
+      GetClassNameW(window, window_class, static_cast<int>(std::size(window_class))) == 0 ||
+      lstrcmpW(window_class, kFormClass) != 0) {
+    return false;
+  }
+  if (FormPeer* peer = PeerOfWindow(window); peer != nullptr && peer->form != nullptr) {
+    Dispatch(peer->form->OnEscape, peer->form);
+  }
+  return true;
+}
 
 HWND DialogOwner() {
   const std::vector<HWND>& forms = OpenForms();
@@ -285,5 +331,12 @@ void TForm::PlaceOnFirstShow() {
 }
 
 void TForm::Close() { SendMessageW(HandleOf(*this), WM_CLOSE, 0, 0); }
+
+void TForm::Queue(std::function<void()> call) {
+  auto waiting = std::make_unique<QueuedCall>(std::move(call));
+  if (PostMessageW(HandleOf(*this), kQueuedCall, 0, reinterpret_cast<LPARAM>(waiting.get()))) {
+    waiting.release();
+  }
+}
 
 }  // namespace forms

@@ -34,6 +34,13 @@ void FitToText(HWND label);
 // A control placed again at its window's DPI, as the program placed it.
 void PlaceAgain(const TControl& control);
 
+// Esc in a form of its own goes to its OnEscape, and to no control: a multi-line edit would
+// close the window. Returns whether the message was Esc there.
+bool Escaped(const MSG& message);
+
+// A message as the program's loops handle it: the keys of a dialog among the controls, then
+// the window's procedure.
+void HandleMessage(MSG& message);
 // The message loop of the program's windows, until WM_QUIT; returns its code.
 int MessageLoop();
 // The same while `dialog` is shown; a WM_QUIT that comes ends it and is left for the loop

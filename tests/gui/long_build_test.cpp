@@ -1,0 +1,208 @@
+// A build runs off the window's thread: the window answers meanwhile, shows how far the build
+// has gone, takes no other command, and "Выход", the close button and Esc stop the build with
+// nothing written. The same on every backend.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "faulty_disk.h"
+#include "merge/folders.h"
+#include "texts/texts.h"
+#include "window_fixture.h"
+
+namespace sheaf::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A point the build's thread stops at until the test lets it go on.
+class Gate {
+ public:
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool Reached() {
+    std::lock_guard lock(mutex_);
+    return reached_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+const char kEarlier[] = "0001: 00 01\r\n";
+// More patches than the build reads ahead in one batch, so that copies are staged while later
+// patches are still being read.
+constexpr int kPatches = 300;
+const std::string kMergedName = "VadaZidid (" + std::to_string(kPatches) + ").vkp";
+
+std::string PatchName(int i) {
+  std::string digits = std::to_string(i);
+  return "p" + std::string(3 - digits.size(), '0') + digits + ".vkp";
+}
+
+class LongBuildTest : public WindowTest {
+ protected:
+  LongBuildTest() : faulty_(disk_) {
+    // Apart from each other, so that no findings window opens after the build.
+    for (int i = 0; i < kPatches; ++i) {
+      tree_.Write("prog/Patches/" + PatchName(i), std::to_string(1000 + i) + ": 00 01\r\n");
+    }
+    // What an earlier build of as many patches merged.
+    tree_.Write("prog/" + kMergedName, kEarlier);
+  }
+  ~LongBuildTest() override {
+    // Never left holding the build's thread, whatever failed.
+    gate_.Open();
+    AwaitBuild();
+  }
+
+  // The build stops before it reads the last patch, a tenth of a second after it began, so
+  // that the copies staged meanwhile are shown.
+  void HoldBuildAtLastPatch() {
+    faulty_.Before(Op::kReadFile, PatchName(5), [] { std::this_thread::sleep_for(110ms); });
+    faulty_.Before(Op::kReadFile, PatchName(kPatches - 1), [this] { gate_.Wait(); });
+  }
+
+  void ExpectNothingWritten() {
+    EXPECT_EQ(tree_.Read("prog/" + kMergedName), kEarlier);
+    EXPECT_EQ(tree_.Names("prog/Temp"), std::vector<std::string>{});
+    EXPECT_EQ(tree_.Names("prog"),
+              (std::vector<std::string>{"Patches", "Temp", "Temp.lock", kMergedName}));
+  }
+
+  FaultyDisk faulty_;
+  Gate gate_;
+};
+
+TEST_F(LongBuildTest, WindowAnswersAndShowsProgressWithOnlyExitTakingInput) {
+  HoldBuildAtLastPatch();
+  TForm1& form = Open(faulty_);
+
+  probe::Click(form.Button1);
+  ASSERT_TRUE(probe::RunLoopUntil([&] { return gate_.Reached(); })) << Text(form.Label2);
+  // Drawn from the window's thread while the build's is held: the window answers.
+  const std::string staged = std::to_string(kPatches) + ", скопировано ";
+  EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label2).starts_with(staged); }))
+      << Text(form.Label2);
+  EXPECT_EQ(Text(form.Label1), texts::kFound);
+  EXPECT_TRUE(form.Building());
+  EXPECT_TRUE(probe::WaitCursorShown());
+  for (const forms::TControl* command : std::vector<const forms::TControl*>{
+           &form.Button1, &form.Button6, &form.Button2, &form.Button4, &form.Button5, &form.Button7,
+           &form.Button8, &form.Edit1}) {
+    EXPECT_FALSE(probe::IsEnabled(*command)) << Text(*command);
+  }
+  EXPECT_TRUE(probe::IsEnabled(form.Button3));
+  EXPECT_TRUE(probe::IsEnabled(form.Memo2));
+
+  gate_.Open();
+  AwaitBuild();
+  EXPECT_FALSE(probe::WaitCursorShown());
+  EXPECT_TRUE(probe::IsEnabled(form.Button1));
+  EXPECT_TRUE(probe::IsEnabled(form.Edit1));
+  EXPECT_EQ(Text(form.Label2), std::to_string(kPatches));
+  EXPECT_EQ(LinesOf(form.Memo1).size(), size_t{kPatches});
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(tree_.Read("prog/" + kMergedName), kEarlier);
+}
+
+// Esc stops the build and leaves the window as it was before it, waiting for a command.
+TEST_F(LongBuildTest, EscStopsTheBuildAndTheWindowGoesOn) {
+  TForm1& form = Open(faulty_);
+  // An earlier build of the path box's folder, whose lists and count stay shown.
+  tree_.Write("src/x.vkp", "0002: 00 01\r\n");
+  form.Edit1.SetText(tree_.Path("src"));
+  Click(form.Button6);
+  ASSERT_EQ(Text(form.Label2), "1");
+  boxes_.clear();
+  const std::string earlier = tree_.Read("prog/VadaZidid (1).vkp");
+  HoldBuildAtLastPatch();
+
+  probe::Click(form.Button1);
+  ASSERT_TRUE(probe::RunLoopUntil([&] { return gate_.Reached(); }));
+  probe::PressEscape(form);
+  gate_.Open();
+  AwaitBuild();
+
+  EXPECT_TRUE(probe::IsVisible(form));
+  EXPECT_TRUE(probe::IsEnabled(form.Button1));
+  EXPECT_EQ(Text(form.Label1), texts::kFound);
+  EXPECT_EQ(Text(form.Label2), "1");
+  EXPECT_EQ(LinesOf(form.Memo1), std::vector<std::string>{"x.vkp"});
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(tree_.Read("prog/VadaZidid (1).vkp"), earlier);
+  EXPECT_EQ(tree_.Read("prog/" + kMergedName), kEarlier);
+  EXPECT_EQ(tree_.Names("prog/Temp"), std::vector<std::string>{});
+}
+
+// "Выход" and the close button, while a build stages its copies and while it waits for another
+// build of the program folder: the build stops, and then the program ends.
+struct StopCase {
+  const char* name;
+  bool waiting_for_lock;
+  bool close_button;
+};
+
+const StopCase kStopCases[] = {
+    {"ExitWhileStaging", false, false},
+    {"CloseButtonWhileStaging", false, true},
+    {"ExitWhileWaiting", true, false},
+    {"CloseButtonWhileWaiting", true, true},
+};
+
+class StopTest : public LongBuildTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, StopsTheBuildWithNothingWrittenAndEndsTheProgram) {
+  const StopCase& c = GetParam();
+  std::unique_ptr<Lock> other_build;
+  if (c.waiting_for_lock) {
+    ASSERT_EQ(disk_.LockFile(BuildLockFile(disk_.ProgramFolder()), false, other_build),
+              IoError::kNone);
+  } else {
+    HoldBuildAtLastPatch();
+  }
+  TForm1& form = Open(faulty_);
+
+  probe::Click(form.Button1);
+  if (c.waiting_for_lock) {
+    ASSERT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label1) == texts::kWaitingForBuild; }))
+        << Text(form.Label1);
+    EXPECT_FALSE(probe::IsEnabled(form.Button1));
+  } else {
+    ASSERT_TRUE(probe::RunLoopUntil([&] { return gate_.Reached(); }));
+  }
+  const int status = probe::RunLoopDoing([&] {
+    if (c.close_button) {
+      probe::CloseButton(form);
+    } else {
+      probe::Click(form.Button3);
+    }
+    gate_.Open();
+  });
+
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(form.Building());
+  EXPECT_FALSE(probe::IsVisible(form));
+  EXPECT_TRUE(Boxes().empty());
+  ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, StopTest, ::testing::ValuesIn(kStopCases), CaseName());
+
+}  // namespace
+}  // namespace sheaf::testing
