@@ -100,7 +100,7 @@ deb:
 # The package checked by Debian's tools, then installed, used by a new user and removed: as
 # root, on a machine thrown away afterwards (CI=true) or when asked (scripts/check-deb).
 test-deb: deb
-	@scripts/install-deps lintian desktop-file-utils man-db
+	@scripts/install-deps lintian desktop-file-utils man-db file
 	@scripts/check-deb $(DEB_BUILD_DIR)
 
 # The archives in dist/, made by CPack from the install rules: the Windows programs (zip) and

@@ -13,7 +13,8 @@ install(TARGETS sheafwright sheafwright-cli RUNTIME DESTINATION ${CMAKE_INSTALL_
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/patches/ DESTINATION ${SHEAF_SAMPLES_DIR}
         FILES_MATCHING PATTERN "*.vkp")
 install(FILES ${SHEAF_SAMPLE_FIRMWARE} DESTINATION ${SHEAF_SAMPLES_DIR})
-install(FILES ${deb_resources}/sheafwright.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${deb_resources}/sheafwright.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size IN ITEMS 16 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/mainicon/${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -25,8 +26,9 @@ set(SHEAF_MAINTAINER "Sheafwright maintainers <${SHEAF_FEEDBACK_ADDRESS}>" CACHE
 configure_file(${deb_resources}/copyright ${deb_out}/copyright @ONLY)
 install(FILES ${deb_out}/copyright DESTINATION ${deb_doc})
 
-# The manual page is named by the program, not by the title --version tells. Debian keeps manual pages and changelogs compressed, without a time stamp in the gzip header,
-# so that the same sources give the same package.
+# The manual page is named by the program, not by the title --version tells. Debian keeps
+# manual pages and changelogs compressed, without a time stamp in the gzip header, so that the
+# same sources give the same package.
 find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
 configure_file(${deb_resources}/changelog ${deb_out}/changelog @ONLY)
