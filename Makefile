@@ -6,9 +6,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_read text_round_trip patch_check
 BENCH_BUILD_DIR ?= build-bench
 WINDOWS_BUILD_DIR ?= build-windows
+DEB_BUILD_DIR ?= build-deb
 
 .PHONY: all deps configure build test run screenshot fuzz bench windows test-windows \
-  screenshot-windows bench-windows dist clean
+  screenshot-windows bench-windows deb test-deb dist clean
 
 all: build
 
@@ -86,10 +87,27 @@ screenshot-windows: windows
 	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) docs/screenshot-windows.png \
 	  docs/screenshot-findings-windows.png
 
-# The two archives in dist/, made by CPack from the install rules: the Windows programs (zip)
-# and the Linux ones (tar.gz), each with the samples and a short text; the zip is then unpacked
-# and its window merges under Wine (window_exe_tests.exe is part of `make windows`).
-dist: build windows
+# The Debian package in dist/, from a tree of its own built for installing (SHEAF_INSTALLED)
+# with Debian's compiler and linker flags.
+deb:
+	@scripts/install-deps dpkg-dev help2man
+	@cmake -S . -B $(DEB_BUILD_DIR) -G Ninja -DSHEAF_INSTALLED=ON -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_BUILD_TYPE=None \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD_DIR) --target package
+
+# The package checked by Debian's tools, then installed, used by a new user and removed: as
+# root, on a machine thrown away afterwards (CI=true) or when asked (scripts/check-deb).
+test-deb: deb
+	@scripts/install-deps lintian desktop-file-utils man-db file
+	@scripts/check-deb $(DEB_BUILD_DIR)
+
+# The archives in dist/, made by CPack from the install rules: the Windows programs (zip) and
+# the Linux ones (tar.gz), each with the samples and a short text, and the Debian package; the
+# zip is then unpacked and its window merges under Wine (window_exe_tests.exe is part of `make
+# windows`).
+dist: build windows deb
 	@cmake --build $(BUILD_DIR) --target package
 	@cmake --build $(WINDOWS_BUILD_DIR) --target package
 	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-x64.zip

@@ -72,9 +72,8 @@ std::string_view NothingFound(const std::optional<std::string>& folder) {
 
 int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
           std::ostream& err, bool terminal) {
-  // As the window does when it opens, unchecked as there: a build from a folder that cannot be
-  // made fails by its name.
-  disk.MakeDirs(DefaultPatchFolder(disk.ProgramFolder()));
+  // As the window does when it opens.
+  MakePatchFolder(disk);
   BuildOptions options;
   options.keep_merged_lines = false;
   ProgressLine progress(err, terminal, false);

@@ -69,7 +69,10 @@ class JsonPrinter {
       PutText(name, keys::kPatch, patch.name);
       names_.push_back(std::move(name));
     }
-    buffer_ = "{" + Json(keys::kFindings).dump() + ":[";
+    // Appended in turn: GCC 12 at -O3 takes "{" + a temporary for an overlapping copy.
+    buffer_ = '{';
+    buffer_ += Json(keys::kFindings).dump();
+    buffer_ += ":[";
   }
   ~JsonPrinter() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
   JsonPrinter(const JsonPrinter&) = delete;

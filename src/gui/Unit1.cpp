@@ -46,7 +46,13 @@ forms::MemoMenuWords MemoMenu() {
           std::string(kMenuSelectAll)};
 }
 
+// In the disk's settings folder, made here where it is missing (unchecked: the saving fails by
+// its name), else in the folder the process started in.
 std::string SavedPathFile(sheaf::Disk& disk) {
+  if (std::string settings = disk.SettingsFolder(); !settings.empty()) {
+    disk.MakeDirs(settings);
+    return settings + std::string(kSavedPathFile);
+  }
   std::string folder;
   if (disk.CurrentDir(folder) != sheaf::IoError::kNone) return std::string(kSavedPathFile);
   if (!folder.ends_with(sheaf::kSeparator)) folder += sheaf::kSeparator;
@@ -331,8 +337,7 @@ void TForm1::Button5Click(forms::TObject*) {
 
 void TForm1::DirCreate(forms::TObject*) {
   const std::string program_folder = disk_.ProgramFolder();
-  // Unchecked: a patch folder that cannot be made fails the build that needs it, by its name.
-  disk_.MakeDirs(sheaf::DefaultPatchFolder(program_folder));
+  sheaf::MakePatchFolder(disk_);
   Edit1.SetText("");
   Reported([&] {
     {

@@ -24,7 +24,8 @@ int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk);
 // The main window: every control of the program and every command.
 class TForm1 : public forms::TForm {
  public:
-  // Works on the files of `disk`; "root.sf" is kept in the folder that is current now.
+  // Works on the files of `disk`; "root.sf" is kept in its settings folder, or where it has
+  // none in the folder that is current now.
   explicit TForm1(sheaf::Disk& disk);
 
   forms::TMemo Memo1{*this};

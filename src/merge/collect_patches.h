@@ -7,13 +7,14 @@
 
 #include "disk/disk.h"
 #include "merge/progress.h"
+#include "text/patch_format.h"
 
 namespace sheaf {
 
 // What a build shares with its scan.
 struct ScanState {
   std::string ScanDir;  // the folder being scanned; after the scan, the last one visited
-  std::string PatchMask = "*.vkp";  // name pattern of patch files
+  std::string PatchMask = std::string(kPatchPattern);  // name pattern of patch files
 };
 
 // Calls `found` for every patch file of the tree `root`, with the folder as the scan spells it

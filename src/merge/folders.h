@@ -30,6 +30,10 @@ inline bool IsWithin(std::string_view folder, std::string_view root) {
 inline std::string DefaultPatchFolder(std::string_view program_folder) {
   return std::string(program_folder) + std::string(kSeparator) + "Patches";
 }
+// Makes the program folder's patch folder where it is missing; a new one gets a copy of each
+// sample patch of the disk's samples folder. Unchecked, as a build from a folder that cannot be
+// made fails by its name, and a sample that cannot be copied is only one example fewer.
+void MakePatchFolder(Disk& disk);
 // As the path box and "root.sf" hold it: one separator.
 inline std::string DefaultPatchFolderText(std::string_view program_folder) {
   return std::string(program_folder) + "Patches";

@@ -4,6 +4,9 @@
 
 namespace sheaf {
 
+// The name pattern of a patch file.
+inline constexpr std::string_view kPatchPattern = "*.vkp";
+
 // The byte that ends a patch's text: what follows it is never read.
 inline constexpr char kEndOfText = 0x1A;
 

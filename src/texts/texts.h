@@ -99,8 +99,8 @@ inline constexpr std::string_view kCliUsage =
     "Usage: sheafwright-cli [--check [--json] [--firmware DUMP [--base ADDRESS]]] [--]"
     " [FOLDER]\n"
     "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
-    "beside the program. Without FOLDER, merges the Patches folder beside the program.\n"
-    "One build at a time runs in the program's folder; another one waits for it.\n"
+    "in the program folder. Without FOLDER, merges the Patches folder in the program folder.\n"
+    "One build at a time runs in the program folder; another one waits for it.\n"
     "On a terminal, standard error shows the progress on one line, cleared before the report.\n"
     "\n"
     "  --check    write nothing: read the patches a merge would take, in its order, and\n"
@@ -137,7 +137,15 @@ inline constexpr std::string_view kCliUsage =
     "Exit status: 0 merged, or checked with nothing of status 3 found; 1 no patches found;\n"
     "2 failure (a patch or DUMP that cannot be read); 3 overlaps, changed old bytes, or old\n"
     "bytes or lines that do not fit DUMP found; 4 merged, but the merged file could not be\n"
-    "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error.\n";
+    "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error.\n"
+    "\n"
+    "Files:\n"
+    "The program folder holds Patches, Temp, Temp.lock and the merged files. Where the\n"
+    "program was unpacked or built, it is the program's own folder. Where it was installed\n"
+    "(in /usr/bin, from the Debian package), it is $XDG_DATA_HOME/sheafwright, by default\n"
+    "~/.local/share/sheafwright, whose Patches starts with a copy of the samples of\n"
+    "/usr/share/sheafwright/examples; the window keeps its saved path, root.sf, in\n"
+    "$XDG_CONFIG_HOME/sheafwright, by default ~/.config/sheafwright.\n";
 // A build's or a check's progress at a terminal, in ASCII.
 std::string CliProgress(const Progress& progress, bool check);
 inline constexpr std::string_view kCliWaiting =

@@ -107,6 +107,34 @@ TEST_F(WindowTest, SavedPathStaysInTheStartFolderAfterABuild) {
   EXPECT_EQ(std::filesystem::current_path(), start);
 }
 
+#ifndef _WIN32
+// The installed build: the program folder is the user's data folder, whose new Patches starts
+// with the samples, and "root.sf" is kept in the settings folder, made where it is missing,
+// never in the folder the menu started the window in.
+TEST_F(WindowTest, InstalledKeepsTheSavedPathInTheSettingsFolder) {
+  tree_.Write("samples/a.vkp", "0001: 00 01\r\n");
+  tree_.Write("samples/notes.txt", "not a patch");
+  PosixDisk installed(tree_.Folder("data"), tree_.Folder("config/sheafwright"),
+                      tree_.Folder("samples"));
+  const std::string patches = tree_.Folder("data") + "Patches";
+
+  TForm1& form = Open(installed);
+
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(form.Edit1.Text(), patches);
+  EXPECT_EQ(tree_.Read("config/sheafwright/root.sf"), patches + "\r\n");
+  EXPECT_TRUE(tree_.Names("start").empty());
+  EXPECT_EQ(tree_.Names("data/Patches"), std::vector<std::string>{"a.vkp"});
+
+  form.Edit1.SetText("/elsewhere");
+  Click(form.Button5);
+  EXPECT_EQ(tree_.Read("config/sheafwright/root.sf"), "/elsewhere\r\n");
+  Click(form.Button1);
+  EXPECT_TRUE(tree_.Exists("data/VadaZidid (1).vkp"));
+  EXPECT_TRUE(tree_.Names("start").empty());
+}
+#endif
+
 // A save that fails at any step keeps the saved path and shows only the failure.
 class FailedSaveTest : public WindowTest, public ::testing::WithParamInterface<Op> {};
 

@@ -87,6 +87,8 @@ class FaultyDisk : public Disk {
   IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
+  std::string SettingsFolder() override { return inner_.SettingsFolder(); }
+  std::string SamplesFolder() override { return inner_.SamplesFolder(); }
 
  private:
   // The files and folders it opens, which fail through it.

@@ -9,9 +9,11 @@ namespace sheaf {
 // The real file system on POSIX, with Windows attribute words computed from lstat.
 class PosixDisk : public Disk {
  public:
-  // `program_folder` ends with a separator; tests point it at a folder of their own.
-  explicit PosixDisk(std::string program_folder);
-  // The folder of the running executable.
+  // Each folder ends with a separator; tests point them at folders of their own.
+  explicit PosixDisk(std::string program_folder, std::string settings_folder = {},
+                     std::string samples_folder = {});
+  // The folder of the running executable; in the installed build, the user's folders
+  // (user_folders.h) and the installed samples.
   static PosixDisk ForRunningProgram();
 
   IoError MakeDirs(const std::string& path) override;
@@ -26,9 +28,13 @@ class PosixDisk : public Disk {
   IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoError SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override;
+  std::string SettingsFolder() override;
+  std::string SamplesFolder() override;
 
  private:
   std::string program_folder_;
+  std::string settings_folder_;
+  std::string samples_folder_;
 };
 
 }  // namespace sheaf
