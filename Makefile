@@ -81,11 +81,14 @@ bench-windows: windows
 	@scripts/bench-windows $(WINDOWS_BUILD_DIR)
 
 # The README's picture of sheafwright.exe under Wine after a build of the samples, in a virtual
-# desktop on Xvfb.
+# desktop on Xvfb; at another WINDOWS_DPI (144, 192) the pictures are named by it.
+WINDOWS_DPI ?= 96
+WINDOWS_SHOTS = $(if $(filter 96,$(WINDOWS_DPI)),docs/screenshot-windows.png \
+  docs/screenshot-findings-windows.png,docs/screenshot-windows-$(WINDOWS_DPI)dpi.png \
+  docs/screenshot-findings-windows-$(WINDOWS_DPI)dpi.png)
 screenshot-windows: windows
 	@scripts/install-deps xvfb xauth xdotool imagemagick
-	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) docs/screenshot-windows.png \
-	  docs/screenshot-findings-windows.png
+	@scripts/screenshot-windows $(WINDOWS_BUILD_DIR) $(WINDOWS_SHOTS) $(WINDOWS_DPI)
 
 # The Debian package in dist/, from a tree of its own built for installing (SHEAF_INSTALLED)
 # with Debian's compiler and linker flags.

@@ -112,7 +112,7 @@ TEST_F(WindowTest, FontIsMsSansSerifOrTheMessageFont) {
   const LOGFONTW font = FontOf(window);
   if (forms::FaceInstalled(L"MS Sans Serif")) {
     EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
-    EXPECT_EQ(font.lfHeight, -MulDiv(11, static_cast<int>(forms::DpiOf(window)), 96));
+    EXPECT_EQ(font.lfHeight, -11 * static_cast<int>(forms::DpiOf(window)) / 96);
   } else {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);

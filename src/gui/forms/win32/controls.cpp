@@ -29,9 +29,9 @@ WindowPeer& PeerOfControl(const TControl& control) {
   return static_cast<WindowPeer&>(BackendAccess::PeerOf(control));
 }
 
-// Where the window goes at its parent's DPI.
-void Place(const WindowPeer& peer, bool with_size) {
-  const RECT place = Scaled(peer.designed, DpiOf(peer.handle));
+// Where the window goes at `dpi`.
+void Place(const WindowPeer& peer, bool with_size, UINT dpi) {
+  const RECT place = Scaled(peer.designed, dpi);
   SetWindowPos(peer.handle, nullptr, place.left, place.top, place.right - place.left,
                place.bottom - place.top,
                SWP_NOZORDER | SWP_NOACTIVATE | (with_size ? 0 : SWP_NOSIZE));
@@ -73,23 +73,23 @@ void FitToText(HWND label) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void PlaceAgain(const TControl& control) {
+void PlaceAgain(const TControl& control, UINT dpi) {
   WindowPeer& peer = PeerOfControl(control);
   const bool sized = peer.designed.right > peer.designed.left;
-  Place(peer, sized);
+  Place(peer, sized, dpi);
   if (!sized) FitToText(peer.handle);
 }
 
 void TControl::SetPlace(int left, int top) {
   WindowPeer& peer = PeerOfControl(*this);
   peer.designed = {left, top, left, top};
-  Place(peer, false);
+  Place(peer, false, DpiOf(peer.handle));
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   WindowPeer& peer = PeerOfControl(*this);
   peer.designed = {left, top, left + width, top + height};
-  Place(peer, true);
+  Place(peer, true, DpiOf(peer.handle));
 }
 
 TMemo::TMemo(TForm& parent)

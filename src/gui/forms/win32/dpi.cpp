@@ -2,12 +2,6 @@
 
 namespace forms {
 
-namespace {
-
-constexpr UINT kDesignDpi = 96;
-
-}  // namespace
-
 UINT SystemDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
@@ -28,6 +22,10 @@ int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 
 RECT Scaled(const RECT& rect, UINT dpi) {
   return {Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.right, dpi),
           Scaled(rect.bottom, dpi)};
+}
+
+int ScaledFontHeight(int height, UINT dpi) {
+  return height * static_cast<int>(dpi) / static_cast<int>(kDesignDpi);
 }
 
 SIZE OuterSize(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {

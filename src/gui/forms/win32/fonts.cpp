@@ -30,11 +30,14 @@ LOGFONTW MessageFont(UINT dpi) {
       User32Function<BOOL WINAPI(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
-  if (for_dpi == nullptr || !for_dpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
+  // At 96 dpi, then scaled as the form's own face is.
+  if (for_dpi == nullptr ||
+      !for_dpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, kDesignDpi)) {
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     metrics.lfMessageFont.lfHeight =
-        MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), SystemDpi());
+        MulDiv(metrics.lfMessageFont.lfHeight, kDesignDpi, static_cast<int>(SystemDpi()));
   }
+  metrics.lfMessageFont.lfHeight = ScaledFontHeight(metrics.lfMessageFont.lfHeight, dpi);
   return metrics.lfMessageFont;
 }
 

@@ -62,7 +62,7 @@ FormPeer& PeerOfForm(const TForm& form) {
 HFONT CreateFormFont(const FormPeer& peer, UINT dpi) {
   LOGFONTW font{};
   if (FaceInstalled(peer.face)) {
-    font.lfHeight = -MulDiv(peer.points, static_cast<int>(dpi), 72);
+    font.lfHeight = ScaledFontHeight(-MulDiv(peer.points, kDesignDpi, 72), dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     peer.face.copy(font.lfFaceName, LF_FACESIZE - 1);
@@ -88,7 +88,7 @@ void Relayout(TForm& form, FormPeer& peer, UINT dpi) {
     if (peer.font != nullptr) DeleteObject(peer.font);
     peer.font = font;
   }
-  for (const TControl* control : BackendAccess::Controls(form)) PlaceAgain(*control);
+  for (const TControl* control : BackendAccess::Controls(form)) PlaceAgain(*control, dpi);
 }
 
 // The focused push button, which Enter presses as a dialog's default button.

@@ -31,8 +31,8 @@ HWND DialogOwner();
 SIZE TextExtent(HWND control);
 // A label sized to its text.
 void FitToText(HWND label);
-// A control placed again at its window's DPI, as the program placed it.
-void PlaceAgain(const TControl& control);
+// A control placed again at `dpi`, as the program placed it at 96.
+void PlaceAgain(const TControl& control, UINT dpi);
 
 // Esc in a form of its own goes to its OnEscape, and to no control: a multi-line edit would
 // close the window. Returns whether the message was Esc there.
