@@ -8,10 +8,12 @@
 #include "samples.h"
 #include "temp_tree.h"
 #include "version.h"
+#include "win32/lock_holder.h"
 
 namespace sheaf {
 namespace {
 
+using testing::LockHolder;
 using testing::MergedOf;
 using testing::Samples;
 using testing::TempTree;
@@ -68,6 +70,40 @@ std::string Source() {
   return source.ends_with('\\') ? source : source + '\\';
 }
 
+// The program copied into `app` below `tree`, its patches the samples, started there as a
+// person starts it.
+PROCESS_INFORMATION StartIn(TempTree& tree, const std::string& app,
+                            const std::vector<std::pair<std::string, std::string>>& samples) {
+  for (const auto& [name, text] : samples) tree.Write(app + "/Patches/" + name, text);
+  const std::wstring program = WideOf(tree.Path(app + "/sheafwright.exe"));
+  PROCESS_INFORMATION started{};
+  if (!CopyFileW(WideOf(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright.exe").c_str(),
+                 program.c_str(), TRUE)) {
+    ADD_FAILURE() << "CopyFileW: " << GetLastError();
+    return started;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  std::wstring command = L"\"" + program + L"\"";
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      WideOf(tree.Path(app)).c_str(), &startup, &started)) {
+    ADD_FAILURE() << "CreateProcessW: " << GetLastError();
+    return started;
+  }
+  CloseHandle(started.hThread);
+  return started;
+}
+
+// Its exit code once it has ended; STILL_ACTIVE if it has not in time.
+DWORD ExitCodeOf(const PROCESS_INFORMATION& started) {
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(started.hProcess, kPolls * 10) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(started.hProcess, &code);
+  }
+  CloseHandle(started.hProcess);
+  return code;
+}
+
 TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
   const auto samples = Samples(Source());
   ASSERT_FALSE(samples.empty());
@@ -75,20 +111,8 @@ TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
   TempTree tree;
   // A folder of the program's own, named in Cyrillic: a path outside ASCII reaches the engine.
   const std::string app = "Сборщик";
-  for (const auto& [name, text] : samples) tree.Write(app + "/Patches/" + name, text);
-  const std::wstring program = WideOf(tree.Path(app + "/sheafwright.exe"));
-  ASSERT_TRUE(
-      CopyFileW(WideOf(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright.exe").c_str(),
-                program.c_str(), TRUE));
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION started{};
-  std::wstring command = L"\"" + program + L"\"";
-  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             WideOf(tree.Path(app)).c_str(), &startup, &started))
-      << GetLastError();
-  CloseHandle(started.hThread);
+  const PROCESS_INFORMATION started = StartIn(tree, app, samples);
+  ASSERT_NE(started.hProcess, nullptr);
 
   HWND window = AwaitWindow(started.dwProcessId, L"SheafwrightForm");
   ASSERT_NE(window, nullptr) << "no window";
@@ -122,11 +146,7 @@ TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
   PostMessageW(Child(findings, L"Button", "Закрыть"), BM_CLICK, 0, 0);
 
   PostMessageW(Child(window, L"Button", "Выход"), BM_CLICK, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(started.hProcess, kPolls * 10), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(started.hProcess, &code);
-  CloseHandle(started.hProcess);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ExitCodeOf(started), 0u);
 
   EXPECT_EQ(tree.Read(app + "/VadaZidid (" + count + ").vkp"), MergedOf(samples));
   // The default path, saved at the start in the folder it was started in, in the ANSI code
@@ -135,6 +155,48 @@ TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
     EXPECT_EQ(tree.Read(app + "/root.sf"),
               tree.Folder("") + "\xd1\xe1\xee\xf0\xf9\xe8\xea\\Patches\r\n");
   }
+}
+
+// While another program's build holds the program folder, the window's build waits: the window
+// says so and goes on answering, and "Выход" stops the build and ends the program with nothing
+// written.
+TEST(WindowExeTest, ExitWhileTheBuildWaitsForAnotherEndsTheProgramWithNothingWritten) {
+  const auto samples = Samples(Source());
+  ASSERT_FALSE(samples.empty());
+  const std::string merged = "VadaZidid (" + std::to_string(samples.size()) + ").vkp";
+  TempTree tree;
+  const std::string app = "program";
+  tree.Write(app + "/" + merged, "an earlier build's\r\n");
+  LockHolder other_build(WideOf(tree.Path(app + "/Temp.lock")));
+  ASSERT_EQ(other_build.FirstLine(), "locked");
+  const PROCESS_INFORMATION started = StartIn(tree, app, samples);
+  ASSERT_NE(started.hProcess, nullptr);
+  HWND window = AwaitWindow(started.dwProcessId, L"SheafwrightForm");
+  ASSERT_NE(window, nullptr) << "no window";
+  HWND build = Child(window, L"Button", "Собрать из папки программы");
+  ASSERT_NE(build, nullptr);
+
+  PostMessageW(build, BM_CLICK, 0, 0);
+  HWND waiting = nullptr;
+  for (int poll = 0; poll < kPolls && waiting == nullptr; ++poll) {
+    waiting = Child(window, L"Static", "Ожидание другой сборки…");
+    if (waiting == nullptr) Sleep(10);
+  }
+  ASSERT_NE(waiting, nullptr) << "the window never said it waits";
+  // A window that has not taken a message for five seconds is one Windows calls hung.
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0)
+      << "the window does not answer";
+  EXPECT_FALSE(IsWindowEnabled(build));
+  PostMessageW(Child(window, L"Button", "Выход"), BM_CLICK, 0, 0);
+
+  EXPECT_EQ(ExitCodeOf(started), 0u);
+  EXPECT_EQ(tree.Read(app + "/" + merged), "an earlier build's\r\n");
+  EXPECT_EQ(tree.Names(app), (std::vector<std::string>{"Patches", "Temp", "Temp.lock", merged,
+                                                       "root.sf", "sheafwright.exe"}));
+  EXPECT_EQ(tree.Names(app + "/Temp"), std::vector<std::string>{});
+  other_build.Release();
+  EXPECT_EQ(other_build.ExitCode(), 0u);
 }
 
 }  // namespace

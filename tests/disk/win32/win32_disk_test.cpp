@@ -13,10 +13,13 @@
 #include "io_error_printer.h"
 #include "merge/build.h"
 #include "whole_reads.h"
+#include "win32/lock_holder.h"
 #include "win32/temp_folder.h"
 
 namespace sheaf {
 namespace {
+
+using testing::LockHolder;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -607,64 +610,6 @@ TEST_F(Win32DiskTest, SecondLockInTheSameProcessWaitsForTheFirst) {
   first.reset();
   EXPECT_EQ(disk_.LockFile(At("root.lock"), false, second), IoError::kNone);
 }
-
-// The lock_holder program beside this one, holding the lock of `path` until its input ends.
-class LockHolder {
- public:
-  explicit LockHolder(const std::wstring& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE child_in = nullptr, child_out = nullptr;
-    if (!CreatePipe(&child_in, &input_, &inherit, 0) ||
-        !CreatePipe(&output_, &child_out, &inherit, 0)) {
-      ADD_FAILURE() << "CreatePipe: " << GetLastError();
-      return;
-    }
-    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    std::wstring program;
-    Widen(Win32Disk::ForRunningProgram().ProgramFolder() + "lock_holder.exe", program);
-    process_ = testing::StartProcess(program, L"\"" + path + L"\"", child_in, child_out);
-    CloseHandle(child_in);
-    CloseHandle(child_out);
-  }
-  ~LockHolder() {
-    Release();
-    if (output_) CloseHandle(output_);
-    if (process_) {
-      WaitForSingleObject(process_, INFINITE);
-      CloseHandle(process_);
-    }
-  }
-
-  // The holder's first line: "locked", or the error it met.
-  std::string FirstLine() {
-    std::string line;
-    char c;
-    DWORD got = 0;
-    while (ReadFile(output_, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
-    if (line.ends_with('\r')) line.pop_back();
-    return line;
-  }
-  // Ends the holder's input: it lets go of the lock and exits.
-  void Release() {
-    if (input_) CloseHandle(std::exchange(input_, nullptr));
-  }
-  void Kill() {
-    TerminateProcess(process_, 9);
-    WaitForSingleObject(process_, INFINITE);
-  }
-  DWORD ExitCode() {
-    WaitForSingleObject(process_, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
-    return code;
-  }
-
- private:
-  HANDLE input_ = nullptr;
-  HANDLE output_ = nullptr;
-  HANDLE process_ = nullptr;
-};
 
 TEST_F(Win32DiskTest, LockExcludesAnotherProcessUntilItLetsGo) {
   LockHolder holder(WideAt(L"root.lock"));
