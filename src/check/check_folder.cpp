@@ -42,16 +42,23 @@ std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::s
       progress);
 }
 
+// Raised where a check honours a request to stop; goes no further than the check.
+struct Cancelled {};
+
 CheckResult RunCheck(Disk& disk, const std::string& source,
-                     const std::optional<FirmwareDump>& firmware,
-                     const ProgressFunction& progress) {
+                     const std::optional<FirmwareDump>& firmware, const ProgressFunction& progress,
+                     const std::stop_token& cancel) {
   CheckResult result;
+  const ProgressFunction told = [&progress, &cancel](const Progress& done) {
+    if (cancel.stop_requested()) throw Cancelled{};
+    if (progress) progress(done);
+  };
   try {
     std::unique_ptr<Folder> tree;
     ThrowIfFailed(disk.OpenTree(source, tree), source);
-    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source, progress);
-    const auto read_one = [&progress, found = uint64_t{patches.size()}](size_t i) {
-      if (progress) progress({Progress::Stage::kDoing, found, i + 1});
+    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source, told);
+    const auto read_one = [&told, found = uint64_t{patches.size()}](size_t i) {
+      told({Progress::Stage::kDoing, found, i + 1});
     };
     if (patches.empty()) {
       result.outcome = CheckOutcome::kNothingFound;
@@ -86,6 +93,9 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
     result.outcome = CheckOutcome::kChecked;
   } catch (IoFailure& failure) {
     result.failure = std::move(failure);
+  } catch (const Cancelled&) {
+    result = {};
+    result.outcome = CheckOutcome::kCancelled;
   } catch (const std::bad_alloc&) {
     result.report = {};
     result.failure = IoFailure(IoError::kNotEnoughMemory);
@@ -97,13 +107,13 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
 
 CheckResult CheckFolder(Disk& disk, const std::string& folder,
                         const std::optional<FirmwareDump>& firmware,
-                        const ProgressFunction& progress) {
-  return RunCheck(disk, folder, firmware, progress);
+                        const ProgressFunction& progress, std::stop_token cancel) {
+  return RunCheck(disk, folder, firmware, progress, cancel);
 }
 
 CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware,
                                const ProgressFunction& progress) {
-  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, progress);
+  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, progress, {});
 }
 
 }  // namespace sheaf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "check/firmware.h"
@@ -14,7 +15,8 @@ namespace sheaf {
 enum class CheckOutcome {
   kChecked,
   kNothingFound,
-  kFailed,  // a folder could not be walked or a patch read
+  kFailed,     // a folder could not be walked or a patch read
+  kCancelled,  // stopped on request
 };
 
 struct CheckResult {
@@ -28,10 +30,11 @@ struct CheckResult {
 // two patches of one name (the first found), and holds them against each other. Reads the
 // patches where they are, and nothing outside the folder's tree: nothing is staged, locked or
 // written. With `firmware`, the patches are then held against that dump as well; a dump that
-// cannot be read fails the check. `progress` is told of each patch found, then of each read.
+// cannot be read fails the check. `progress` is told of each patch found, then of each read;
+// `cancel` is honoured between patches.
 CheckResult CheckFolder(Disk& disk, const std::string& folder,
                         const std::optional<FirmwareDump>& firmware = std::nullopt,
-                        const ProgressFunction& progress = nullptr);
+                        const ProgressFunction& progress = nullptr, std::stop_token cancel = {});
 
 // The same for the default patch folder.
 CheckResult CheckProgramFolder(Disk& disk,

@@ -137,6 +137,8 @@ int Check(Disk& disk, const std::optional<std::string>& folder,
     case CheckOutcome::kFailed:
       PrintFailure(err, "", *result.failure, IsEmpty(folder));
       break;
+    case CheckOutcome::kCancelled:  // the command line asks no check to stop
+      break;
   }
   if (json) PrintJsonStatus(out, status);
   return status;

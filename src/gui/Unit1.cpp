@@ -1,6 +1,7 @@
 #include "gui/Unit1.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -162,69 +163,89 @@ void TForm1::Button6Click(forms::TObject*) {
 }
 
 void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
-  if (running_) return;
-  running_ = std::make_unique<RunningBuild>(source);
-  SetCommandsEnabled(false);
-  running_->thread =
-      std::jthread([this, &running = *running_, build = std::move(build)](std::stop_token stop) {
+  auto result = std::make_shared<sheaf::BuildResult>();
+  RunOffThread(
+      [this, build = std::move(build), result](std::stop_token stop) {
         sheaf::BuildOptions options;
         options.cancel = stop;
         sheaf::ProgressPace pace;
-        options.progress = [this, &pace](const sheaf::Progress& progress) {
-          if (!pace.Due()) return;
-          Queue([this, progress] {
-            Label1.SetCaption(sheaf::texts::kFound);
-            Label2.SetCaption(sheaf::texts::WindowProgress(progress));
-          });
-        };
+        options.progress = ShownProgress(pace, false);
         options.waiting = [this] {
           Queue([this] {
             Label1.SetCaption(sheaf::texts::kWaitingForBuild);
             Label2.SetCaption("");
           });
         };
-        try {
-          running.result = build(options);
-        } catch (...) {
-          running.escaped = std::current_exception();
+        *result = build(options);
+      },
+      [this, source, result](Running& running) {
+        if (result->outcome == sheaf::BuildOutcome::kCancelled) {
+          ShowCount(shown_count_);
+          return;
         }
-        Queue([this] { FinishBuild(); });
+        if (ShowBuild(source, std::move(*result))) {
+          // After the wait cursor: the findings window is the user's to read.
+          running.wait.reset();
+          ShowFindings(*last_check_);
+        }
       });
 }
 
-void TForm1::FinishBuild() {
+void TForm1::RunOffThread(std::function<void(std::stop_token)> work,
+                          std::function<void(Running&)> finish) {
+  if (running_) return;
+  running_ = std::make_unique<Running>();
+  running_->finish = std::move(finish);
+  SetCommandsEnabled(false);
+  running_->thread =
+      std::jthread([this, &running = *running_, work = std::move(work)](std::stop_token stop) {
+        try {
+          work(stop);
+        } catch (...) {
+          running.escaped = std::current_exception();
+        }
+        Queue([this] { FinishWork(); });
+      });
+}
+
+void TForm1::FinishWork() {
   running_->thread.join();
-  std::unique_ptr<RunningBuild> running = std::move(running_);
+  std::unique_ptr<Running> running = std::move(running_);
   SetCommandsEnabled(true);
   if (running->closing) {
     Close();
     return;
   }
-  if (running->escaped) std::rethrow_exception(running->escaped);
-  if (running->result.outcome == sheaf::BuildOutcome::kCancelled) {
+  if (running->escaped) {
     ShowCount(shown_count_);
-    return;
+    std::rethrow_exception(running->escaped);
   }
-  // After the wait cursor: the findings window is the user's to read.
-  if (ShowBuild(running->source, std::move(running->result))) {
-    running.reset();
-    ShowFindings(*last_check_);
-  }
+  running->finish(*running);
 }
 
-void TForm1::StopBuild(bool closing) {
+void TForm1::StopWork(bool closing) {
   running_->closing = running_->closing || closing;
   running_->thread.request_stop();
 }
 
+sheaf::ProgressFunction TForm1::ShownProgress(sheaf::ProgressPace& pace, bool check) {
+  return [this, &pace, check](const sheaf::Progress& progress) {
+    if (!pace.Due()) return;
+    Queue([this, progress, check] {
+      Label1.SetCaption(sheaf::texts::kFound);
+      Label2.SetCaption(sheaf::texts::WindowProgress(progress, check));
+    });
+  };
+}
+
 void TForm1::FormCloseQuery(forms::TObject*, bool& can_close) {
   if (!running_) return;
-  StopBuild(true);
+  StopWork(true);
   can_close = false;
 }
 
 void TForm1::FormEscape(forms::TObject*) {
-  if (running_) StopBuild(false);
+  if (running_) StopWork(false);
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
@@ -244,22 +265,29 @@ void TForm1::Button8Click(forms::TObject*) {
     ShowFindings(*last_check_);
     return;
   }
-  sheaf::CheckResult checked;
-  {
-    forms::TWaitCursor wait;
-    checked = sheaf::CheckFolder(disk_, Edit1.Text());
-  }
-  switch (checked.outcome) {
-    case sheaf::CheckOutcome::kChecked:
-      ShowFindings(std::move(checked.report));
-      break;
-    case sheaf::CheckOutcome::kNothingFound:
-      forms::ShowMessage(sheaf::texts::NothingFound(sheaf::BuildSource::kChosenFolder));
-      break;
-    case sheaf::CheckOutcome::kFailed:
-      ShowFailure(*checked.failure);
-      break;
-  }
+  auto checked = std::make_shared<sheaf::CheckResult>();
+  RunOffThread(
+      [this, checked, folder = Edit1.Text()](std::stop_token stop) {
+        sheaf::ProgressPace pace;
+        *checked = sheaf::CheckFolder(disk_, folder, std::nullopt, ShownProgress(pace, true), stop);
+      },
+      [this, checked](Running& running) {
+        ShowCount(shown_count_);
+        running.wait.reset();
+        switch (checked->outcome) {
+          case sheaf::CheckOutcome::kChecked:
+            ShowFindings(std::move(checked->report));
+            break;
+          case sheaf::CheckOutcome::kNothingFound:
+            forms::ShowMessage(sheaf::texts::NothingFound(sheaf::BuildSource::kChosenFolder));
+            break;
+          case sheaf::CheckOutcome::kFailed:
+            ShowFailure(*checked->failure);
+            break;
+          case sheaf::CheckOutcome::kCancelled:  // stopped by the user, who knows it
+            break;
+        }
+      });
 }
 
 void TForm1::ShowFindings(sheaf::CheckReport report) {

@@ -50,34 +50,41 @@ class TForm1 : public forms::TForm {
   void Button6Click(forms::TObject* sender);
   void Button8Click(forms::TObject* sender);
   void DirCreate(forms::TObject* sender);
-  // While a build runs: the close button stops it, and the program ends once it has; Esc
-  // stops it and the window goes back to waiting for a command.
+  // While a build or a check runs: the close button stops it, and the program ends once it has;
+  // Esc stops it and the window goes back to waiting for a command.
   void FormCloseQuery(forms::TObject* sender, bool& can_close);
   void FormEscape(forms::TObject* sender);
 
   // The findings window, once it was first opened.
   TForm2* Findings() const { return findings_.get(); }
-  // Whether a build runs now, off the window's thread.
-  bool Building() const { return running_ != nullptr; }
+  // Whether a build or a check runs now, off the window's thread.
+  bool Busy() const { return running_ != nullptr; }
 
  private:
   using BuildFunction = std::function<sheaf::BuildResult(const sheaf::BuildOptions&)>;
-  // A build on its thread, with the window's commands but "Выход" off and the wait cursor on.
-  struct RunningBuild {
-    sheaf::BuildSource source;
-    forms::TWaitCursor wait;
-    sheaf::BuildResult result;
+  // Work on a thread of its own, with the window's commands but "Выход" off and the wait cursor
+  // on: a build, or a check of the path box's folder.
+  struct Running {
+    std::optional<forms::TWaitCursor> wait{std::in_place};
+    // On the window's thread once the work has ended, unless the program ends then.
+    std::function<void(Running&)> finish;
     std::exception_ptr escaped;
-    bool closing = false;  // the program ends once the build has
+    bool closing = false;  // the program ends once the work has
     std::jthread thread;   // last: it goes first, while the rest is still there
   };
 
-  // Starts `build` on a thread of its own, showing its progress; FinishBuild shows what it did.
+  // Starts `build` off the window's thread, showing its progress, then shows what it did.
   void Build(sheaf::BuildSource source, BuildFunction build);
-  // On the window's thread, once the build's thread has ended.
-  void FinishBuild();
-  void StopBuild(bool closing);
-  // The commands that must wait while a build runs.
+  // Runs `work` on a thread of its own, which Выход, the close button and Esc ask to stop, then
+  // `finish`; nothing while other work runs.
+  void RunOffThread(std::function<void(std::stop_token)> work,
+                    std::function<void(Running&)> finish);
+  // On the window's thread, once the work's thread has ended.
+  void FinishWork();
+  void StopWork(bool closing);
+  // Progress shown in the labels, queued to the window's thread as often as `pace` lets it.
+  sheaf::ProgressFunction ShownProgress(sheaf::ProgressPace& pace, bool check);
+  // The commands that must wait while work runs.
   void SetCommandsEnabled(bool enabled);
   // "Найдено патчей:" and the count, or nothing without one.
   void ShowCount(std::optional<int32_t> count);
@@ -88,8 +95,8 @@ class TForm1 : public forms::TForm {
   void ShowFindings(sheaf::CheckReport report);
 
   sheaf::Disk& disk_;
-  std::unique_ptr<RunningBuild> running_;
-  // What Label2 showed when no build ran: a stopped build shows it again.
+  std::unique_ptr<Running> running_;
+  // What Label2 showed when no work ran: work that ends without a build's count shows it again.
   std::optional<int32_t> shown_count_;
   // The check of the last build that merged.
   std::optional<sheaf::CheckReport> last_check_;

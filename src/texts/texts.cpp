@@ -55,10 +55,10 @@ std::string CliProgress(const Progress& progress, bool check) {
          std::to_string(progress.found) + " patches";
 }
 
-std::string WindowProgress(const Progress& progress) {
+std::string WindowProgress(const Progress& progress, bool check) {
   std::string shown = std::to_string(progress.found);
   if (progress.stage == Progress::Stage::kDoing) {
-    shown += ", скопировано " + std::to_string(progress.done);
+    shown += (check ? ", прочитано " : ", скопировано ") + std::to_string(progress.done);
   }
   return shown;
 }

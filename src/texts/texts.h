@@ -32,9 +32,9 @@ std::string FailureMessage(IoError code, std::string_view system_words);
 std::string FailureAt(std::string_view words, const IoFailure& failure);
 
 // The window's.
-// A build's progress beside kFound, where its count goes once it ends: the patches found so
-// far, then also the copies staged.
-std::string WindowProgress(const Progress& progress);
+// A build's or a check's progress beside kFound, where a build's count goes once it ends: the
+// patches found so far, then also the copies staged or the patches read.
+std::string WindowProgress(const Progress& progress, bool check);
 // In place of kFound while a build waits for another build of the program folder.
 inline constexpr std::string_view kWaitingForBuild = "Ожидание другой сборки…";
 inline constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";

@@ -2,6 +2,7 @@
 // staged or read, in merge order, the count found with it.
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,30 @@ TEST_F(ProgressTest, ACheckTellsEachPatchFoundThenEachRead) {
             CheckOutcome::kChecked);
 
   EXPECT_EQ(told_, Expected());
+}
+
+// Asked to stop after any patch it told of but the last read, a check tells of no more and ends
+// stopped, reporting nothing.
+TEST_F(ProgressTest, ACheckStopsAtThePatchItWasAskedTo) {
+  const std::vector<Told> expected = Expected();
+  for (size_t stop_after = 1; stop_after < expected.size(); ++stop_after) {
+    SCOPED_TRACE(stop_after);
+    told_.clear();
+    std::stop_source stop;
+    const ProgressFunction record = Recorder();
+    const CheckResult result = CheckFolder(
+        disk_, tree_.Path("src"), std::nullopt,
+        [&](const Progress& p) {
+          record(p);
+          if (told_.size() == stop_after) stop.request_stop();
+        },
+        stop.get_token());
+
+    EXPECT_EQ(result.outcome, CheckOutcome::kCancelled);
+    EXPECT_EQ(told_, std::vector<Told>(expected.begin(), expected.begin() + stop_after));
+    EXPECT_TRUE(result.report.patches.empty());
+    EXPECT_FALSE(result.failure);
+  }
 }
 
 }  // namespace

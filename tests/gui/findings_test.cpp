@@ -36,24 +36,18 @@ struct Seen {
 class FindingsTest : public WindowTest {
  protected:
   // Once the findings window is open: notes what it shows, does `more` in it, and closes it
-  // with "Закрыть", or with its close button. Until it opens, the loops that run meanwhile are
-  // the build's.
+  // with "Закрыть", or with its close button.
   void ReadFindingsWhenOpen(TForm1& form, Seen& seen, std::function<void(TForm2&)> more = nullptr,
                             bool close_button = false) {
-    probe::Later([this, &form, &seen, more, close_button] {
-      TForm2* findings = form.Findings();
-      if (findings == nullptr || !probe::IsVisible(*findings)) {
-        ReadFindingsWhenOpen(form, seen, more, close_button);
-        return;
-      }
+    WhenFindingsOpen(form, [&form, &seen, more, close_button](TForm2& findings) {
       seen.opened = true;
       seen.owner_took_input = probe::TakesInput(form);
-      seen.lines = LinesOf(findings->Memo1);
-      if (more) more(*findings);
+      seen.lines = LinesOf(findings.Memo1);
+      if (more) more(findings);
       if (close_button) {
-        probe::CloseButton(*findings);
+        probe::CloseButton(findings);
       } else {
-        probe::Click(findings->Button3);
+        probe::Click(findings.Button3);
       }
     });
   }

@@ -1,6 +1,6 @@
-// A build runs off the window's thread: the window answers meanwhile, shows how far the build
-// has gone, takes no other command, and "Выход", the close button and Esc stop the build with
-// nothing written. The same on every backend.
+// A build runs off the window's thread, and so does a check of the path box's folder: the
+// window answers meanwhile, shows how far the work has gone, takes no other command, and
+// "Выход", the close button and Esc stop it with nothing written. The same on every backend.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -68,7 +68,7 @@ class LongBuildTest : public WindowTest {
   ~LongBuildTest() override {
     // Never left holding the build's thread, whatever failed.
     gate_.Open();
-    AwaitBuild();
+    AwaitIdle();
   }
 
   // The build stops before it reads the last patch, a tenth of a second after it began, so
@@ -100,7 +100,7 @@ TEST_F(LongBuildTest, WindowAnswersAndShowsProgressWithOnlyExitTakingInput) {
   EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label2).starts_with(staged); }))
       << Text(form.Label2);
   EXPECT_EQ(Text(form.Label1), texts::kFound);
-  EXPECT_TRUE(form.Building());
+  EXPECT_TRUE(form.Busy());
   EXPECT_TRUE(probe::WaitCursorShown());
   for (const forms::TControl* command : std::vector<const forms::TControl*>{
            &form.Button1, &form.Button6, &form.Button2, &form.Button4, &form.Button5, &form.Button7,
@@ -111,7 +111,7 @@ TEST_F(LongBuildTest, WindowAnswersAndShowsProgressWithOnlyExitTakingInput) {
   EXPECT_TRUE(probe::IsEnabled(form.Memo2));
 
   gate_.Open();
-  AwaitBuild();
+  AwaitIdle();
   EXPECT_FALSE(probe::WaitCursorShown());
   EXPECT_TRUE(probe::IsEnabled(form.Button1));
   EXPECT_TRUE(probe::IsEnabled(form.Edit1));
@@ -137,7 +137,7 @@ TEST_F(LongBuildTest, EscStopsTheBuildAndTheWindowGoesOn) {
   ASSERT_TRUE(probe::RunLoopUntil([&] { return gate_.Reached(); }));
   probe::PressEscape(form);
   gate_.Open();
-  AwaitBuild();
+  AwaitIdle();
 
   EXPECT_TRUE(probe::IsVisible(form));
   EXPECT_TRUE(probe::IsEnabled(form.Button1));
@@ -148,6 +148,31 @@ TEST_F(LongBuildTest, EscStopsTheBuildAndTheWindowGoesOn) {
   EXPECT_EQ(tree_.Read("prog/VadaZidid (1).vkp"), earlier);
   EXPECT_EQ(tree_.Read("prog/" + kMergedName), kEarlier);
   EXPECT_EQ(tree_.Names("prog/Temp"), std::vector<std::string>{});
+}
+
+// A check of the path box's folder, before any build, runs off the window's thread as a build
+// does, and Esc stops it too.
+TEST_F(LongBuildTest, CheckShowsProgressAndEscStopsIt) {
+  HoldBuildAtLastPatch();
+  TForm1& form = Open(faulty_);
+  form.Edit1.SetText(tree_.Path("prog/Patches"));
+
+  probe::Click(form.Button8);
+  ASSERT_TRUE(probe::RunLoopUntil([&] { return gate_.Reached(); }));
+  const std::string read = std::to_string(kPatches) + ", прочитано ";
+  EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label2).starts_with(read); }))
+      << Text(form.Label2);
+  EXPECT_FALSE(probe::IsEnabled(form.Button8));
+  EXPECT_TRUE(probe::WaitCursorShown());
+  probe::PressEscape(form);
+  gate_.Open();
+  AwaitIdle();
+
+  EXPECT_EQ(form.Findings(), nullptr);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Text(form.Label2), "");
+  EXPECT_TRUE(probe::IsEnabled(form.Button8));
+  EXPECT_FALSE(probe::WaitCursorShown());
 }
 
 // "Выход" and the close button, while a build stages its copies and while it waits for another
@@ -196,7 +221,7 @@ TEST_P(StopTest, StopsTheBuildWithNothingWrittenAndEndsTheProgram) {
   });
 
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(form.Building());
+  EXPECT_FALSE(form.Busy());
   EXPECT_FALSE(probe::IsVisible(form));
   EXPECT_TRUE(Boxes().empty());
   ExpectNothingWritten();

@@ -41,13 +41,23 @@ TForm1& WindowTest::Open(Disk& disk) {
 
 void WindowTest::Click(forms::TButton& button) {
   probe::Click(button);
-  AwaitBuild();
+  AwaitIdle();
 }
 
-void WindowTest::AwaitBuild() {
+void WindowTest::AwaitIdle() {
   if (form_ == nullptr) return;
-  EXPECT_TRUE(probe::RunLoopUntil([this] { return !form_->Building(); }))
-      << "the build never ended";
+  EXPECT_TRUE(probe::RunLoopUntil([this] { return !form_->Busy(); })) << "the work never ended";
+}
+
+void WindowTest::WhenFindingsOpen(TForm1& form, std::function<void(TForm2&)> action) {
+  probe::Later([&form, action] {
+    TForm2* findings = form.Findings();
+    if (findings == nullptr || !probe::IsVisible(*findings)) {
+      WhenFindingsOpen(form, action);
+      return;
+    }
+    action(*findings);
+  });
 }
 
 std::vector<forms::BoxRequest> WindowTest::Boxes() const {

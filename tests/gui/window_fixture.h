@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -52,11 +53,14 @@ class WindowTest : public ::testing::Test {
   TForm1& Open(Disk& disk);
   TForm1& Open() { return Open(disk_); }
 
-  // Clicked as a user clicks it; a build it starts is waited for, the window's messages handled
-  // meanwhile, so that the test goes on with the window as the build left it.
+  // Clicked as a user clicks it; a build or check it starts is waited for, the window's messages
+  // handled meanwhile, so that the test goes on with the window as the work left it.
   void Click(forms::TButton& button);
-  // Handles the window's messages until its build has ended.
-  void AwaitBuild();
+  // Handles the window's messages until no build or check runs.
+  void AwaitIdle();
+  // Does `action` from inside the findings window's own loop, once it is open; until then the
+  // loops that run are the work's.
+  static void WhenFindingsOpen(TForm1& form, std::function<void(TForm2&)> action);
   // The boxes shown so far, without the names count.
   std::vector<forms::BoxRequest> Boxes() const;
   // The shown text of a button, label or path box.

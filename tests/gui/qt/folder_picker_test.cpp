@@ -93,8 +93,7 @@ TEST_F(WindowTest, FirmwarePickerPutsTheChosenFileIntoItsBox) {
   form.Edit1.SetText(tree_.Path("src"));
   std::vector<std::string> chosen;
   bool driven = false;
-  probe::Later([&] {
-    TForm2& findings = *form.Findings();
+  WhenFindingsOpen(form, [&](TForm2& findings) {
     for (const bool open : {true, false}) {
       QTimer::singleShot(0, [&, open] {
         auto* dialog = OpenDialog<QFileDialog>();

@@ -167,8 +167,7 @@ TEST_F(WindowTest, TheFindingsWindowOwnsItsBoxesAndItsFileDialog) {
   const forms::MessageBoxFunction recorder = forms::SetMessageBoxFunction(forms::ShowSystemBox);
   std::vector<std::string> chosen;
   bool main_took_input = true;
-  probe::Later([&] {
-    TForm2& findings = *form.Findings();
+  WhenFindingsOpen(form, [&](TForm2& findings) {
     HWND owner = forms::HandleOf(findings);
     for (const bool open : {true, false}) {
       DriveDialog([&] { Click(findings.Button1); },
