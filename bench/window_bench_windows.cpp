@@ -50,8 +50,10 @@ class RepaintProbe {
   RepaintProbe(const RepaintProbe&) = delete;
   RepaintProbe& operator=(const RepaintProbe&) = delete;
 
+  // Wine was seen to drop the form's update region unpainted during a build.
   void Start() {
-    waits_.Start([form = form_] { InvalidateRect(form, nullptr, FALSE); });
+    waits_.Start([form = form_] { InvalidateRect(form, nullptr, FALSE); },
+                 [form = form_] { return !GetUpdateRect(form, nullptr, FALSE); });
   }
   void Stop() { waits_.Stop(built_.Building()); }
 
@@ -180,9 +182,11 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
     if (findings_shown != Clock::time_point{}) {
       std::printf(" findings shown %6.2f s;", Seconds(findings_shown - clicked));
     }
-    std::printf(" repaint max %6.3f s (%6.3f s while building), box %6.3f s after the build's end;",
-                repaints.Waits().Longest(), repaints.Waits().LongestBuilding(),
-                Seconds(boxed - repaints.BuildEnded()));
+    std::printf(
+        " repaint max %6.3f s (%6.3f s while building, %d dropped unpainted), box %6.3f s after "
+        "the build's end;",
+        repaints.Waits().Longest(), repaints.Waits().LongestBuilding(), repaints.Waits().Lost(),
+        Seconds(boxed - repaints.BuildEnded()));
   }
   forms::SetMessageBoxFunction(before);
   {
