@@ -2,10 +2,11 @@
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
 // "many" and "large" patches, one patch of 500 MB of empty lines, and one patch of a single
 // 50 MB line. Also times what flushing the merged file for durability adds, and the window's
-// figures (window_bench) for "many" and the long line; times the check of every tree against
-// its merge, and of "many" with a 64 MiB firmware dump and as JSON too; and takes the peak
-// memory of the check alone of a line of 1 GiB of zero bytes, of 5,000,000 byte ranges and of
-// 3,000,000 writes of one address.
+// figures (window_bench) for "many", the long line and 100,000 small patches (against the
+// command line, with how long the window takes to answer a repaint meanwhile); times the check of
+// every tree against its merge, and of "many" with a 64 MiB firmware dump and as JSON too; and
+// takes the peak memory of the check alone of a line of 1 GiB of zero bytes, of 5,000,000 byte
+// ranges and of 3,000,000 writes of one address.
 //
 // Usage: merge_bench [SEED [CLI]], CLI being the sheafwright-cli to time (the one built beside
 // it by default), so that two builds are measured alike.
@@ -138,6 +139,34 @@ std::map<std::string, double> WindowFigures(const std::string& printed) {
   return figures;
 }
 
+// One run of window_bench from `program`, its figures added to `runs`.
+void RunWindow(const std::vector<std::string>& window, const std::string& program,
+               std::map<std::string, std::vector<double>>& runs) {
+  const std::string out = program + "/window.txt";
+  ::sync();
+  Spawn(window, program, out);
+  for (const auto& [figure, value] : WindowFigures(out)) runs[figure].push_back(value);
+}
+
+// The medians of window_bench's figures over its runs, each printed with the runs' values.
+std::map<std::string, double> WindowMedians(const std::string& name,
+                                            std::map<std::string, std::vector<double>>& runs) {
+  std::map<std::string, double> medians;
+  for (auto& [figure, values] : runs) {
+    std::sort(values.begin(), values.end());
+    medians[figure] = values[values.size() / 2];
+    std::string all;
+    for (double value : values) {
+      char piece[32];
+      std::snprintf(piece, sizeof piece, "%s%.3f", all.empty() ? "" : " ", value);
+      all += piece;
+    }
+    std::printf("%s: window %s %.6f (median of %zu: %s)\n", name.c_str(), figure.c_str(),
+                medians[figure], values.size(), all.c_str());
+  }
+  return medians;
+}
+
 // One patch of a single line of `bytes` bytes of address pairs, ending in CR LF.
 std::vector<std::string> WriteLongLinePatch(const std::string& root, uint64_t bytes) {
   fs::create_directories(root);
@@ -220,18 +249,30 @@ std::string LastLine(const std::string& out) {
   return last;
 }
 
+struct Layout {
+  std::string tree;
+  std::string program;  // beside it, with a copy of the sheafwright-cli measured
+  std::string cli;
+};
+
+// The tree that `lay` writes under `work`, and its program folder.
+template <class Lay>
+Layout LayOut(const std::string& name, Lay&& lay, const std::string& work) {
+  Layout layout{work + "/" + name, work + "/" + name + "-program", ""};
+  lay(layout.tree);
+  fs::create_directory(layout.program);
+  layout.cli = layout.program + "/sheafwright-cli";
+  fs::copy_file(g_cli, layout.cli);
+  return layout;
+}
+
 // The peak memory of one `sheafwright-cli --check` of the tree that `lay` writes, against its
 // target: 64 MiB and 48 bytes a byte range written; and the check's time against one merge of
 // the tree.
 template <class Lay>
 void MeasureCheckPeak(const std::string& name, Lay&& lay, uint64_t ranges,
                       const std::string& work) {
-  const std::string tree = work + "/" + name;
-  lay(tree);
-  const std::string program = work + "/" + name + "-program";
-  fs::create_directory(program);
-  const std::string cli = program + "/sheafwright-cli";
-  fs::copy_file(g_cli, cli);
+  const auto [tree, program, cli] = LayOut(name, lay, work);
   const std::string out = program + "/check.txt";
   constexpr int kConflicts = 3;
   ::sync();
@@ -332,7 +373,6 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   const std::string cat_out = program + "/cat.vkp";
 
   std::vector<std::string> window;
-  const std::string window_out = program + "/window.txt";
   if (window_binary != nullptr) {
     window = {program + "/window_bench", tree};
     fs::copy_file(window_binary, window[0]);
@@ -340,7 +380,7 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
 
   Spawn(merge, program, "/dev/null");
   Spawn(cat, tree, cat_out);
-  if (!window.empty()) Spawn(window, program, window_out);
+  if (!window.empty()) Spawn(window, program, "/dev/null");
   std::vector<Run> cli_runs, cat_runs, check_runs, firmware_runs, json_runs;
   std::map<std::string, std::vector<double>> window_runs;
   for (int i = 0; i < runs; ++i) {
@@ -358,12 +398,7 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
       ::sync();
       json_runs.push_back(Spawn(check_json, program, extra_out, kConflicts));
     }
-    if (window.empty()) continue;
-    ::sync();
-    Spawn(window, program, window_out);
-    for (const auto& [figure, value] : WindowFigures(window_out)) {
-      window_runs[figure].push_back(value);
-    }
+    if (!window.empty()) RunWindow(window, program, window_runs);
   }
 
   Figures figures{};
@@ -422,18 +457,34 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
     std::printf("%s: sheafwright-cli --check --json %.3f s (median of %d: %s)\n", name.c_str(),
                 figures.check_json, runs, Seconds(json_runs).c_str());
   }
-  for (auto& [figure, values] : window_runs) {
-    std::sort(values.begin(), values.end());
-    figures.window[figure] = values[values.size() / 2];
-    std::string all;
-    for (double value : values) {
-      char piece[32];
-      std::snprintf(piece, sizeof piece, "%s%.3f", all.empty() ? "" : " ", value);
-      all += piece;
-    }
-    std::printf("%s: window %s %.6f (median of %d: %s)\n", name.c_str(), figure.c_str(),
-                figures.window[figure], runs, all.c_str());
+  figures.window = WindowMedians(name, window_runs);
+  std::fflush(stdout);
+  fs::remove_all(tree);
+  fs::remove_all(program);
+  return figures;
+}
+
+// The window's build of the tree that `lay` writes against the command line's, alternating over
+// `runs`: for a build long enough to see how the window answers meanwhile.
+template <class Lay>
+Figures MeasureWindow(const std::string& name, Lay&& lay, const std::string& work, int runs) {
+  const auto [tree, program, cli] = LayOut(name, lay, work);
+  const std::vector<std::string> window = {program + "/window_bench", tree};
+  fs::copy_file(SHEAF_WINDOW_BINARY, window[0]);
+
+  Spawn({cli, tree}, program, "/dev/null");
+  std::vector<Run> cli_runs;
+  std::map<std::string, std::vector<double>> window_runs;
+  for (int i = 0; i < runs; ++i) {
+    ::sync();
+    cli_runs.push_back(Spawn({cli, tree}, program, "/dev/null"));
+    RunWindow(window, program, window_runs);
   }
+  Figures figures{};
+  figures.cli = Median(cli_runs, &Run::seconds);
+  std::printf("%s: sheafwright-cli %.3f s (median of %d: %s)\n", name.c_str(), figures.cli, runs,
+              Seconds(cli_runs).c_str());
+  figures.window = WindowMedians(name, window_runs);
   std::fflush(stdout);
   fs::remove_all(tree);
   fs::remove_all(program);
@@ -477,6 +528,7 @@ int main(int argc, char** argv) {
     const Figures long_line = Measure(
         "long", 1, [](const std::string& root) { return WriteLongLinePatch(root, kLongLineBytes); },
         work, kRuns, SHEAF_WINDOW_BINARY);
+    const Figures small = MeasureWindow("small", tree_of(sheaf::bench::kSmallShape), work, kRuns);
     // The check alone, once each: its memory must not grow with a line, and only by the
     // allowance with the byte ranges and their findings.
     MeasureCheckPeak(
@@ -503,9 +555,9 @@ int main(int argc, char** argv) {
                 many.check_firmware / many.cli, many.check_json / many.cli);
     const auto mib = [](double bytes) { return bytes / (1 << 20); };
     for (const auto& [name, f, limit] :
-         {std::tuple{"many", many, 2.0}, std::tuple{"long", long_line, 3.0}}) {
+         {std::tuple{"many", many, 1.25}, std::tuple{"long", long_line, 3.0}}) {
       std::printf(
-          "%s: window build/cli = %.2f (target %.0f) to the box, %.2f with the findings window "
+          "%s: window build/cli = %.2f (target %.3g) to the box, %.2f with the findings window "
           "drawn%s\n",
           name, f.window.at("boxed") / f.cli, limit, f.window.at("build") / f.cli,
           f.window.at("findings") > 0 ? "" : " (none opened)");
@@ -519,6 +571,16 @@ int main(int argc, char** argv) {
           "exit %.1f ms\n",
           name, f.window.at("copy_all"), 1000 * f.window.at("scroll"), 1000 * f.window.at("exit"));
     }
+    for (const auto& [name, f] :
+         {std::pair{"many", many}, std::pair{"long", long_line}, std::pair{"small", small}}) {
+      std::printf(
+          "%s: window repaint max %.0f ms (target 100), %.0f ms while building; box %.3f s after "
+          "the build's end, the lists filled alone in %.3f s\n",
+          name, 1000 * f.window.at("repaint_max"), 1000 * f.window.at("repaint_max_building"),
+          f.window.at("finish"), f.window.at("fill"));
+    }
+    std::printf("small: window build/cli = %.2f to the box\n",
+                small.window.at("boxed") / small.cli);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "merge_bench: %s\n", failure.what());
     status = 1;

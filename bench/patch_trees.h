@@ -17,6 +17,8 @@ struct TreeShape {
 
 // 10,000 patches of about 3 KB in 100 subfolders.
 inline constexpr TreeShape kManyShape{10000, 100, 3000, 300};
+// 100,000 patches of about 300 bytes in 1,000 subfolders.
+inline constexpr TreeShape kSmallShape{100000, 1000, 300, 30};
 // 10 patches of 10 MiB.
 inline constexpr TreeShape kLargeShape{10, 1, uint64_t(10) << 20, 0};
 

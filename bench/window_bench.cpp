@@ -3,6 +3,14 @@
 //             and the findings window too where the check opens it
 //   boxed     seconds from that click to the build's box, the lists shown and the build checked
 //   findings  1 where the findings window opened after the build, else 0
+//   repaint_max  the longest wait, in seconds, from a repaint asked of the window to its paint
+//             event, from the click to the box: asked every 10 ms from another thread, as the
+//             window system would ask
+//   repaint_max_building  the same, of the repaints answered before the build's end reached the
+//             window
+//   finish    seconds from the build's end reaching the window to the box: the lists filled on
+//             the window's thread, and the check waited for
+//   fill      seconds to fill the lists of a new window with the same lines, alone
 //   peak_kib  the peak memory of the process once the lists are drawn
 //   type, enter, undo   seconds for one character, one Enter and one Ctrl+Z in the middle of
 //             the lower box, each drawn
@@ -27,23 +35,72 @@
 #include <functional>
 #include <vector>
 
+#include "base/line_list.h"
 #include "disk/posix/posix_disk.h"
 #include "gui/Unit1.h"
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
 #include "gui/forms/qt/memo_box.h"
 #include "gui/forms/qt/peer.h"
+#include "repaint_waits.h"
 
 namespace {
 
+using Clock = sheaf::bench::RepaintWaits::Clock;
+
+double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+// The waits of the repaints asked of the form; and when the form took the last of its queued
+// calls during the build, which is the build's end.
+class RepaintProbe : public QObject {
+ public:
+  RepaintProbe(QWidget* form, const TForm1& built) : form_(form), built_(built) {
+    form_->installEventFilter(this);
+  }
+
+  void Start() {
+    waits_.Start([this] {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            form_->update();
+            updated_ = true;
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  void Stop() { waits_.Stop(built_.Building()); }
+
+  const sheaf::bench::RepaintWaits& Waits() const { return waits_; }
+  Clock::time_point BuildEnded() const { return build_ended_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != form_) return false;
+    if (event->type() == QEvent::MetaCall && built_.Building()) build_ended_ = Clock::now();
+    // A paint for another reason before the asked update ran may not cover the whole form.
+    if (event->type() == QEvent::Paint && updated_) {
+      updated_ = false;
+      waits_.Painted(built_.Building());
+    }
+    return false;
+  }
+
+ private:
+  QWidget* form_;
+  const TForm1& built_;
+  bool updated_ = false;
+  Clock::time_point build_ended_;
+  sheaf::bench::RepaintWaits waits_;
+};
+
 // Seconds that `act` takes, with what it changed drawn as the screen would draw it.
 double Seconds(QWidget* drawn, const std::function<void()>& act) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   act();
   QApplication::processEvents();
   drawn->grab();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return took.count();
+  return Seconds(Clock::now() - start);
 }
 
 long PeakKib() {
@@ -63,17 +120,21 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  // A box would wait for a user; the time is the build's and the drawing's.
-  std::vector<forms::BoxRequest> boxes;
-  std::chrono::steady_clock::time_point boxed_at;
-  forms::SetMessageBoxFunction([&boxes, &boxed_at](const forms::BoxRequest& box) {
-    if (boxes.empty()) boxed_at = std::chrono::steady_clock::now();
-    boxes.push_back(box);
-  });
-
   sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();
   const auto form = forms::CreateForm<TForm1>(disk);
   QWidget* window = forms::WidgetOf(*form);
+  RepaintProbe repaints(window, *form);
+  // A box would wait for a user; the time is the build's and the drawing's.
+  std::vector<forms::BoxRequest> boxes;
+  Clock::time_point boxed_at;
+  forms::SetMessageBoxFunction([&](const forms::BoxRequest& box) {
+    if (boxes.empty()) {
+      boxed_at = Clock::now();
+      repaints.Stop();
+    }
+    boxes.push_back(box);
+  });
+
   form->Show();
   QApplication::processEvents();
   form->Edit1.SetText(folder);
@@ -81,7 +142,8 @@ int main(int argc, char** argv) {
 
   // Drawing the whole window into an image paints both lists as the screen would. The findings
   // window, where it opens, is drawn and closed from inside its own loop.
-  const auto start = std::chrono::steady_clock::now();
+  repaints.Start();
+  const auto start = Clock::now();
   double built = 0;
   bool findings = false;
   QTimer watch;
@@ -92,19 +154,41 @@ int main(int argc, char** argv) {
     findings = true;
     window->grab();
     dialog->grab();
-    built = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    built = Seconds(Clock::now() - start);
     dialog->close();
   });
   watch.start(1);
-  const double clicked = Seconds(window, [build] { build->click(); });
+  // The click only starts the build; its end, the box and the findings window come through the
+  // event loop.
+  const double drawn = Seconds(window, [&] {
+    build->click();
+    while (form->Building() || boxes.empty()) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  });
   watch.stop();
-  if (!findings) built = clicked;
-  const double boxed = std::chrono::duration<double>(boxed_at - start).count();
+  if (!findings) built = drawn;
+  const double boxed = Seconds(boxed_at - start);
+  const double finish = Seconds(boxed_at - repaints.BuildEnded());
   const long peak = PeakKib();
   // Anything but the one success box means the build did not merge.
   if (boxes.size() != 1 || boxes[0].icon != forms::BoxIcon::kInformation) {
     std::fprintf(stderr, "window_bench: the build of %s did not merge\n", folder.c_str());
     return 1;
+  }
+
+  double filled = 0;
+  {
+    sheaf::LineList names, lines;
+    for (size_t i = 0; i < form->Memo1.LineCount(); ++i) names.Add(form->Memo1.Line(i));
+    for (size_t i = 0; i < form->Memo2.LineCount(); ++i) lines.Add(form->Memo2.Line(i));
+    const auto other = forms::CreateForm<TForm1>(disk);
+    other->Show();
+    QApplication::processEvents();
+    const auto fill_start = Clock::now();
+    other->Memo1.SetLines(std::move(names));
+    other->Memo2.ShowLines(lines);
+    filled = Seconds(Clock::now() - fill_start);
   }
 
   auto* box = static_cast<forms::MemoBox*>(forms::WidgetOf(form->Memo2));
@@ -134,9 +218,11 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "build %.6f\nboxed %.6f\nfindings %d\npeak_kib %ld\ntype %.6f\nenter %.6f\nundo "
-      "%.6f\ncopy_all %.6f\n"
+      "build %.6f\nboxed %.6f\nfindings %d\nrepaint_max %.6f\nrepaint_max_building %.6f\nfinish "
+      "%.6f\nfill %.6f\npeak_kib %ld\ntype %.6f\nenter %.6f\nundo %.6f\ncopy_all %.6f\n"
       "scroll %.6f\nexit %.6f\n",
-      built, boxed, findings ? 1 : 0, peak, typed, entered, undone, copied, scrolled, exited);
+      built, boxed, findings ? 1 : 0, repaints.Waits().Longest(),
+      repaints.Waits().LongestBuilding(), finish, filled, peak, typed, entered, undone, copied,
+      scrolled, exited);
   return 0;
 }

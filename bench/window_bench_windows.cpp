@@ -1,11 +1,19 @@
 // The window's build under Wine: from the click on "Собрать из указанной директории" to the
 // box, with both memos filled, and until the window has painted them, and to the findings window
-// drawn where the check opens it; beside it the command line's time for the same tree. Run by `make
-// bench-windows` on Xvfb.
+// drawn where the check opens it; the longest wait of a repaint asked of the window from the
+// click to the box, and the part of it after the build's end reached the window; the time to
+// fill the memos of a new window with the same lines; beside it the command line's time for the
+// same tree. Run by `make bench-windows` on Xvfb.
+//
+// Usage: window_bench_windows [TREE ...], of "typical", "many" and "small" (all by default).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "disk/win32/wide_path.h"
 #include "disk/win32/win32_disk.h"
@@ -14,15 +22,62 @@
 #include "gui/forms/dialogs.h"
 #include "gui/forms/win32/peer.h"
 #include "patch_trees.h"
+#include "repaint_waits.h"
+
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = sheaf::bench::RepaintWaits::Clock;
 
 // 300 patches of about 30 lines.
 constexpr sheaf::bench::TreeShape kTypicalShape{300, 10, 600, 60};
 
 double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+// The waits of the repaints asked of the form, each by invalidating it; and when the build's end
+// reached the window.
+class RepaintProbe {
+ public:
+  RepaintProbe(HWND form, const TForm1& built) : form_(form), built_(built) {
+    SetWindowSubclass(form_, Watch, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ~RepaintProbe() {
+    Stop();
+    RemoveWindowSubclass(form_, Watch, 0);
+  }
+  RepaintProbe(const RepaintProbe&) = delete;
+  RepaintProbe& operator=(const RepaintProbe&) = delete;
+
+  // Wine was seen to drop the form's update region unpainted during a build.
+  void Start() {
+    waits_.Start([form = form_] { InvalidateRect(form, nullptr, FALSE); },
+                 [form = form_] { return !GetUpdateRect(form, nullptr, FALSE); });
+  }
+  void Stop() { waits_.Stop(built_.Building()); }
+
+  const sheaf::bench::RepaintWaits& Waits() const { return waits_; }
+  Clock::time_point BuildEnded() const { return build_ended_; }
+
+ private:
+  static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                DWORD_PTR data) {
+    auto& probe = *reinterpret_cast<RepaintProbe*>(data);
+    const bool building = probe.built_.Building();
+    if (message == WM_PAINT) probe.waits_.Painted(building);
+    // The build's end is the message in which the window stops building.
+    const Clock::time_point delivered = Clock::now();
+    const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+    if (building && !probe.built_.Building()) probe.build_ended_ = delivered;
+    return result;
+  }
+
+  HWND form_;
+  const TForm1& built_;
+  Clock::time_point build_ended_;
+  sheaf::bench::RepaintWaits waits_;
+};
 
 void Pump() {
   MSG message;
@@ -65,39 +120,86 @@ double CommandLineSeconds(const std::string& source) {
   return seconds;
 }
 
+// The names and the merged file's lines a build of `source` into `program` showed, read back.
+void ReadShown(const std::vector<std::string>& patches, const std::string& program,
+               sheaf::LineList& names, sheaf::LineList& lines) {
+  for (const std::string& patch : patches) {
+    names.Add(std::filesystem::path(patch).filename().string());
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(program)) {
+    if (entry.path().extension() != ".vkp") continue;
+    std::ifstream merged(entry.path(), std::ios::binary);
+    for (std::string line; std::getline(merged, line);) {
+      if (line.ends_with('\r')) line.pop_back();
+      lines.Add(line);
+    }
+  }
+}
+
 void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::string& root) {
   const std::string folder = root + "\\" + name;
   const std::string source = folder + "\\src";
-  std::filesystem::create_directories(folder + "\\prog");
-  sheaf::bench::WritePatchTree(source, shape, 1);
-  sheaf::Win32Disk disk(folder + "\\prog\\");
+  const std::string program = folder + "\\prog\\";
+  std::filesystem::create_directories(program);
+  const std::vector<std::string> patches = sheaf::bench::WritePatchTree(source, shape, 1);
+  sheaf::Win32Disk disk(program);
 
   Clock::time_point boxed;
+  RepaintProbe* probe = nullptr;
   const forms::MessageBoxFunction before =
-      forms::SetMessageBoxFunction([&](const forms::BoxRequest&) { boxed = Clock::now(); });
+      forms::SetMessageBoxFunction([&](const forms::BoxRequest&) {
+        if (boxed != Clock::time_point{}) return;
+        boxed = Clock::now();
+        probe->Stop();
+      });
   {
     auto form = forms::CreateForm<TForm1>(disk);
     form->Show();
     Pump();
     form->Edit1.SetText(source);
+    RepaintProbe repaints(forms::HandleOf(*form), *form);
+    probe = &repaints;
     measured = form.get();
     findings_shown = {};
     const UINT_PTR watch = SetTimer(nullptr, 0, 10, CloseFindings);
+    repaints.Start();
     const Clock::time_point clicked = Clock::now();
+    // The click only starts the build; its end, the box and the findings window come as
+    // messages.
     SendMessageW(forms::HandleOf(form->Button6), BM_CLICK, 0, 0);
+    while (form->Building() || boxed == Clock::time_point{}) {
+      MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      Pump();
+    }
     KillTimer(nullptr, watch);
     RedrawWindow(forms::HandleOf(*form), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump();
     const Clock::time_point painted = Clock::now();
-    std::printf("%-8s %5d patches, %7zu lines: click to box %6.2f s, painted %6.2f s;", name,
+    std::printf("%-8s %6d patches, %7zu lines: click to box %6.2f s, painted %6.2f s;", name,
                 shape.patches, form->Memo2.LineCount(), Seconds(boxed - clicked),
                 Seconds(painted - clicked));
     if (findings_shown != Clock::time_point{}) {
       std::printf(" findings shown %6.2f s;", Seconds(findings_shown - clicked));
     }
+    std::printf(
+        " repaint max %6.3f s (%6.3f s while building, %d dropped unpainted), box %6.3f s after "
+        "the build's end;",
+        repaints.Waits().Longest(), repaints.Waits().LongestBuilding(), repaints.Waits().Lost(),
+        Seconds(boxed - repaints.BuildEnded()));
   }
   forms::SetMessageBoxFunction(before);
+  {
+    sheaf::LineList names, lines;
+    ReadShown(patches, program, names, lines);
+    auto form = forms::CreateForm<TForm1>(disk);
+    form->Show();
+    Pump();
+    const Clock::time_point start = Clock::now();
+    form->Memo1.SetLines(std::move(names));
+    form->Memo2.ShowLines(lines);
+    std::printf(" fill %6.2f s;", Seconds(Clock::now() - start));
+  }
   std::printf(" command line %6.2f s\n", CommandLineSeconds(source));
   std::fflush(stdout);
 }
@@ -110,8 +212,16 @@ int main(int argc, char** argv) {
   const std::string root = (std::filesystem::temp_directory_path() /
                             ("sheafwright-bench-" + std::to_string(GetCurrentProcessId())))
                                .string();
-  Measure("typical", kTypicalShape, root);
-  Measure("many", sheaf::bench::kManyShape, root);
+  const std::pair<const char*, sheaf::bench::TreeShape> trees[] = {
+      {"typical", kTypicalShape},
+      {"many", sheaf::bench::kManyShape},
+      {"small", sheaf::bench::kSmallShape}};
+  for (const auto& [name, shape] : trees) {
+    const bool asked = std::any_of(argv + 1, argv + argc, [name = name](const char* tree) {
+      return tree == std::string_view(name);
+    });
+    if (argc == 1 || asked) Measure(name, shape, root);
+  }
   // Every build leaves the current directory in the tree.
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::filesystem::remove_all(root);
