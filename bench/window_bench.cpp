@@ -69,7 +69,7 @@ class RepaintProbe : public QObject {
           Qt::QueuedConnection);
     });
   }
-  void Stop() { waits_.Stop(built_.Building()); }
+  void Stop() { waits_.Stop(built_.Busy()); }
 
   const sheaf::bench::RepaintWaits& Waits() const { return waits_; }
   Clock::time_point BuildEnded() const { return build_ended_; }
@@ -77,11 +77,11 @@ class RepaintProbe : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != form_) return false;
-    if (event->type() == QEvent::MetaCall && built_.Building()) build_ended_ = Clock::now();
+    if (event->type() == QEvent::MetaCall && built_.Busy()) build_ended_ = Clock::now();
     // A paint for another reason before the asked update ran may not cover the whole form.
     if (event->type() == QEvent::Paint && updated_) {
       updated_ = false;
-      waits_.Painted(built_.Building());
+      waits_.Painted(built_.Busy());
     }
     return false;
   }
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   // event loop.
   const double drawn = Seconds(window, [&] {
     build->click();
-    while (form->Building() || boxes.empty()) {
+    while (form->Busy() || boxes.empty()) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   });

@@ -55,7 +55,7 @@ class RepaintProbe {
     waits_.Start([form = form_] { InvalidateRect(form, nullptr, FALSE); },
                  [form = form_] { return !GetUpdateRect(form, nullptr, FALSE); });
   }
-  void Stop() { waits_.Stop(built_.Building()); }
+  void Stop() { waits_.Stop(built_.Busy()); }
 
   const sheaf::bench::RepaintWaits& Waits() const { return waits_; }
   Clock::time_point BuildEnded() const { return build_ended_; }
@@ -64,12 +64,12 @@ class RepaintProbe {
   static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                 DWORD_PTR data) {
     auto& probe = *reinterpret_cast<RepaintProbe*>(data);
-    const bool building = probe.built_.Building();
+    const bool building = probe.built_.Busy();
     if (message == WM_PAINT) probe.waits_.Painted(building);
     // The build's end is the message in which the window stops building.
     const Clock::time_point delivered = Clock::now();
     const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
-    if (building && !probe.built_.Building()) probe.build_ended_ = delivered;
+    if (building && !probe.built_.Busy()) probe.build_ended_ = delivered;
     return result;
   }
 
@@ -167,7 +167,7 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
     // The click only starts the build; its end, the box and the findings window come as
     // messages.
     SendMessageW(forms::HandleOf(form->Button6), BM_CLICK, 0, 0);
-    while (form->Building() || boxed == Clock::time_point{}) {
+    while (form->Busy() || boxed == Clock::time_point{}) {
       MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
       Pump();
     }

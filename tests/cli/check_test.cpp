@@ -125,7 +125,8 @@ TEST_F(CheckTest, ShowsALineNotUnderstoodAsItReads) {
   for (int i = 0; i < 256; ++i) pe += "\xD0\xBF";
   const std::vector<Case> cases = {
       {"UTF-8 cut between characters", zhe, zhe.substr(0, 256) + "..."},
-      {"UTF-8 cut inside a character", "x" + zhe, "x" + zhe.substr(0, 254) + "..."},
+      {"UTF-8 cut inside a character", std::string("x") + zhe,
+       std::string("x") + zhe.substr(0, 254) + "..."},
       {"Windows-1251 cut at the length kept", std::string(300, '\xEF'), pe + "..."},
       {"a byte-order mark",
        "\xEF\xBB\xBF"
@@ -273,8 +274,9 @@ TEST_F(CheckTest, WritesTheReportAsOneJsonDocument) {
 
   // The summary's text is the text report's last line.
   EXPECT_EQ(Check("t"), kExitConflicts);
-  EXPECT_NE(out_.str().find("\n" + document["summary"]["text"].get<std::string>() + "\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out_.str().find(std::string("\n") + document["summary"]["text"].get<std::string>() + "\n"),
+      std::string::npos);
 }
 
 TEST_F(CheckTest, WritesTheFindingsAgainstAFirmwareDumpAsJson) {
@@ -319,7 +321,8 @@ TEST_F(CheckTest, KeepsEveryByteOfNamesAndLinesInJson) {
       {"Windows-1251", "\xEF\xF0\xE8\x01", "\xD0\xBF\xD1\x80\xD0\xB8\x01", "EFF0E801", 4},
       {"Windows-1251 cut", std::string(300, '\xEF'), pe, ef, 300},
       {"UTF-8 with controls", "\xD0\x96\t\"\\", "\xD0\x96\t\"\\", "", 5},
-      {"UTF-8 cut inside a character", "x" + zhe, "x" + zhe.substr(0, 254), "", 401},
+      {"UTF-8 cut inside a character", std::string("x") + zhe,
+       std::string("x") + zhe.substr(0, 254), "", 401},
   };
   // On Windows names are UTF-16 and reach the check as UTF-8.
 #ifdef _WIN32

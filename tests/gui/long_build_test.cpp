@@ -51,8 +51,10 @@ constexpr int kPatches = 300;
 const std::string kMergedName = "VadaZidid (" + std::to_string(kPatches) + ").vkp";
 
 std::string PatchName(int i) {
-  std::string digits = std::to_string(i);
-  return "p" + std::string(3 - digits.size(), '0') + digits + ".vkp";
+  std::string name = std::to_string(i);
+  name.insert(0, 3 - name.size(), '0');
+  name.insert(0, 1, 'p');
+  return name + ".vkp";
 }
 
 class LongBuildTest : public WindowTest {
