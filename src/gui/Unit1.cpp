@@ -179,10 +179,7 @@ void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
         *result = build(options);
       },
       [this, source, result](Running& running) {
-        if (result->outcome == sheaf::BuildOutcome::kCancelled) {
-          ShowCount(shown_count_);
-          return;
-        }
+        if (result->outcome == sheaf::BuildOutcome::kCancelled) return;
         if (ShowBuild(source, std::move(*result))) {
           // After the wait cursor: the findings window is the user's to read.
           running.wait.reset();
@@ -212,14 +209,13 @@ void TForm1::FinishWork() {
   running_->thread.join();
   std::unique_ptr<Running> running = std::move(running_);
   SetCommandsEnabled(true);
+  // The progress goes: the labels show the last build's count again, or the new one's.
+  ShowCount(shown_count_);
   if (running->closing) {
     Close();
     return;
   }
-  if (running->escaped) {
-    ShowCount(shown_count_);
-    std::rethrow_exception(running->escaped);
-  }
+  if (running->escaped) std::rethrow_exception(running->escaped);
   running->finish(*running);
 }
 
@@ -272,7 +268,6 @@ void TForm1::Button8Click(forms::TObject*) {
         *checked = sheaf::CheckFolder(disk_, folder, std::nullopt, ShownProgress(pace, true), stop);
       },
       [this, checked](Running& running) {
-        ShowCount(shown_count_);
         running.wait.reset();
         switch (checked->outcome) {
           case sheaf::CheckOutcome::kChecked:

@@ -2,6 +2,7 @@
 // caption and driven by posted clicks, as another program (or a person) drives its window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,23 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM search) {
   return FALSE;
 }
 
+// What `find` finds, once it finds it; null if it never does.
+HWND Await(const std::function<HWND()>& find) {
+  HWND found = find();
+  for (int poll = 1; poll < kPolls && found == nullptr; ++poll) {
+    Sleep(10);
+    found = find();
+  }
+  return found;
+}
+
 // A top-level window of `process` of that window class, once it is there; null if it never is.
 HWND AwaitWindow(DWORD process, const wchar_t* window_class) {
-  WindowSearch search{process, window_class, nullptr};
-  for (int poll = 0; poll < kPolls && search.found == nullptr; ++poll) {
+  return Await([process, window_class] {
+    WindowSearch search{process, window_class, nullptr};
     EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) Sleep(10);
-  }
-  return search.found;
+    return search.found;
+  });
 }
 
 HWND Child(HWND parent, const wchar_t* window_class, const std::string& text) {
@@ -177,12 +187,9 @@ TEST(WindowExeTest, ExitWhileTheBuildWaitsForAnotherEndsTheProgramWithNothingWri
   ASSERT_NE(build, nullptr);
 
   PostMessageW(build, BM_CLICK, 0, 0);
-  HWND waiting = nullptr;
-  for (int poll = 0; poll < kPolls && waiting == nullptr; ++poll) {
-    waiting = Child(window, L"Static", "Ожидание другой сборки…");
-    if (waiting == nullptr) Sleep(10);
-  }
-  ASSERT_NE(waiting, nullptr) << "the window never said it waits";
+  ASSERT_NE(Await([window] { return Child(window, L"Static", "Ожидание другой сборки…"); }),
+            nullptr)
+      << "the window never said it waits";
   // A window that has not taken a message for five seconds is one Windows calls hung.
   DWORD_PTR answer = 0;
   EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0)
