@@ -52,7 +52,7 @@ class FlatArray {
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
-  // The most items whose bytes a size_t can count: a 32-bit process's arrays reach it.
+  // The most items whose bytes a size_t can count; doubling a 32-bit process's arrays can pass it.
   static constexpr size_t kMost = size_t(-1) / sizeof(T);
   // Twice the capacity, or room for `count` more where that is short.
   size_t Grown(size_t count) const {
