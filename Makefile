@@ -5,7 +5,12 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = text_read text_round_trip patch_check
 BENCH_BUILD_DIR ?= build-bench
-WINDOWS_BUILD_DIR ?= build-windows
+# The Windows programs are 32-bit x86 (i686); WINDOWS_ARCH=x86_64 builds and tests the 64-bit
+# ones, in a tree of their own.
+WINDOWS_ARCH ?= i686
+# The processor as the zip of `make dist` names it.
+WINDOWS_PROCESSOR = $(if $(filter x86_64,$(WINDOWS_ARCH)),x64,x86)
+WINDOWS_BUILD_DIR ?= build-windows$(if $(filter x64,$(WINDOWS_PROCESSOR)),-x64)
 DEB_BUILD_DIR ?= build-deb
 
 .PHONY: all deps configure build test run screenshot fuzz bench windows test-windows \
@@ -62,15 +67,30 @@ bench:
 	@$(BENCH_BUILD_DIR)/bench/engine_bench
 	@$(BENCH_BUILD_DIR)/bench/merge_bench
 
-# The Windows build (cross-compiled with MinGW-w64) and its tests, run under Wine.
+# The Windows build (cross-compiled with MinGW-w64) and its tests, run under Wine. A tree that
+# was built for the other processor is configured afresh, its Wine prefixes made anew.
 windows:
-	@scripts/install-deps --windows
-	@cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	@WINDOWS_ARCH=$(WINDOWS_ARCH) scripts/install-deps --windows
+	@fresh=""; cache=$(WINDOWS_BUILD_DIR)/CMakeCache.txt; \
+	if [ -f $$cache ] && ! grep -q '^CMAKE_TOOLCHAIN_FILE:.*/mingw-w64-$(WINDOWS_ARCH)\.cmake$$' $$cache; then \
+	  echo "$(WINDOWS_BUILD_DIR) was built for another processor: configuring it for $(WINDOWS_ARCH)."; \
+	  rm -rf $(WINDOWS_BUILD_DIR)/wine $(WINDOWS_BUILD_DIR)/wine-*dpi $(WINDOWS_BUILD_DIR)/wine-desktop; \
+	  fresh=--fresh; \
+	fi; \
+	cmake $$fresh -S . -B $(WINDOWS_BUILD_DIR) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-$(WINDOWS_ARCH).cmake >/dev/null
 	@cmake --build $(WINDOWS_BUILD_DIR)
 
-test-windows: windows
-	@ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
+# Where the 32-bit Wine loader does not start (a machine or virtual machine that runs no 32-bit
+# x86 code), the 64-bit build is tested in its place, and that is said.
+test-windows:
+	@WINDOWS_ARCH=$(WINDOWS_ARCH) scripts/install-deps --windows
+	@if [ "$(WINDOWS_ARCH)" = i686 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then \
+	  echo "This machine runs no 32-bit x86 code (/usr/lib/wine/wine does not start): testing the x86-64 build in $(WINDOWS_BUILD_DIR)-x64 instead." >&2; \
+	  exec $(MAKE) --no-print-directory test-windows WINDOWS_ARCH=x86_64 \
+	    WINDOWS_BUILD_DIR=$(WINDOWS_BUILD_DIR)-x64; \
+	fi; \
+	$(MAKE) --no-print-directory windows && ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure
 
 # The window's build under Wine on Xvfb, against the command line, for a typical and a large
 # tree; in the Windows tree with the benchmark built.
@@ -111,9 +131,10 @@ test-deb: deb
 # zip is then unpacked and its window merges under Wine (window_exe_tests.exe is part of `make
 # windows`).
 dist: build windows deb
+	@scripts/install-deps file unzip
 	@cmake --build $(BUILD_DIR) --target package
 	@cmake --build $(WINDOWS_BUILD_DIR) --target package
-	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-x64.zip
+	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-$(WINDOWS_PROCESSOR).zip
 
 clean:
 	@rm -rf $(BUILD_DIR)

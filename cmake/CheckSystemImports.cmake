@@ -1,5 +1,6 @@
 # Fails unless each of PROGRAMS (comma-separated .exe paths) imports DLLs of Windows itself only:
 # a MinGW runtime DLL (libstdc++, libgcc, libwinpthread) would be missing on the users' machines.
+# A 32-bit program must also be large address aware, or 64-bit Windows gives it 2 GB, not 4.
 # Usage: cmake -DOBJDUMP=... -DPROGRAMS=a.exe,b.exe -P CheckSystemImports.cmake
 cmake_policy(VERSION 3.25)
 set(system_dlls
@@ -11,6 +12,9 @@ foreach(program IN LISTS programs)
   execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "${OBJDUMP} -p ${program} failed")
+  endif()
+  if(dump MATCHES "file format pei-i386" AND NOT dump MATCHES "\n[ \t]+large address aware")
+    message(SEND_ERROR "${program} is 32-bit and not large address aware")
   endif()
   string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
   if(NOT imports)

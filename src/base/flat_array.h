@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -35,7 +36,7 @@ class FlatArray {
     if (capacity > capacity_) Reallocate(capacity);
   }
   void Append(const T* first, size_t count) {
-    if (count > capacity_ - size_) Reallocate(std::max(size_ + count, 2 * capacity_));
+    if (count > capacity_ - size_) Reallocate(Grown(count));
     std::copy_n(first, count, data_ + size_);
     size_ += count;
   }
@@ -51,7 +52,16 @@ class FlatArray {
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
+  // The most items whose bytes a size_t can count; doubling a 32-bit process's arrays can pass it.
+  static constexpr size_t kMost = size_t(-1) / sizeof(T);
+  // Twice the capacity, or room for `count` more where that is short.
+  size_t Grown(size_t count) const {
+    if (count > kMost - size_) throw std::bad_array_new_length();
+    return std::max(size_ + count, capacity_ < kMost / 2 ? 2 * capacity_ : kMost);
+  }
   void Reallocate(size_t capacity) {
+    // Refused before any size in bytes is reckoned, which would wrap.
+    if (capacity > kMost) throw std::bad_array_new_length();
     // LargeAllocator maps a block of kLargeBlock or more; capacity only grows, so a mapped block
     // stays mapped.
     LargeAllocator<T> allocator;

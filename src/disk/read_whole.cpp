@@ -1,6 +1,7 @@
 #include "disk/read_whole.h"
 
 #include <algorithm>
+#include <new>
 
 namespace sheaf {
 
@@ -17,6 +18,8 @@ IoError ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& by
   for (uint64_t want = expected + 1;; want = std::max<uint64_t>(kPiece, size)) {
     // A byte past the limit tells a larger file.
     if (const uint64_t room = limit - size; room < want) want = room + 1;
+    // More than a string can hold (a gigabyte in a 32-bit process) is memory run out.
+    if (want > bytes.max_size() - size) throw std::bad_alloc();
     bytes.resize(size + static_cast<size_t>(want));
     while (size < bytes.size()) {
       size_t got = 0;

@@ -70,6 +70,15 @@ TEST(ReadWholeTest, ReadsTheWholeFileWhateverItsGivenSizeAndTheReadsReturn) {
   }
 }
 
+// A size given past what a string can hold (a gigabyte in a 32-bit process) is memory run out,
+// as io_failure.h has it, rather than the std::length_error of a string asked for too much.
+TEST(ReadWholeTest, ASizePastWhatAStringHoldsIsOutOfMemory) {
+  PieceFile file("small", 0, 0);
+  std::string bytes;
+  bool fits = false;
+  EXPECT_THROW(ReadWhole(file, bytes.max_size(), UINT64_MAX, bytes, fits), std::bad_alloc);
+}
+
 // A read that fails, first or after others, short or whole, is the result, whatever was read;
 // a failure past the end is never reached.
 TEST(ReadWholeTest, AFailedReadIsTheResult) {

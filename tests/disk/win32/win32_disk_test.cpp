@@ -15,6 +15,8 @@
 #include "whole_reads.h"
 #include "win32/lock_holder.h"
 #include "win32/temp_folder.h"
+// After <windows.h>, which it needs.
+#include <winioctl.h>
 
 namespace sheaf {
 namespace {
@@ -559,6 +561,37 @@ TEST(Win32FolderTest, ReadsAWholeFileUpToTheLimit) {
   std::unique_ptr<Folder> here;
   ASSERT_EQ(disk.OpenFolder(tree.Path(""), here), IoError::kNone);
   testing::ExpectWholeReads(*here, reads);
+}
+
+// A file past 4 GiB keeps its 64-bit size through the seam, which a 32-bit build must not cut to
+// its low 32 bits: listed at it, and told too large to read whole before a byte is read (cut to
+// 5 bytes, the file would be read to the limit and past). Sparse, so it takes no room; Wine's
+// files are sparse as Linux makes them, whatever it answers FSCTL_SET_SPARSE.
+TEST_F(Win32DiskTest, AFilePastFourGibibytesKeepsItsSize) {
+  constexpr uint64_t kSize = (uint64_t(1) << 32) + 5;
+  {
+    HANDLE file = CreateFileW(WideAt(L"huge.vkp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(kSize);
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+  }
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(disk_.List(temp_.path(), "huge.vkp", attr::kAnyFile, ListDetail::kFull, entries),
+            IoError::kNone);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, kSize);
+  std::unique_ptr<Folder> here;
+  ASSERT_EQ(disk_.OpenFolder(temp_.path(), here), IoError::kNone);
+  std::string bytes;
+  bool fits = true;
+  ASSERT_EQ(here->ReadFile("huge.vkp", uint64_t(1) << 20, bytes, fits), IoError::kNone);
+  EXPECT_FALSE(fits);
+  EXPECT_EQ(bytes.size(), 0u);
 }
 
 TEST_F(Win32DiskTest, OpenFileCanBeRenamedAndDeleted) {

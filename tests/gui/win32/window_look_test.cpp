@@ -91,7 +91,10 @@ TEST_F(WindowTest, ControlsAreTheSystemsOwnWithTheMemoStyles) {
   for (const forms::TMemo* memo : {&form.Memo1, &form.Memo2}) {
     EXPECT_EQ(Style(*memo) & kMemo, kMemo);
     EXPECT_EQ(ExStyle(*memo) & WS_EX_CLIENTEDGE, 0);
-    EXPECT_GT(SendMessageW(forms::HandleOf(*memo), EM_GETLIMITTEXT, 0, 0), 1 << 30);
+    // The limit is unsigned: a multi-line control without one gives 0xFFFFFFFF, which a 32-bit
+    // LRESULT holds as -1.
+    EXPECT_GT(static_cast<DWORD>(SendMessageW(forms::HandleOf(*memo), EM_GETLIMITTEXT, 0, 0)),
+              DWORD(1) << 30);
   }
   EXPECT_EQ(ExStyle(form.Edit1) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
   EXPECT_EQ(Style(form.Edit1) & (ES_MULTILINE | WS_TABSTOP), WS_TABSTOP);
@@ -155,10 +158,9 @@ TEST_F(WindowTest, MemoIsReadBackFromTheControl) {
 // The manifest this program carries, as sheafwright.exe does, takes effect: version 6 of the
 // common controls and per-monitor DPI awareness.
 TEST(ManifestEffectTest, CommonControlsSixAndPerMonitorDpi) {
-  using DllVersionCall = HRESULT(DLLVERSIONINFO*);
   HMODULE controls = GetModuleHandleW(L"comctl32.dll");
   ASSERT_NE(controls, nullptr);
-  auto* get_version = reinterpret_cast<DllVersionCall*>(
+  auto* get_version = reinterpret_cast<DLLGETVERSIONPROC>(
       reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
   ASSERT_NE(get_version, nullptr);
   DLLVERSIONINFO version{};
@@ -171,11 +173,10 @@ TEST(ManifestEffectTest, CommonControlsSixAndPerMonitorDpi) {
     EXPECT_EQ(version.dwMajorVersion, 6u);
   }
   // Windows 10 1607 on; where the call is missing the manifest's older entry holds.
-  HMODULE user = GetModuleHandleW(L"user32.dll");
-  auto* awareness = reinterpret_cast<int (*)(DPI_AWARENESS_CONTEXT)>(
-      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
-  auto* context = reinterpret_cast<DPI_AWARENESS_CONTEXT (*)()>(
-      reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+  auto* awareness = forms::User32Function<DPI_AWARENESS WINAPI(DPI_AWARENESS_CONTEXT)>(
+      "GetAwarenessFromDpiAwarenessContext");
+  auto* context =
+      forms::User32Function<DPI_AWARENESS_CONTEXT WINAPI()>("GetThreadDpiAwarenessContext");
   if (awareness != nullptr && context != nullptr) {
     EXPECT_EQ(awareness(context()), DPI_AWARENESS_PER_MONITOR_AWARE);
   }
