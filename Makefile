@@ -8,9 +8,7 @@ BENCH_BUILD_DIR ?= build-bench
 # The Windows programs are 32-bit x86 (i686); WINDOWS_ARCH=x86_64 builds and tests the 64-bit
 # ones, in a tree of their own.
 WINDOWS_ARCH ?= i686
-# The processor as the zip of `make dist` names it.
-WINDOWS_PROCESSOR = $(if $(filter x86_64,$(WINDOWS_ARCH)),x64,x86)
-WINDOWS_BUILD_DIR ?= build-windows$(if $(filter x64,$(WINDOWS_PROCESSOR)),-x64)
+WINDOWS_BUILD_DIR ?= build-windows$(if $(filter x86_64,$(WINDOWS_ARCH)),-x64)
 DEB_BUILD_DIR ?= build-deb
 
 .PHONY: all deps configure build test run screenshot fuzz bench windows test-windows \
@@ -134,7 +132,7 @@ dist: build windows deb
 	@scripts/install-deps file unzip
 	@cmake --build $(BUILD_DIR) --target package
 	@cmake --build $(WINDOWS_BUILD_DIR) --target package
-	@scripts/check-dist $(WINDOWS_BUILD_DIR) dist/*-windows-$(WINDOWS_PROCESSOR).zip
+	@scripts/check-dist $(WINDOWS_BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -25,4 +25,9 @@ enum class IoError : int32_t {
   kIoError = 1117,
 };
 
+// Gone, or never there, as each system says it: the name itself, or a folder on its way.
+inline bool IsNotFound(IoError code) {
+  return code == IoError::kFileNotFound || code == IoError::kPathNotFound;
+}
+
 }  // namespace sheaf

@@ -58,11 +58,6 @@ std::vector<DirEntry> Visit(Folder& folder, const std::string& path, const std::
   return entries;
 }
 
-// A folder that is gone, or no longer a real folder, where the listing showed one.
-bool Vanished(IoError code) {
-  return code == IoError::kFileNotFound || code == IoError::kPathNotFound;
-}
-
 }  // namespace
 
 void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
@@ -96,7 +91,8 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
     if (stack.size() > 1 && !level.folder) {
       const std::string self = relative.substr(0, relative.size() - 1);
       const IoError code = root.OpenFolder(self, level.folder);
-      if (Vanished(code)) {
+      // Gone, or no longer a real folder, where the listing showed one: passed over.
+      if (IsNotFound(code)) {
         level.next = level.folders.size();
         continue;
       }
@@ -105,7 +101,7 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
     Folder& parent = stack.size() > 1 ? *level.folder : root;
     std::unique_ptr<Folder> child;
     const IoError code = parent.OpenFolder(name, child);
-    if (Vanished(code)) continue;
+    if (IsNotFound(code)) continue;
     ThrowIfFailed(code, path);
     relative += name;
     relative += kSeparator;

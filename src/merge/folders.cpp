@@ -7,21 +7,12 @@
 
 namespace sheaf {
 
-namespace {
-
-// Gone, or never made, as each system says it: the folder, or one above it.
-bool IsMissing(IoError code) {
-  return code == IoError::kFileNotFound || code == IoError::kPathNotFound;
-}
-
-}  // namespace
-
 void MakePatchFolder(Disk& disk) {
   const std::string patches = DefaultPatchFolder(disk.ProgramFolder());
   const std::string samples = disk.SamplesFolder();
   std::unique_ptr<Folder> folder;
   // Only a folder that was not there: one the user emptied stays empty.
-  const bool is_new = !samples.empty() && IsMissing(disk.OpenFolder(patches, folder));
+  const bool is_new = !samples.empty() && IsNotFound(disk.OpenFolder(patches, folder));
   if (disk.MakeDirs(patches) != IoError::kNone || !is_new) return;
   std::unique_ptr<Folder> from;
   std::vector<DirEntry> entries;
