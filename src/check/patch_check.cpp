@@ -127,7 +127,7 @@ void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t 
     // The reader keeps the last byte within 32 bits.
     const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
     data_.push_back(
-        {parsed.address, last, reader_.LinesRead(), bytes_.size(), !parsed.old_bytes.empty()});
+        {parsed.address, last, parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
     bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
   } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
              seen <= kLinesListed) {
@@ -138,7 +138,7 @@ void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t 
 void ParsedPatch::List(const PatchLine& parsed, std::string_view kept, uint64_t size) {
   auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
   // The patch's place is set when it is added.
-  listed.push_back({{0, reader_.LinesRead()},
+  listed.push_back({{0, parsed.line},
                     parsed.malformation,
                     std::string(kept.substr(0, kLineTextKept)),
                     size});

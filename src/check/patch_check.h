@@ -12,7 +12,7 @@
 
 #include "base/flat_array.h"
 #include "base/large_allocator.h"
-#include "check/patch_lines.h"
+#include "patch/patch_lines.h"
 
 namespace sheaf {
 

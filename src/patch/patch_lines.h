@@ -37,6 +37,7 @@ enum class Malformation : uint8_t {
 
 struct PatchLine {
   LineKind kind = LineKind::kEmpty;
+  uint64_t line = 0;  // where the line begins, from 1
   Malformation malformation = Malformation::kNone;  // the reason of a malformed line
   // Of a data line: where the first byte goes, corrector applied, and the bytes. old_bytes is
   // empty when the line names no bytes it expects.
@@ -60,8 +61,8 @@ class PatchLineReader {
     if (!in_line_ && strip_ == Strip::kText) {
       // The commonest line of all needs no reading.
       if (line.empty()) {
-        ++line_number_;
         parsed_ = {};
+        parsed_.line = ++line_number_;
         return parsed_;
       }
       if (ReadPlain(line)) return parsed_;

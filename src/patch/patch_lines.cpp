@@ -1,4 +1,4 @@
-#include "check/patch_lines.h"
+#include "patch/patch_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +32,7 @@ void PatchLineReader::StartLine() {
   ++line_number_;
   in_line_ = true;
   parsed_ = {};
+  parsed_.line = line_number_;
   comment_ = strip_ == Strip::kBlock;
   shape_ = Shape::kBlank;
   digits_ = Digits::kNone;
@@ -202,8 +203,8 @@ bool PatchLineReader::ReadPlain(std::string_view line) {
   };
   skip_blanks();
   if (at == end) {
-    ++line_number_;
     parsed_ = {};
+    parsed_.line = ++line_number_;
     return true;
   }
   if (end - at > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X') && HexValue(at[2]) >= 0) {
@@ -238,8 +239,8 @@ bool PatchLineReader::ReadPlain(std::string_view line) {
       static_cast<uint64_t>(start) + written.size() > kAddressSpace) {
     return false;
   }
-  ++line_number_;
   parsed_ = {};
+  parsed_.line = ++line_number_;
   parsed_.kind = LineKind::kData;
   parsed_.address = static_cast<uint32_t>(start);
   parsed_.new_bytes = written;

@@ -1,4 +1,4 @@
-#include "check/patch_lines.h"
+#include "patch/patch_lines.h"
 
 #include <gtest/gtest.h>
 
