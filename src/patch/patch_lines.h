@@ -37,7 +37,7 @@ enum class Malformation : uint8_t {
 
 struct PatchLine {
   LineKind kind = LineKind::kEmpty;
-  uint64_t line = 0;  // where the line begins, from 1
+  uint64_t line = 0;                                // where the line begins, from 1
   Malformation malformation = Malformation::kNone;  // the reason of a malformed line
   // Of a data line: where the first byte goes, corrector applied, and the bytes. old_bytes is
   // empty when the line names no bytes it expects.
