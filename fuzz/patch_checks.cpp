@@ -49,22 +49,29 @@ struct Write {
 std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, kLineKinds>& kinds,
                       std::vector<Write>& writes) {
   PatchLineReader reader;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const PatchLine& line = reader.Read(lines[i]);
+  for (size_t i = 0; i <= lines.size(); ++i) {
+    const PatchLine* read = i < lines.size() ? reader.Read(lines[i]) : reader.EndPatch();
+    if (read == nullptr) continue;
+    const PatchLine& line = *read;
     const auto kind = static_cast<size_t>(line.kind);
     if (kind >= kLineKinds) return "line " + std::to_string(i + 1) + " is of no kind";
+    if (line.line == 0 || line.line > lines.size()) {
+      return "line " + std::to_string(i + 1) + " names a line the patch does not have";
+    }
     ++kinds[kind];
     if ((line.kind == LineKind::kMalformed) != (line.malformation != Malformation::kNone)) {
       return "line " + std::to_string(i + 1) + " has a reason only a malformed line has";
     }
     if (line.kind != LineKind::kData) continue;
     const uint64_t size = line.new_bytes.size();
-    if (size == 0 || (!line.old_bytes.empty() && line.old_bytes.size() != size) ||
-        line.address + size - 1 > UINT32_MAX) {
+    if (size == 0) continue;
+    if (line.address + size - 1 > UINT32_MAX) {
       return "data line " + std::to_string(i + 1) + " is out of shape: " + Quoted(lines[i]);
     }
-    writes.push_back(
-        {{patch, i + 1}, line.address, std::string(line.old_bytes), std::string(line.new_bytes)});
+    writes.push_back({{patch, line.line},
+                      line.address,
+                      std::string(line.old_bytes.substr(0, size)),
+                      std::string(line.new_bytes)});
   }
   if (reader.LinesRead() != lines.size()) return "the reader counts lines of its own";
   return "";

@@ -88,13 +88,14 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+char16_t Cp1251CodePoint(unsigned char byte) {
+  return byte < 0x80 ? byte : kCp1251High[byte - 0x80];
+}
+
 std::string Cp1251ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    AppendUtf8(out, b < 0x80 ? b : kCp1251High[b - 0x80]);
-  }
+  for (char c : bytes) AppendUtf8(out, Cp1251CodePoint(static_cast<unsigned char>(c)));
   return out;
 }
 

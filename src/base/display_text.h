@@ -11,7 +11,10 @@ bool IsValidUtf8(std::string_view bytes);
 // read as Windows-1251. For showing only; nothing shown is ever written back.
 std::string ShownUtf8(std::string_view bytes);
 
-// Windows-1251 bytes as UTF-8 (0x98, unassigned, becomes U+0098).
+// The code point of a Windows-1251 byte (0x98, unassigned, is U+0098).
+char16_t Cp1251CodePoint(unsigned char byte);
+
+// Windows-1251 bytes as UTF-8.
 std::string Cp1251ToUtf8(std::string_view bytes);
 
 // Bytes as one line of readable UTF-8, for names and lines that a reader takes one a line: as

@@ -23,7 +23,16 @@ uint64_t CheckReport::Count(LineKind kind) const {
 
 uint64_t CheckReport::OpenComments() const {
   uint64_t count = 0;
-  for (const PatchSummary& patch : patches) count += patch.open_comment_line != 0;
+  for (const PatchSummary& patch : patches) count += patch.left_open.comment_line != 0;
+  return count;
+}
+
+uint64_t CheckReport::LeftOn() const {
+  uint64_t count = 0;
+  for (const PatchSummary& patch : patches) {
+    count += patch.left_open.continued_line != 0;
+    for (const uint64_t line : patch.left_open.directive_lines) count += line != 0;
+  }
   return count;
 }
 
@@ -105,12 +114,15 @@ template class FindingList<Overwrite>;
 template class FindingList<OldBytesMismatch>;
 
 void ParsedPatch::Begin(std::string_view name) {
-  summary_ = {std::string(name), {}, 0};
+  summary_ = {std::string(name), {}, {}};
   reader_ = PatchLineReader();
   ForgetRanges();
   kept_.clear();
   line_size_ = 0;
+  named_.clear();
+  named_size_ = 0;
   malformed_.clear();
+  templates_.clear();
   not_understood_.clear();
 }
 
@@ -119,32 +131,55 @@ void ParsedPatch::ForgetRanges() {
   bytes_.clear();
 }
 
-// A line read: `kept` holds its first kLineTextKept bytes or all of it, which is `size` long.
-// Small enough to be inlined where whole lines come, by the hundred million.
-void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
+// A logical line read, with the text and the length of the line its findings name. Small enough
+// to be inlined where whole lines come, by the hundred million.
+void ParsedPatch::Note(const PatchLine& parsed, std::string_view named, uint64_t size) {
   const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
-  if (parsed.kind == LineKind::kData) {
-    // The reader keeps the last byte within 32 bits.
-    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
-    data_.push_back(
-        {parsed.address, last, parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
-    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
-  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
-             seen <= kLinesListed) {
-    List(parsed, kept, size);
+  switch (parsed.kind) {
+    case LineKind::kData:
+      // A line of an empty string writes nothing. The reader keeps the last byte within 32 bits.
+      if (parsed.new_bytes.empty()) return;
+      data_.push_back({parsed.address,
+                       static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1)),
+                       parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
+      bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+      return;
+    case LineKind::kMalformed:
+    case LineKind::kTemplate:
+    case LineKind::kNotUnderstood:
+      if (seen <= kLinesListed) List(parsed, named, size);
+      return;
+    default:
+      return;
   }
 }
 
-void ParsedPatch::List(const PatchLine& parsed, std::string_view kept, uint64_t size) {
-  auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
+void ParsedPatch::List(const PatchLine& parsed, std::string_view named, uint64_t size) {
+  auto& listed = parsed.kind == LineKind::kMalformed  ? malformed_
+                 : parsed.kind == LineKind::kTemplate ? templates_
+                                                      : not_understood_;
   // The patch's place is set when it is added.
-  listed.push_back({{0, parsed.line},
-                    parsed.malformation,
-                    std::string(kept.substr(0, kLineTextKept)),
-                    size});
+  listed.push_back(
+      {{0, parsed.line}, parsed.malformation, std::string(named.substr(0, kLineTextKept)), size});
 }
 
-void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
+void ParsedPatch::Ended(const PatchLine* parsed, std::string_view line, uint64_t size) {
+  if (parsed == nullptr) {
+    // The logical line goes on: keep this line's text while a finding would name it.
+    if (reader_.NamedLine() == reader_.LinesRead()) {
+      named_.assign(line.substr(0, kLineTextKept));
+      named_size_ = size;
+    }
+    return;
+  }
+  if (parsed->line == reader_.LinesRead()) {
+    Note(*parsed, line, size);
+  } else {
+    Note(*parsed, named_, named_size_);
+  }
+}
+
+void ParsedPatch::AddLine(std::string_view line) { Ended(reader_.Read(line), line, line.size()); }
 
 void ParsedPatch::AddLines(std::string_view lines) {
   TextLines split(lines);
@@ -160,12 +195,15 @@ void ParsedPatch::AddPiece(std::string_view piece) {
 }
 
 void ParsedPatch::EndLine() {
-  Note(reader_.End(), kept_, line_size_);
+  Ended(reader_.End(), kept_, line_size_);
   kept_.clear();
   line_size_ = 0;
 }
 
-void ParsedPatch::End() { summary_.open_comment_line = reader_.OpenCommentLine(); }
+void ParsedPatch::End() {
+  if (const PatchLine* cut = reader_.EndPatch()) Note(*cut, named_, named_size_);
+  summary_.left_open = reader_.left_open();
+}
 
 void ParsedPatch::Parse(std::string_view name, std::string_view bytes) {
   Begin(name);
@@ -225,6 +263,7 @@ void PatchChecker::Add(const ParsedPatch& patch) {
   AddRanges(patch, index);
   report_.patches.push_back(patch.summary_);
   for (const auto& [from, to] : {std::pair{&patch.malformed_, &report_.malformed},
+                                 std::pair{&patch.templates_, &report_.templates},
                                  std::pair{&patch.not_understood_, &report_.not_understood}}) {
     for (const LineFinding& finding : *from) {
       to->push_back(finding);

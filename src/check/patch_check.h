@@ -12,6 +12,7 @@
 
 #include "base/flat_array.h"
 #include "base/large_allocator.h"
+#include "patch/malformation.h"
 #include "patch/patch_lines.h"
 
 namespace sheaf {
@@ -178,10 +179,11 @@ class FindingList {
 inline constexpr size_t kLineTextKept = 256;
 inline constexpr size_t kLinesListed = 100;
 
-// A malformed line or one not understood: its first kLineTextKept bytes and its length.
+// A malformed line, a template or a line not understood: the first kLineTextKept bytes of the
+// line it names, and that line's length.
 struct LineFinding {
   PatchLineRef at;
-  Malformation malformation = Malformation::kNone;  // kNone for a line not understood
+  Malformation malformation = Malformation::kNone;  // kNone but for a malformed line
   std::string text;
   uint64_t size = 0;
   bool operator==(const LineFinding&) const = default;
@@ -190,26 +192,30 @@ struct LineFinding {
 struct PatchSummary {
   std::string name;
   std::array<uint64_t, kLineKinds> lines{};  // the count of each kind, indexed by LineKind
-  uint64_t open_comment_line = 0;            // a block comment the end leaves open; 0 when none
+  LeftOpen left_open;                        // what the patch's end leaves open
   bool operator==(const PatchSummary&) const = default;
 };
 
 // What the patches hold, findings of each kind in a list of its own. Overwrites and
 // mismatches come by first address, then by the earlier line's place, then the later's; line
-// findings in the order fed. Of each patch, kLinesListed malformed lines are listed and as
-// many not understood; the counts in `patches` hold them all.
+// findings in the order fed. Of each patch, kLinesListed malformed lines are listed, as many
+// templates and as many not understood; the counts in `patches` hold them all.
 struct CheckReport {
   std::vector<PatchSummary> patches;
   FindingList<Overwrite> overlaps;       // between two patches
   FindingList<Overwrite> double_writes;  // within one patch
   FindingList<OldBytesMismatch> mismatches;
   std::vector<LineFinding> malformed;
+  std::vector<LineFinding> templates;
   std::vector<LineFinding> not_understood;
 
   // Lines of `kind` in all patches; those of kData are the byte ranges written.
   uint64_t Count(LineKind kind) const;
   // Patches whose end leaves a block comment open.
   uint64_t OpenComments() const;
+  // What patches' ends leave changed or continued (a comment left open is counted above): a
+  // directive each, and a last line continued.
+  uint64_t LeftOn() const;
   bool operator==(const CheckReport&) const = default;
 };
 
@@ -241,18 +247,27 @@ class ParsedPatch {
     bool has_old;
   };
 
-  void Note(const PatchLine& parsed, std::string_view kept, uint64_t size);
-  // A malformed line or one not understood, among those listed.
-  void List(const PatchLine& parsed, std::string_view kept, uint64_t size);
+  // A line has ended, whose text begins `line` and is `size` long; `parsed` is the logical line
+  // it ends, or null where that goes on.
+  void Ended(const PatchLine* parsed, std::string_view line, uint64_t size);
+  // A logical line, with the text and length of the line its findings name.
+  void Note(const PatchLine& parsed, std::string_view named, uint64_t size);
+  // A line finding, among those listed.
+  void List(const PatchLine& parsed, std::string_view named, uint64_t size);
   void ForgetRanges();
 
   PatchSummary summary_;
   PatchLineReader reader_;
   std::string kept_;        // of a line coming in pieces: its first kLineTextKept bytes
   uint64_t line_size_ = 0;  // and its length so far
+  // Of the logical line being read: the first kLineTextKept bytes and the length of the line a
+  // finding of it names.
+  std::string named_;
+  uint64_t named_size_ = 0;
   std::vector<Data> data_;
   std::string bytes_;
   std::vector<LineFinding> malformed_;
+  std::vector<LineFinding> templates_;
   std::vector<LineFinding> not_understood_;
 };
 

@@ -21,6 +21,12 @@ inline constexpr char kWritten[] = "written";
 inline constexpr char kFirmware[] = "firmware";
 inline constexpr char kEnds[] = "ends";
 inline constexpr char kProblem[] = "problem";
+// Of what a patch's end leaves: a directive and its state, or a line continued.
+inline constexpr char kDirective[] = "directive";
+inline constexpr char kState[] = "state";
+inline constexpr char kEnabled[] = "enabled";
+inline constexpr char kDisabled[] = "disabled";
+inline constexpr char kContinued[] = "continued";
 inline constexpr char kText[] = "text";
 inline constexpr char kLength[] = "length";
 
@@ -40,6 +46,8 @@ inline constexpr char kChangedOldBytes[] = "changed_old_bytes";
 inline constexpr char kWrittenTwice[] = "written_twice";
 inline constexpr char kMalformed[] = "malformed";
 inline constexpr char kNotUnderstood[] = "not_understood";
+inline constexpr char kTemplates[] = "templates";
+inline constexpr char kLeftOn[] = "left_on";
 inline constexpr char kCommentsNeverClosed[] = "comments_never_closed";
 inline constexpr char kFirmwareDifferences[] = "firmware_differences";
 inline constexpr char kOutsideFirmware[] = "outside_firmware";

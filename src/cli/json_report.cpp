@@ -117,10 +117,30 @@ class JsonPrinter {
   void OpenComments() {
     const std::string name = Kind(texts::kCheckOpenComment);
     for (uint32_t i = 0; i < report_.patches.size(); ++i) {
-      const uint64_t line = report_.patches[i].open_comment_line;
+      const uint64_t line = report_.patches[i].left_open.comment_line;
       if (line == 0) continue;
       Json json = Finding(name);
       json[keys::kAt] = Line({i, line});
+      Put(json);
+    }
+  }
+
+  void LeftOn() {
+    const std::string name = Kind(texts::kCheckLeftOn);
+    for (uint32_t i = 0; i < report_.patches.size(); ++i) {
+      const LeftOpen& left = report_.patches[i].left_open;
+      for (size_t d = 0; d < kDirectives.size(); ++d) {
+        if (left.directive_lines[d] == 0) continue;
+        Json json = Finding(name);
+        json[keys::kAt] = Line({i, left.directive_lines[d]});
+        json[keys::kDirective] = std::string(kDirectives[d].name);
+        json[keys::kState] = kDirectives[d].enabled_at_start ? keys::kDisabled : keys::kEnabled;
+        Put(json);
+      }
+      if (left.continued_line == 0) continue;
+      Json json = Finding(name);
+      json[keys::kAt] = Line({i, left.continued_line});
+      json[keys::kContinued] = true;
       Put(json);
     }
   }
@@ -155,6 +175,8 @@ class JsonPrinter {
     summary[keys::kMalformed] = c.malformed;
     summary[keys::kNotUnderstood] = c.not_understood;
     summary[keys::kCommentsNeverClosed] = c.open_comments;
+    summary[keys::kTemplates] = c.templates;
+    summary[keys::kLeftOn] = c.left_on;
     if (c.against_firmware) {
       summary[keys::kFirmwareDifferences] = c.firmware_differences;
       summary[keys::kOutsideFirmware] = c.outside_firmware;

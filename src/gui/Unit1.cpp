@@ -87,7 +87,8 @@ void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
 // What would break a flash or lose a patch's bytes, and a comment that hides the rest of a
 // patch: the findings window opens by itself for these.
 bool MustBeSeen(const sheaf::CheckReport& report) {
-  return !report.overlaps.empty() || !report.mismatches.empty() || report.OpenComments() > 0;
+  return !report.overlaps.empty() || !report.mismatches.empty() || report.OpenComments() > 0 ||
+         report.LeftOn() > 0;
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #include "patch/patch_lines.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace sheaf {
 
 namespace {
 
 constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The value of each byte as a hexadecimal digit, -1 for a byte that is none.
 constexpr auto kHexValues = [] {
@@ -26,82 +22,57 @@ constexpr auto kHexValues = [] {
 
 int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
+// The pairs that stand for a byte the user fills in.
+constexpr std::string_view kPlaceholderPairs[] = {"XX", "xx", "YY", "yy", "ZZ", "zz", "HH",
+                                                  "hh", "NN", "nn", "MS", "ML", "??"};
+
+bool IsPlaceholderPair(char first, char second) {
+  return std::any_of(std::begin(kPlaceholderPairs), std::end(kPlaceholderPairs),
+                     [&](std::string_view pair) { return pair[0] == first && pair[1] == second; });
+}
+
+// A 0i number the user fills in: digits mixed with these, or nothing but '?'.
+constexpr std::string_view kDecimalPlaceholders = "xyz";
+constexpr char kDecimalAsked = '?';
+
+// The bytes of a 0i number by its count of digits, the sign not counted; 0 for a count that
+// gives none.
+size_t DecimalSize(size_t digits) {
+  static constexpr size_t kSizes[] = {0, 1, 1, 1, 0, 2, 0, 0, 3, 0, 4,
+                                      0, 0, 5, 0, 6, 0, 7, 0, 0, 8};
+  return digits < std::size(kSizes) ? kSizes[digits] : 0;
+}
+
+void AppendLittleEndian(std::string& out, uint64_t value, size_t size) {
+  for (size_t i = 0; i < size; ++i, value >>= 8) out += static_cast<char>(value & 0xFF);
+}
+
 }  // namespace
 
-void PatchLineReader::StartLine() {
-  ++line_number_;
-  in_line_ = true;
-  parsed_ = {};
-  parsed_.line = line_number_;
-  comment_ = strip_ == Strip::kBlock;
-  shape_ = Shape::kBlank;
-  digits_ = Digits::kNone;
-  in_group_ = false;
-  groups_ = 0;
-  value_ = 0;
+uint64_t PatchLineReader::Parser::NamedLine() const {
+  if (error_ != Malformation::kNone) return error_line_;
+  return first_line_ != 0 ? first_line_ : start_line_;
 }
 
-void PatchLineReader::Take(std::string_view piece) {
-  if (!in_line_) StartLine();
-  const char* at = piece.data();
-  const char* const end = at + piece.size();
-  while (at != end) {
-    switch (strip_) {
-      case Strip::kLineComment:
-        return;
-      case Strip::kBlock:
-        at = static_cast<const char*>(std::memchr(at, '*', static_cast<size_t>(end - at)));
-        if (at == nullptr) return;
-        ++at;
-        strip_ = Strip::kBlockStar;
-        break;
-      case Strip::kBlockStar:
-        if (*at == '/') {
-          // A block comment closed within the line stands for a blank.
-          strip_ = Strip::kText;
-          Text(' ');
-        } else if (*at != '*') {
-          strip_ = Strip::kBlock;
-        }
-        ++at;
-        break;
-      case Strip::kSlash:
-        if (*at == '/' || *at == '*') {
-          comment_ = true;
-          strip_ = *at == '/' ? Strip::kLineComment : Strip::kBlock;
-          if (strip_ == Strip::kBlock) comment_line_ = line_number_;
-          ++at;
-        } else {
-          // A lone '/' is text, and the byte after it is read afresh.
-          strip_ = Strip::kText;
-          Text('/');
-        }
-        break;
-      case Strip::kText:
-        // Once the kind is decided only a comment's beginning matters: it may open a block.
-        if (shape_ == Shape::kDirective || shape_ == Shape::kNotUnderstood) {
-          while (at != end && *at != ';' && *at != '/') ++at;
-          if (at == end) return;
-        }
-        if (*at == ';') {
-          comment_ = true;
-          strip_ = Strip::kLineComment;
-          return;
-        }
-        if (*at == '/') {
-          strip_ = Strip::kSlash;
-        } else {
-          Text(*at);
-        }
-        ++at;
-        break;
-    }
-  }
+void PatchLineReader::Parser::NewLine(uint64_t line) {
+  line_ = line;
+  if (start_line_ == 0) start_line_ = line;
 }
 
-// Takes a byte of a number, with or without "0x"; false for a byte that ends it, or that shows
+void PatchLineReader::Parser::Fail(Malformation reason) {
+  if (error_ != Malformation::kNone) return;
+  error_ = reason;
+  error_line_ = line_;
+}
+
+void PatchLineReader::Parser::Begin(Shape shape) {
+  shape_ = shape;
+  first_line_ = line_;
+}
+
+// Takes a byte of an address or corrector, with or without "0x"; false for a byte that shows
 // there is none. A value past 32 bits stays 2^32, so that any length of digits fits.
-bool PatchLineReader::NumberTakes(char c) {
+bool PatchLineReader::Parser::AddressTakes(char c) {
   const int digit = HexValue(c);
   switch (digits_) {
     case Digits::kNone:
@@ -116,14 +87,14 @@ bool PatchLineReader::NumberTakes(char c) {
       }
       break;
     case Digits::kZeroX:
-      // "0x" counts as a prefix only before a digit: otherwise the number was "0", and an 'x'
-      // follows it, which no kind of line allows.
       if (digit < 0) return false;
       digits_ = Digits::kSome;
       value_ = static_cast<uint64_t>(digit);
       return true;
     case Digits::kSome:
       break;
+    case Digits::kBad:
+      return false;
   }
   if (digit < 0) return false;
   digits_ = Digits::kSome;
@@ -131,200 +102,533 @@ bool PatchLineReader::NumberTakes(char c) {
   return true;
 }
 
-// A byte of the line's text, comments gone.
-void PatchLineReader::Text(char c) {
+void PatchLineReader::Parser::Word(std::string_view piece) {
   switch (shape_) {
-    case Shape::kBlank:
-      if (IsBlank(c)) return;
-      if (c == '#') {
-        shape_ = Shape::kDirective;
-        return;
+    case Shape::kStart:
+      if (piece[0] == '+' || piece[0] == '-') {
+        Begin(Shape::kCorrector);
+        minus_ = piece[0] == '-';
+        piece.remove_prefix(1);
+      } else {
+        Begin(Shape::kAddress);
       }
-      if (c == '+' || c == '-') {
-        minus_ = c == '-';
-        shape_ = Shape::kCorrector;
-        return;
-      }
-      shape_ = Shape::kAddress;
       [[fallthrough]];
-    case Shape::kAddress:
-      if (!NumberTakes(c))
-        shape_ = NumberEnded() && c == ':' ? Shape::kGroups : Shape::kNotUnderstood;
-      return;
     case Shape::kCorrector:
-      if (!NumberTakes(c)) {
-        shape_ = NumberEnded() && IsBlank(c) ? Shape::kCorrectorEnd : Shape::kNotUnderstood;
+    case Shape::kAddress:
+      for (const char c : piece) {
+        if (!AddressTakes(c)) {
+          digits_ = Digits::kBad;
+          break;
+        }
       }
       return;
     case Shape::kCorrectorEnd:
-      if (!IsBlank(c)) shape_ = Shape::kNotUnderstood;
+      Fail(Malformation::kTextAfterCorrector);
       return;
-    case Shape::kGroups: {
-      if (IsBlank(c)) {
-        in_group_ = false;
-        return;
-      }
-      if (!in_group_) {
-        if (groups_ == kGroupsKept) {
-          shape_ = Shape::kNotUnderstood;
-          return;
-        }
-        group_digits_[groups_] = 0;
-        group_bytes_[groups_].clear();
-        ++groups_;
-        in_group_ = true;
-      }
-      const int digit = HexValue(c);
-      if (digit < 0) {
-        shape_ = Shape::kNotUnderstood;
-        return;
-      }
-      if (group_digits_[groups_ - 1]++ % 2 == 0) {
-        high_digit_ = digit;
-      } else {
-        group_bytes_[groups_ - 1] += static_cast<char>(high_digit_ * 16 + digit);
-      }
+    case Shape::kAddressEnd:
+    case Shape::kNotUnderstood:
       return;
-    }
+    case Shape::kData:
+      break;
     case Shape::kDirective:
+      if (!directive_blank_ || directive_count_ == std::size(directive_words_)) {
+        directive_bad_ = true;
+        return;
+      }
+      if (word_size_ == 0) directive_words_[directive_count_].clear();
+      word_size_ += piece.size();
+      if (word_size_ > kWordKept) {
+        directive_bad_ = true;
+        return;
+      }
+      directive_words_[directive_count_] += piece;
+      return;
+  }
+  if (item_ == Item::kStart) StartItem();
+  size_t i = 0;
+  if (item_ == Item::kHex && !has_pending_ && groups_ <= kGroups) {
+    // The commonest item of all: hexadecimal bytes.
+    std::string& bytes = bytes_[groups_ - 1];
+    for (; i + 1 < piece.size(); i += 2) {
+      const int high = HexValue(piece[i]);
+      const int low = HexValue(piece[i + 1]);
+      if (high < 0 || low < 0) break;
+      bytes += static_cast<char>(high * 16 + low);
+    }
+    if (i != 0) prefix_ = 2;
+  }
+  for (; i < piece.size(); ++i) ItemByte(piece[i]);
+}
+
+void PatchLineReader::Parser::WordEnd() {
+  switch (shape_) {
+    case Shape::kCorrector:
+      shape_ = Shape::kCorrectorEnd;
+      return;
+    case Shape::kAddress:
+      shape_ = Shape::kAddressEnd;
+      return;
+    case Shape::kData:
+      if (item_ != Item::kStart) EndItem();
+      return;
+    case Shape::kDirective:
+      if (word_size_ != 0 && !directive_bad_) ++directive_count_;
+      word_size_ = 0;
+      return;
+    case Shape::kStart:
+    case Shape::kCorrectorEnd:
+    case Shape::kAddressEnd:
     case Shape::kNotUnderstood:
       return;
   }
 }
 
-// Most lines are empty or data lines of one address and one or two groups, with nothing else:
-// those are read here at once, and any other line is left to the byte-by-byte reading, which
-// means the same for these and has the last word on every other.
-bool PatchLineReader::ReadPlain(std::string_view line) {
-  const char* at = line.data();
-  const char* const end = at + line.size();
-  const auto skip_blanks = [&] {
-    while (at != end && IsBlank(*at)) ++at;
-  };
-  skip_blanks();
-  if (at == end) {
-    parsed_ = {};
-    parsed_.line = ++line_number_;
-    return true;
+void PatchLineReader::Parser::Blank() {
+  switch (shape_) {
+    case Shape::kAddressEnd:
+      shape_ = Shape::kNotUnderstood;
+      return;
+    case Shape::kData:
+      if (in_group_ && !after_comma_) in_group_ = false;
+      return;
+    case Shape::kDirective:
+      if (directive_count_ == 0) directive_blank_ = true;
+      return;
+    default:
+      return;
   }
-  if (end - at > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X') && HexValue(at[2]) >= 0) {
-    at += 2;
-  }
-  uint64_t address = 0;
-  const char* const digits = at;
-  for (; at != end && HexValue(*at) >= 0 && address < kAddressSpace; ++at) {
-    address = address * 16 + static_cast<uint64_t>(HexValue(*at));
-  }
-  if (at == digits || address >= kAddressSpace || at == end || *at != ':') return false;
-  ++at;
-  size_t groups = 0;
-  for (;;) {
-    skip_blanks();
-    if (at == end) break;
-    if (groups == kGroupsKept) return false;
-    const char* const group = at;
-    while (at != end && HexValue(*at) >= 0) ++at;
-    const size_t count = static_cast<size_t>(at - group);
-    if (count == 0 || count % 2 != 0 || (at != end && !IsBlank(*at))) return false;
-    std::string& bytes = group_bytes_[groups++];
-    bytes.resize(count / 2);
-    for (size_t i = 0; i < count / 2; ++i) {
-      bytes[i] = static_cast<char>(HexValue(group[2 * i]) * 16 + HexValue(group[2 * i + 1]));
-    }
-  }
-  if (groups == 0) return false;
-  const std::string& written = group_bytes_[groups - 1];
-  const int64_t start = static_cast<int64_t>(address) + corrector_;
-  if ((groups == 2 && group_bytes_[0].size() != written.size()) || start < 0 ||
-      static_cast<uint64_t>(start) + written.size() > kAddressSpace) {
-    return false;
-  }
-  parsed_ = {};
-  parsed_.line = ++line_number_;
-  parsed_.kind = LineKind::kData;
-  parsed_.address = static_cast<uint32_t>(start);
-  parsed_.new_bytes = written;
-  if (groups == 2) parsed_.old_bytes = group_bytes_[0];
-  return true;
 }
 
-const PatchLine& PatchLineReader::End() {
-  if (!in_line_) StartLine();
-  in_line_ = false;
-  switch (strip_) {
-    case Strip::kSlash:
-      strip_ = Strip::kText;
-      Text('/');
+void PatchLineReader::Parser::Joined() {
+  switch (shape_) {
+    case Shape::kCorrector:
+    case Shape::kCorrectorEnd:
+      Fail(Malformation::kTextAfterCorrector);
+      return;
+    case Shape::kDirective:
+      directive_bad_ = true;
+      return;
+    default:
+      Blank();
+      return;
+  }
+}
+
+void PatchLineReader::Parser::Colon() {
+  switch (shape_) {
+    case Shape::kAddressEnd:
+      if (digits_ != Digits::kZero && digits_ != Digits::kSome) {
+        shape_ = Shape::kNotUnderstood;
+        return;
+      }
+      shape_ = Shape::kData;
+      if (value_ >= kAddressSpace) Fail(Malformation::kAddressTooWide);
+      return;
+    case Shape::kData:
+      Fail(Malformation::kStrayCharacter);
+      return;
+    default:
+      Punctuation();
+      return;
+  }
+}
+
+void PatchLineReader::Parser::Comma() {
+  if (shape_ != Shape::kData) {
+    Punctuation();
+    return;
+  }
+  if (after_comment_) {
+    Fail(Malformation::kTextAfterComment);
+  } else if (!in_group_) {
+    Fail(Malformation::kCommaWithoutItem);
+  } else {
+    after_comma_ = true;
+  }
+}
+
+// A colon, comma or string where the line's kind allows none.
+void PatchLineReader::Parser::Punctuation() {
+  switch (shape_) {
+    case Shape::kStart:
+      Begin(Shape::kNotUnderstood);
+      return;
+    case Shape::kCorrectorEnd:
+      Fail(Malformation::kTextAfterCorrector);
+      return;
+    case Shape::kDirective:
+      directive_bad_ = true;
+      return;
+    default:
+      shape_ = Shape::kNotUnderstood;
+      return;
+  }
+}
+
+void PatchLineReader::Parser::OpenItem() {
+  if (after_comment_) Fail(Malformation::kTextAfterComment);
+  if (!in_group_) {
+    if (groups_ == kGroups) Fail(Malformation::kTooManyGroups);
+    if (groups_ < kGroups) bytes_[groups_].clear();
+    ++groups_;
+    in_group_ = true;
+  }
+  after_comma_ = false;
+}
+
+void PatchLineReader::Parser::StringBegin() {
+  if (shape_ == Shape::kData) {
+    OpenItem();
+  } else {
+    Punctuation();
+  }
+}
+
+void PatchLineReader::Parser::StringBytes(std::string_view bytes) {
+  if (shape_ == Shape::kData && groups_ <= kGroups) bytes_[groups_ - 1] += bytes;
+}
+
+void PatchLineReader::Parser::StringEnd() {}
+
+void PatchLineReader::Parser::Comment() {
+  comment_ = true;
+  if (shape_ != Shape::kData) return;
+  if (groups_ == 0) Fail(Malformation::kEmptyRecord);
+  after_comment_ = true;
+}
+
+void PatchLineReader::Parser::Directive() {
+  if (shape_ == Shape::kStart) Begin(Shape::kDirective);
+}
+
+void PatchLineReader::Parser::Error(Malformation reason) {
+  switch (shape_) {
+    case Shape::kStart:
+      Begin(Shape::kNotUnderstood);
+      return;
+    case Shape::kAddress:
+    case Shape::kAddressEnd:
+      shape_ = Shape::kNotUnderstood;
+      return;
+    case Shape::kCorrector:
+    case Shape::kCorrectorEnd:
+      Fail(Malformation::kTextAfterCorrector);
+      return;
+    case Shape::kDirective:
+      directive_bad_ = true;
+      return;
+    case Shape::kData:
+      Fail(reason);
+      return;
+    case Shape::kNotUnderstood:
+      return;
+  }
+}
+
+void PatchLineReader::Parser::StartItem() {
+  OpenItem();
+  item_ = Item::kHex;
+  has_pending_ = false;
+  word_.clear();
+  word_size_ = 0;
+  prefix_ = 0;
+}
+
+void PatchLineReader::Parser::ItemByte(char c) {
+  switch (item_) {
+    case Item::kHex:
+      if (prefix_ == 0 && !has_pending_ && c == '0') {
+        prefix_ = 1;  // "0", which may begin "0x", "0i" or "0n"
+        HexByte(c);
+        return;
+      }
+      if (prefix_ == 1) {
+        prefix_ = 2;
+        const Item modified = c == 'x'   ? Item::kNumber
+                              : c == 'i' ? Item::kDecimal
+                              : c == 'n' ? Item::kBinary
+                                         : Item::kHex;
+        if (modified != Item::kHex) {
+          has_pending_ = false;
+          item_ = modified;
+          return;
+        }
+      }
+      prefix_ = 2;
+      HexByte(c);
+      return;
+    case Item::kNumber:
+    case Item::kDecimal:
+    case Item::kBinary:
+      ++word_size_;
+      if (word_.size() < kWordKept) word_ += c;
+      return;
+    case Item::kStart:
+      return;
+  }
+}
+
+void PatchLineReader::Parser::HexByte(char c) {
+  if (!has_pending_) {
+    pending_ = c;
+    has_pending_ = true;
+    return;
+  }
+  has_pending_ = false;
+  const int high = HexValue(pending_);
+  const int low = HexValue(c);
+  char byte = 0;
+  if (high >= 0 && low >= 0) {
+    byte = static_cast<char>(high * 16 + low);
+  } else if (IsPlaceholderPair(pending_, c)) {
+    placeholder_ = true;
+  } else {
+    Fail(Malformation::kNotHexadecimal);
+  }
+  Put(std::string_view(&byte, 1));
+}
+
+void PatchLineReader::Parser::Put(std::string_view bytes) {
+  if (groups_ <= kGroups) bytes_[groups_ - 1] += bytes;
+}
+
+void PatchLineReader::Parser::EndItem() {
+  switch (item_) {
+    case Item::kHex:
+      if (has_pending_) Fail(Malformation::kOddDigits);
       break;
-    case Strip::kLineComment:
-      strip_ = Strip::kText;
+    case Item::kNumber:
+      EndNumber();
       break;
-    case Strip::kBlockStar:
-      strip_ = Strip::kBlock;
+    case Item::kDecimal:
+      EndDecimal();
       break;
-    case Strip::kText:
-    case Strip::kBlock:
+    case Item::kBinary:
+      EndBinary();
+      break;
+    case Item::kStart:
       break;
   }
+  item_ = Item::kStart;
+}
+
+// 0x: at most 8 digits, little-endian in a byte for each two; placeholders stand in pairs.
+void PatchLineReader::Parser::EndNumber() {
+  if (word_size_ == 0) return Fail(Malformation::kNoDigits);
+  if (word_size_ > 8) return Fail(Malformation::kNumberTooLong);
+  const size_t size = (word_.size() + 1) / 2;
+  if (std::all_of(word_.begin(), word_.end(), [](char c) { return HexValue(c) >= 0; })) {
+    uint64_t value = 0;
+    for (const char c : word_) value = value * 16 + static_cast<uint64_t>(HexValue(c));
+    std::string bytes;
+    AppendLittleEndian(bytes, value, size);
+    return Put(bytes);
+  }
+  bool pairs = word_.size() % 2 == 0;
+  for (size_t i = 0; pairs && i < word_.size(); i += 2) {
+    pairs = (HexValue(word_[i]) >= 0 && HexValue(word_[i + 1]) >= 0) ||
+            IsPlaceholderPair(word_[i], word_[i + 1]);
+  }
+  if (!pairs) return Fail(Malformation::kNotHexadecimal);
+  placeholder_ = true;
+  Put(std::string(size, '\0'));
+}
+
+// 0i: a decimal, signed when a sign is written, sized by its count of digits.
+void PatchLineReader::Parser::EndDecimal() {
+  if (word_size_ > kWordKept) return Fail(Malformation::kDecimalDigits);
+  std::string_view digits = word_;
+  const bool sign = !digits.empty() && (digits[0] == '+' || digits[0] == '-');
+  const bool minus = sign && digits[0] == '-';
+  if (sign) digits.remove_prefix(1);
+  if (digits.empty()) return Fail(Malformation::kNoDigits);
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const bool filled_in = std::all_of(digits.begin(), digits.end(), is_digit);
+  if (!filled_in) {
+    const bool asked =
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c == kDecimalAsked; }) ||
+        std::all_of(digits.begin(), digits.end(), [&](char c) {
+          return is_digit(c) || kDecimalPlaceholders.find(c) != std::string_view::npos;
+        });
+    if (!asked) return Fail(Malformation::kNotHexadecimal);
+    placeholder_ = true;
+  }
+  const size_t size = DecimalSize(digits.size());
+  if (size == 0) return Fail(Malformation::kDecimalDigits);
+  if (!filled_in) return Put(std::string(size, '\0'));
+  uint64_t value = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return Fail(Malformation::kNumberOutOfRange);
+    value = value * 10 + digit;
+  }
+  const unsigned bits = static_cast<unsigned>(size * 8);
+  const uint64_t largest = sign         ? (uint64_t(1) << (bits - 1)) - 1
+                           : bits == 64 ? UINT64_MAX
+                                        : (uint64_t(1) << bits) - 1;
+  if (value > largest) return Fail(Malformation::kNumberOutOfRange);
+  std::string bytes;
+  AppendLittleEndian(bytes, minus ? ~value + 1 : value, size);
+  Put(bytes);
+}
+
+// 0n: at most 32 binary digits, little-endian in a byte for each eight.
+void PatchLineReader::Parser::EndBinary() {
+  if (word_size_ == 0) return Fail(Malformation::kNoDigits);
+  if (word_size_ > 32 ||
+      !std::all_of(word_.begin(), word_.end(), [](char c) { return c == '0' || c == '1'; })) {
+    return Fail(Malformation::kBinaryDigits);
+  }
+  uint64_t value = 0;
+  for (const char c : word_) value = value * 2 + static_cast<uint64_t>(c - '0');
+  std::string bytes;
+  AppendLittleEndian(bytes, value, (word_.size() + 7) / 8);
+  Put(bytes);
+}
+
+void PatchLineReader::Parser::EndData() {
+  if (groups_ == 0) Fail(Malformation::kEmptyRecord);
+  if (error_ == Malformation::kNone) {
+    const std::string& written = bytes_[groups_ - 1];
+    const size_t extent =
+        groups_ == 2 ? std::max(bytes_[0].size(), written.size()) : written.size();
+    const auto start = static_cast<uint32_t>(value_ + static_cast<uint64_t>(corrector));
+    if (groups_ == 2 && written.size() > bytes_[0].size()) {
+      Fail(Malformation::kLengthMismatch);
+    } else if (start + uint64_t{extent} > kAddressSpace) {
+      Fail(Malformation::kOutsideAddressSpace);
+    } else {
+      parsed.kind = placeholder_ ? LineKind::kTemplate : LineKind::kData;
+      parsed.line = first_line_;
+      parsed.address = start;
+      parsed.new_bytes = written;
+      if (groups_ == 2) {
+        parsed.old_bytes = bytes_[0];
+      } else if (enabled[kOldEqualFf]) {
+        filled_.assign(written.size(), '\xFF');
+        parsed.old_bytes = filled_;
+      }
+      return;
+    }
+  }
+  parsed.kind = LineKind::kMalformed;
+  parsed.malformation = error_;
+  parsed.line = error_line_;
+}
+
+void PatchLineReader::Parser::EndDirective() {
+  const bool enable = directive_words_[0] == kEnableWord;
+  std::optional<size_t> name;
+  if (!directive_bad_ && directive_blank_ && directive_count_ == 2 &&
+      (enable || directive_words_[0] == kDisableWord)) {
+    name = DirectiveIndex(directive_words_[1]);
+  }
+  if (!name) {
+    parsed.kind = LineKind::kMalformed;
+    parsed.malformation = Malformation::kBadDirective;
+    parsed.line = first_line_;
+    return;
+  }
+  parsed.kind = LineKind::kDirective;
+  parsed.line = first_line_;
+  enabled[*name] = enable;
+  changed_line[*name] = first_line_;
+}
+
+void PatchLineReader::Parser::EndCorrector() {
+  parsed.line = first_line_;
+  if (digits_ != Digits::kZero && digits_ != Digits::kSome) {
+    parsed.kind = LineKind::kNotUnderstood;
+  } else if (error_ != Malformation::kNone) {
+    parsed.kind = LineKind::kMalformed;
+    parsed.malformation = error_;
+    parsed.line = error_line_;
+  } else if (value_ >= kAddressSpace) {
+    parsed.kind = LineKind::kMalformed;
+    parsed.malformation = Malformation::kCorrectorTooWide;
+  } else {
+    parsed.kind = LineKind::kCorrector;
+    corrector = minus_ ? -static_cast<int64_t>(value_) : static_cast<int64_t>(value_);
+  }
+}
+
+void PatchLineReader::Parser::LineEnd() {
+  parsed = {};
   switch (shape_) {
-    case Shape::kBlank:
-      parsed_.kind = comment_ ? LineKind::kComment : LineKind::kEmpty;
-      break;
-    case Shape::kDirective:
-      parsed_.kind = LineKind::kDirective;
+    case Shape::kStart:
+      parsed.kind = comment_ ? LineKind::kComment : LineKind::kEmpty;
+      parsed.line = start_line_;
       break;
     case Shape::kCorrector:
     case Shape::kCorrectorEnd:
       EndCorrector();
       break;
-    case Shape::kGroups:
+    case Shape::kData:
+      if (item_ != Item::kStart) EndItem();
       EndData();
       break;
+    case Shape::kDirective:
+      EndDirective();
+      break;
     case Shape::kAddress:
+    case Shape::kAddressEnd:
     case Shape::kNotUnderstood:
-      parsed_.kind = LineKind::kNotUnderstood;
+      parsed.kind = LineKind::kNotUnderstood;
+      parsed.line = first_line_;
       break;
   }
-  return parsed_;
+  ended = true;
+  // What the next logical line starts from; the bytes stay, as `parsed` shows them.
+  shape_ = Shape::kStart;
+  comment_ = false;
+  start_line_ = 0;
+  first_line_ = 0;
+  error_line_ = 0;
+  error_ = Malformation::kNone;
+  placeholder_ = false;
+  digits_ = Digits::kNone;
+  value_ = 0;
+  minus_ = false;
+  groups_ = 0;
+  in_group_ = false;
+  after_comma_ = false;
+  after_comment_ = false;
+  item_ = Item::kStart;
+  has_pending_ = false;
+  word_size_ = 0;
+  directive_count_ = 0;
+  directive_blank_ = false;
+  directive_bad_ = false;
 }
 
-void PatchLineReader::EndCorrector() {
-  if (!NumberEnded()) {
-    parsed_.kind = LineKind::kNotUnderstood;
-  } else if (value_ >= kAddressSpace) {
-    parsed_.kind = LineKind::kMalformed;
-    parsed_.malformation = Malformation::kCorrectorTooWide;
-  } else {
-    parsed_.kind = LineKind::kCorrector;
-    corrector_ = minus_ ? -static_cast<int64_t>(value_) : static_cast<int64_t>(value_);
+PatchLineReader::PatchLineReader() {
+  for (size_t i = 0; i < kDirectives.size(); ++i) {
+    parser_.enabled[i] = kDirectives[i].enabled_at_start;
   }
 }
 
-void PatchLineReader::EndData() {
-  if (groups_ == 0) {
-    parsed_.kind = LineKind::kNotUnderstood;
-    return;
-  }
-  // With two groups the first is the bytes expected, the second those written.
-  const size_t written = groups_ - 1;
-  const uint64_t written_digits = group_digits_[written];
-  const uint64_t expected_digits = groups_ == 2 ? group_digits_[0] : 0;
-  parsed_.kind = LineKind::kMalformed;
-  const int64_t start = static_cast<int64_t>(value_) + corrector_;
-  if (value_ >= kAddressSpace) {
-    parsed_.malformation = Malformation::kAddressTooWide;
-  } else if (group_digits_[0] % 2 != 0 || written_digits % 2 != 0) {
-    parsed_.malformation = Malformation::kOddDigits;
-  } else if (expected_digits != 0 && expected_digits != written_digits) {
-    parsed_.malformation = Malformation::kLengthMismatch;
-  } else if (start < 0 || static_cast<uint64_t>(start) + written_digits / 2 > kAddressSpace) {
-    parsed_.malformation = Malformation::kOutsideAddressSpace;
-  } else {
-    parsed_.kind = LineKind::kData;
-    parsed_.address = static_cast<uint32_t>(start);
-    parsed_.new_bytes = group_bytes_[written];
-    if (groups_ == 2) parsed_.old_bytes = group_bytes_[0];
-  }
+const PatchLine* PatchLineReader::End() {
+  lexer_.EndLine(parser_);
+  if (!parser_.ended) return nullptr;
+  parser_.ended = false;
+  return &parser_.parsed;
 }
+
+const PatchLine* PatchLineReader::EndPatch() {
+  lexer_.EndPatch(parser_);
+  left_open_ = {};
+  left_open_.comment_line = lexer_.OpenCommentLine();
+  left_open_.continued_line = lexer_.ContinuedLine();
+  for (size_t i = 0; i < kDirectives.size(); ++i) {
+    if (parser_.enabled[i] != kDirectives[i].enabled_at_start) {
+      left_open_.directive_lines[i] = parser_.changed_line[i];
+    }
+  }
+  if (!parser_.ended) return nullptr;
+  parser_.ended = false;
+  return &parser_.parsed;
+}
+
+uint64_t PatchLineReader::NamedLine() const { return parser_.NamedLine(); }
 
 }  // namespace sheaf

@@ -94,10 +94,27 @@ class Printer {
 
   void OpenComments() {
     for (uint32_t i = 0; i < report_.patches.size(); ++i) {
-      const uint64_t line = report_.patches[i].open_comment_line;
+      const uint64_t line = report_.patches[i].left_open.comment_line;
       if (line == 0) continue;
       buffer_ += words_.open_comment;
       PutLine({i, line});
+      EndLine();
+    }
+  }
+
+  void LeftOn() {
+    for (uint32_t i = 0; i < report_.patches.size(); ++i) {
+      const LeftOpen& left = report_.patches[i].left_open;
+      for (size_t d = 0; d < kDirectives.size(); ++d) {
+        if (left.directive_lines[d] == 0) continue;
+        PutLeftOn({i, left.directive_lines[d]});
+        buffer_ += kDirectives[d].name;
+        buffer_ += kDirectives[d].enabled_at_start ? words_.left_disabled : words_.left_enabled;
+        EndLine();
+      }
+      if (left.continued_line == 0) continue;
+      PutLeftOn({i, left.continued_line});
+      buffer_ += words_.left_continued;
       EndLine();
     }
   }
@@ -119,6 +136,12 @@ class Printer {
     PutHex(buffer_, expected);
     buffer_ += words_.at;
     PutRange(buffer_, first, last);
+  }
+
+  void PutLeftOn(const PatchLineRef& at) {
+    buffer_ += words_.left_on;
+    PutLine(at);
+    buffer_ += ": ";
   }
 
   void PutLine(const PatchLineRef& at) {
@@ -153,7 +176,9 @@ SummaryCounts CountsOf(const CheckReport& report, const FirmwareReport* firmware
   counts.written_twice = report.double_writes.size();
   counts.malformed = report.Count(LineKind::kMalformed);
   counts.not_understood = report.Count(LineKind::kNotUnderstood);
+  counts.templates = report.Count(LineKind::kTemplate);
   counts.open_comments = report.OpenComments();
+  counts.left_on = report.LeftOn();
   if (firmware) {
     counts.against_firmware = true;
     counts.firmware_differences = firmware->differs.size();
@@ -166,24 +191,62 @@ SummaryCounts CountsOf(const CheckReport& report, const FirmwareReport* firmware
 const ReportWords& CliReportWords() {
   using namespace texts;
   static const ReportWords words = {
-      kCheckOverlap,       kCheckMismatch,    kCheckDoubleWrite,     kCheckMalformed,
-      kCheckNotUnderstood, kCheckOpenComment, kCheckFirmwareDiffers, kCheckOutsideFirmware,
-      kCheckAnd,           kCheckWrite,       kCheckExpects,         kCheckAt,
-      kCheckWhere,         kCheckWrote,       kCheckFirmwareHas,     kCheckWrites,
-      kCheckFirmwareEnds,  MalformationWords, CheckSummary};
+      .overlap = kCheckOverlap,
+      .mismatch = kCheckMismatch,
+      .double_write = kCheckDoubleWrite,
+      .malformed = kCheckMalformed,
+      .template_line = kCheckTemplate,
+      .not_understood = kCheckNotUnderstood,
+      .open_comment = kCheckOpenComment,
+      .left_on = kCheckLeftOn,
+      .firmware_differs = kCheckFirmwareDiffers,
+      .outside_firmware = kCheckOutsideFirmware,
+      .and_word = kCheckAnd,
+      .write = kCheckWrite,
+      .expects = kCheckExpects,
+      .at = kCheckAt,
+      .where = kCheckWhere,
+      .wrote = kCheckWrote,
+      .firmware_has = kCheckFirmwareHas,
+      .writes = kCheckWrites,
+      .firmware_ends = kCheckFirmwareEnds,
+      .left_enabled = kCheckLeftEnabled,
+      .left_disabled = kCheckLeftDisabled,
+      .left_continued = kCheckLeftContinued,
+      .malformation = MalformationWords,
+      .summary = CheckSummary,
+  };
   return words;
 }
 
 const ReportWords& WindowReportWords() {
   using namespace texts;
   static const ReportWords words = {
-      kFindingOverlap,         kFindingMismatch,        kFindingDoubleWrite,
-      kFindingMalformed,       kFindingNotUnderstood,   kFindingOpenComment,
-      kFindingFirmwareDiffers, kFindingOutsideFirmware, kFindingAnd,
-      kFindingWrite,           kFindingExpects,         kFindingAt,
-      kFindingWhere,           kFindingWrote,           kFindingFirmwareHas,
-      kFindingWrites,          kFindingFirmwareEnds,    FindingMalformationWords,
-      FindingsSummary};
+      .overlap = kFindingOverlap,
+      .mismatch = kFindingMismatch,
+      .double_write = kFindingDoubleWrite,
+      .malformed = kFindingMalformed,
+      .template_line = kFindingTemplate,
+      .not_understood = kFindingNotUnderstood,
+      .open_comment = kFindingOpenComment,
+      .left_on = kFindingLeftOn,
+      .firmware_differs = kFindingFirmwareDiffers,
+      .outside_firmware = kFindingOutsideFirmware,
+      .and_word = kFindingAnd,
+      .write = kFindingWrite,
+      .expects = kFindingExpects,
+      .at = kFindingAt,
+      .where = kFindingWhere,
+      .wrote = kFindingWrote,
+      .firmware_has = kFindingFirmwareHas,
+      .writes = kFindingWrites,
+      .firmware_ends = kFindingFirmwareEnds,
+      .left_enabled = kFindingLeftEnabled,
+      .left_disabled = kFindingLeftDisabled,
+      .left_continued = kFindingLeftContinued,
+      .malformation = FindingMalformationWords,
+      .summary = FindingsSummary,
+  };
   return words;
 }
 

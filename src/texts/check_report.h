@@ -18,8 +18,10 @@ struct ReportWords {
   std::string_view mismatch;
   std::string_view double_write;
   std::string_view malformed;
+  std::string_view template_line;
   std::string_view not_understood;
   std::string_view open_comment;
+  std::string_view left_on;
   std::string_view firmware_differs;
   std::string_view outside_firmware;
   // What stands between its facts.
@@ -32,6 +34,10 @@ struct ReportWords {
   std::string_view firmware_has;
   std::string_view writes;
   std::string_view firmware_ends;
+  // Of what a patch's end leaves: a directive's state, a line continued.
+  std::string_view left_enabled;
+  std::string_view left_disabled;
+  std::string_view left_continued;
   std::string_view (*malformation)(Malformation);
   std::string (*summary)(const CheckReport&, const FirmwareReport*);
 };
@@ -46,7 +52,9 @@ struct SummaryCounts {
   uint64_t written_twice = 0;
   uint64_t malformed = 0;
   uint64_t not_understood = 0;
+  uint64_t templates = 0;
   uint64_t open_comments = 0;
+  uint64_t left_on = 0;
   // With a firmware.
   bool against_firmware = false;
   uint64_t firmware_differences = 0;

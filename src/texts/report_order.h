@@ -15,8 +15,10 @@ void PrintInReportOrder(Printer& printer, const ReportWords& words, const CheckR
   printer.Mismatches();
   printer.Overwrites(words.double_write, report.double_writes);
   printer.Lines(words.malformed, report.malformed);
+  printer.Lines(words.template_line, report.templates);
   printer.Lines(words.not_understood, report.not_understood);
   printer.OpenComments();
+  printer.LeftOn();
   if (firmware) printer.Firmware(*firmware);
 }
 

@@ -63,22 +63,55 @@ std::string WindowProgress(const Progress& progress, bool check) {
   return shown;
 }
 
+namespace {
+
+// What each malformation is, in the command line's words and the window's.
+struct MalformationText {
+  std::string_view cli;
+  std::string_view window;
+};
+constexpr MalformationText kMalformationTexts[kMalformations] = {
+    {"", ""},
+    {"address wider than 32 bits", "адрес длиннее 32 бит"},
+    {"address corrector wider than 32 bits", "поправка адреса длиннее 32 бит"},
+    {"odd number of hexadecimal digits", "нечётное число шестнадцатеричных цифр"},
+    {"new bytes longer than the old ones", "новых байт больше, чем старых"},
+    {"bytes beyond the 32-bit address space",
+     "байты за пределами 32-битного адресного пространства"},
+    {"no bytes after the address", "после адреса нет байт"},
+    {"more than two groups of bytes", "больше двух групп байт"},
+    {"not a hexadecimal byte, number, string or placeholder",
+     "не шестнадцатеричный байт, не число, не строка и не заполнитель"},
+    {"a character no item takes (/, \\ or :)", "лишний символ (/, \\ или :)"},
+    {"a comma with no item right before it", "запятая без элемента перед ней"},
+    {"data after a comment within the line", "данные после комментария в строке"},
+    {"something other than a comment after the address corrector",
+     "после поправки адреса что-то кроме комментария"},
+    {"a 0x number of more than 8 digits", "число 0x длиннее 8 цифр"},
+    {"0x, 0i or 0n with no digits", "0x, 0i или 0n без цифр"},
+    {"a 0i number of 4, 6, 7, 9, 11, 12, 14, 16, 18, 19 or more than 20 digits",
+     "число 0i из 4, 6, 7, 9, 11, 12, 14, 16, 18, 19 или больше 20 цифр"},
+    {"a 0i number too large for its count of digits",
+     "число 0i слишком велико для своего числа цифр"},
+    {"a 0n number of digits other than 0 and 1, or of more than 32",
+     "число 0n с цифрами кроме 0 и 1 или длиннее 32 цифр"},
+    {"an unknown escape in a string", "неизвестная escape-последовательность в строке"},
+    {"an escape of 7F or above in a \"...\" string",
+     "escape-последовательность 7F или больше в строке \"...\""},
+    {"an unescaped /*, */ or // in a string (write /\\*, \\*/ or \\/\\/)",
+     "/*, */ или // в строке без \\ (пишите /\\*, \\*/ или \\/\\/)"},
+    {"a string not closed on its line", "строка не закрыта до конца строки"},
+    {"#pragma takes enable or disable and old_equal_ff, undo, warn_no_old_on_apply, "
+     "warn_if_new_exist_on_apply or warn_if_old_exist_on_undo",
+     "после #pragma нужны enable или disable и old_equal_ff, undo, warn_no_old_on_apply, "
+     "warn_if_new_exist_on_apply или warn_if_old_exist_on_undo"},
+    {"the patch's last line is continued by \\", "последняя строка патча продолжена знаком \\"},
+};
+
+}  // namespace
+
 std::string_view MalformationWords(Malformation malformation) {
-  switch (malformation) {
-    case Malformation::kNone:
-      break;
-    case Malformation::kAddressTooWide:
-      return "address wider than 32 bits";
-    case Malformation::kCorrectorTooWide:
-      return "address corrector wider than 32 bits";
-    case Malformation::kOddDigits:
-      return "odd number of hexadecimal digits";
-    case Malformation::kLengthMismatch:
-      return "old and new bytes of different lengths";
-    case Malformation::kOutsideAddressSpace:
-      return "bytes beyond the 32-bit address space";
-  }
-  return {};
+  return kMalformationTexts[static_cast<size_t>(malformation)].cli;
 }
 
 std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware) {
@@ -106,21 +139,7 @@ std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmwa
 }
 
 std::string_view FindingMalformationWords(Malformation malformation) {
-  switch (malformation) {
-    case Malformation::kNone:
-      break;
-    case Malformation::kAddressTooWide:
-      return "адрес длиннее 32 бит";
-    case Malformation::kCorrectorTooWide:
-      return "поправка адреса длиннее 32 бит";
-    case Malformation::kOddDigits:
-      return "нечётное число шестнадцатеричных цифр";
-    case Malformation::kLengthMismatch:
-      return "старые и новые байты разной длины";
-    case Malformation::kOutsideAddressSpace:
-      return "байты за пределами 32-битного адресного пространства";
-  }
-  return {};
+  return kMalformationTexts[static_cast<size_t>(malformation)].window;
 }
 
 // Each count after its words, so that no number needs a word form of its own.

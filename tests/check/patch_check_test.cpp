@@ -176,12 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PatchCheckerTest, CountsLinesOfEachKindPerPatch) {
   const CheckReport report =
-      Check({{"a", "; c\n\n#pragma x\n+10\n10: 01\n20: 0\nzz\n/* open\n"}, {"b", "30: 02\n"}});
+      Check({{"a", "; c\n\n#pragma enable undo\n+10\n10: 01\n10: XX\n20: 0\nzz\n/* open\n"},
+             {"b", "30: 02\n"}});
   ASSERT_EQ(report.patches.size(), 2u);
   EXPECT_EQ(report.patches[0].name, "a");
-  EXPECT_EQ(report.patches[0].lines, (std::array<uint64_t, kLineKinds>{1, 2, 1, 1, 1, 1, 1}));
-  EXPECT_EQ(report.patches[0].open_comment_line, 8u);
-  EXPECT_EQ(report.patches[1].open_comment_line, 0u);
+  EXPECT_EQ(report.patches[0].lines, (std::array<uint64_t, kLineKinds>{1, 2, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(report.patches[0].left_open.comment_line, 9u);
+  EXPECT_EQ(report.patches[1].left_open.comment_line, 0u);
   EXPECT_EQ(report.Count(LineKind::kData), 2u);
   EXPECT_EQ(report.Count(LineKind::kComment), 2u);
 }
@@ -219,7 +220,7 @@ TEST(PatchCheckerTest, LinesFedOneByOneReportAsTheWholePatch) {
   EXPECT_EQ(Findings(by_line),
             (Lines{"overlap a:2 b:1 B0-B0", "mismatch a:2 b:1 B0-B0 expected 02 written 01",
                    "not understood a:3 zz"}));
-  EXPECT_EQ(by_line.patches[1].open_comment_line, 2u);
+  EXPECT_EQ(by_line.patches[1].left_open.comment_line, 2u);
 }
 
 // Lines fed in pieces, each cut in two at every place and byte by byte, report as they do
@@ -227,15 +228,15 @@ TEST(PatchCheckerTest, LinesFedOneByOneReportAsTheWholePatch) {
 TEST(PatchCheckerTest, LinesInPiecesReportAsWhole) {
   const std::string garbage = std::string(kLineTextKept + 40, 'g') + "/* opened";
   const Patches patches = {
-      {"a", "10: 0F 3C ; note\n" + garbage + "\n*/ 11: 01\n"},
+      {"a", "10: 0F 3C ; note\n" + garbage + "\n*/\n11: 01\n"},
       {"b", "10: 00 " + std::string(2 * kLineTextKept + 1, 'A') + "\n+A0\n-10: 0F 3C\n/* open"},
       {"c", "\n11: 02 03\n"}};
   const CheckReport whole = Check(patches);
   ASSERT_EQ(Findings(whole),
-            (Lines{"overlap a:3 c:2 11-11", "mismatch a:3 c:2 11-11 expected 02 written 01",
+            (Lines{"overlap a:4 c:2 11-11", "mismatch a:4 c:2 11-11 expected 02 written 01",
                    "malformed b:1 reason 3 10: 00 " + std::string(kLineTextKept - 7, 'A'),
-                   "not understood a:2 " + garbage.substr(0, kLineTextKept),
-                   "not understood b:3 -10: 0F 3C"}));
+                   "malformed b:3 reason 12 -10: 0F 3C",
+                   "not understood a:2 " + garbage.substr(0, kLineTextKept)}));
   size_t longest = 0;
   for (const auto& [name, bytes] : patches) longest = std::max(longest, bytes.size());
   // Cut at `cut`, or byte by byte past the longest line.
@@ -267,14 +268,14 @@ TEST(PatchCheckerTest, AHugeLineOfALargePatchReportsAsHeldWhole) {
   tree.MakeDir("prog");
   const std::string line = std::string(kLineTextKept + 10, 'z') + "\r" +
                            std::string(kLargestHeldPatch, '\0') + " 10: 05 /* opened";
-  const std::string patch = "+100\r\n10: 01\r\n" + line + "\r\n*/ 10: 04 05\r\n\x1A" + "20: 03";
+  const std::string patch = "+100\r\n10: 01\r\n" + line + "\r\n*/\r\n10: 04 05\r\n\x1A" + "20: 03";
   tree.Write("t/a.vkp", patch);
   const CheckResult result = CheckFolder(disk, tree.Path("t"));
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
   EXPECT_EQ(result.report, Check({{"a.vkp", patch}}));
   EXPECT_EQ(Findings(result.report),
-            (Lines{"double a.vkp:2 a.vkp:4 110-110",
-                   "mismatch a.vkp:2 a.vkp:4 110-110 expected 04 written 01",
+            (Lines{"double a.vkp:2 a.vkp:5 110-110",
+                   "mismatch a.vkp:2 a.vkp:5 110-110 expected 04 written 01",
                    "not understood a.vkp:3 " + std::string(kLineTextKept, 'z')}));
   ASSERT_EQ(result.report.not_understood.size(), 1u);
   EXPECT_EQ(result.report.not_understood[0].size, line.size() - 1);

@@ -89,7 +89,7 @@ TEST_F(CheckTest, ReportsWhatTheMergeWouldDoToTheBytes) {
        kExitMerged,
        "2 patches" + clean_summary},
       {"within one patch, lines of doubt are warnings",
-       {{"t/a.vkp", "50: 01\r\n50: 02\r\n51: 0\r\nhello\r\n#pragma x\r\n/* open\r\n"}},
+       {{"t/a.vkp", "50: 01\r\n50: 02\r\n51: 0\r\nhello\r\n#pragma enable undo\r\n/* open\r\n"}},
        kExitMerged,
        "written twice: a.vkp:1 and a.vkp:2 write 0x00000050\u20130x00000050\n"
        "malformed: a.vkp:3: odd number of hexadecimal digits: 51: 0\n"
@@ -265,6 +265,7 @@ TEST_F(CheckTest, WritesTheReportAsOneJsonDocument) {
   EXPECT_EQ(document["summary"], json::parse(R"({
     "patches": 2, "byte_ranges": 4, "directives": 0, "overlaps": 1, "changed_old_bytes": 1,
     "written_twice": 1, "malformed": 1, "not_understood": 1, "comments_never_closed": 1,
+    "templates": 0, "left_on": 0,
     "text": "2 patches read, 4 byte ranges written, 0 directives noted: 1 overlap, 1 changed old bytes, 1 byte range written twice, 1 malformed line, 1 line not understood, 1 comment never closed"
   })"));
   EXPECT_EQ(document["status"], kExitConflicts);
