@@ -28,20 +28,6 @@ std::string StagingRealPath(Disk& disk) {
   return real;
 }
 
-// The patches of the tree, as a build would merge them.
-std::vector<FoundPatch> FindSourcePatches(Disk& disk, Folder& tree, const std::string& source,
-                                          const ProgressFunction& progress) {
-  ScanState scan;
-  scan.ScanDir = source;
-  const std::string staging = StagingRealPath(disk);
-  return FindPatches(
-      tree, scan,
-      [&staging](const std::string& folder) {
-        return !staging.empty() && IsWithin(folder, staging);
-      },
-      progress);
-}
-
 // Raised where a check honours a request to stop; goes no further than the check.
 struct Cancelled {};
 
@@ -56,7 +42,11 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
   try {
     std::unique_ptr<Folder> tree;
     ThrowIfFailed(disk.OpenTree(source, tree), source);
-    const std::vector<FoundPatch> patches = FindSourcePatches(disk, *tree, source, told);
+    // The tree a build would take, or the failure it would stop with.
+    ScanState scan;
+    scan.ScanDir = source;
+    const std::vector<FoundPatch> patches =
+        MergeSource(*tree, source, StagingRealPath(disk)).FindPatches(scan, told);
     const auto read_one = [&told, found = uint64_t{patches.size()}](size_t i) {
       told({Progress::Stage::kDoing, found, i + 1});
     };

@@ -15,6 +15,9 @@ namespace {
 // What the dump is read in: a fixed piece, whatever its size.
 constexpr size_t kReadPiece = size_t(1) << 20;
 
+// Just past the last address a line can write.
+constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
+
 // A run of a line's old bytes that no earlier line wrote: the only bytes of it the dump speaks
 // for. Such runs of all lines are disjoint, as only the first line over a byte has it unwritten.
 struct Unwritten {
@@ -68,21 +71,26 @@ struct Differing {
 };
 
 // Reads the dump from its start until it ends or reaches `needed` bytes, holding each run at
-// or above the base against it. Returns how many bytes were read.
+// or above the base against it. Returns how many bytes were read, and sets `ended` when a read
+// found the end.
 uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t needed,
                   const RangeTable& ranges, const LargeVector<Unwritten>& runs,
-                  LargeVector<Differing>& differing, std::string& held) {
+                  LargeVector<Differing>& differing, std::string& held, bool& ended) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
   auto run = std::lower_bound(runs.begin(), runs.end(), base,
                               [](const Unwritten& u, uint32_t at) { return u.first < at; });
   size_t run_at = held.size();  // where the dump's bytes of the run at hand begin
   bool differs = false;
   uint64_t at = 0;  // the dump's offset of buffer[0]
+  ended = false;
   while (at < needed) {
     size_t got = 0;
     ThrowIfFailed(file.Read(buffer.get(), kReadPiece, got), path);
     // A short read is not the end: only one that finds nothing is.
-    if (got == 0) break;
+    if (got == 0) {
+      ended = true;
+      break;
+    }
     const uint64_t end = at + got;
     for (; run != runs.end() && run->first - base < end; ++run) {
       const uint64_t from = std::max<uint64_t>(run->first - base, at);
@@ -136,9 +144,16 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   auto held = std::make_shared<std::string>();
   std::unique_ptr<File> file;
   ThrowIfFailed(disk.Open(dump.path, OpenMode::kRead, file), dump.path);
-  const uint64_t size = ReadDump(*file, dump.path, base, needed, ranges, runs, differing, *held);
+  // The dump's end from its size, as what is read stops where the lines stop.
+  uint64_t told = 0;
+  ThrowIfFailed(file->Size(told), dump.path);
+  bool ended = false;
+  const uint64_t size =
+      ReadDump(*file, dump.path, base, needed, ranges, runs, differing, *held, ended);
   ThrowIfFailed(file->Close(), dump.path);
-  result.end = base + size;
+  // Where the reads disagree with the size told, as of a dump changed meanwhile or a file
+  // system that tells none, what they found has the last word.
+  result.end = std::min(base + (ended ? size : std::max(size, told)), kAddressEnd);
 
   const auto outside = [&](uint32_t r) {
     return ranges[r].first < base || uint64_t(ranges[r].last) - base >= size;

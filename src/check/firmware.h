@@ -47,8 +47,9 @@ struct OutsideFirmware {
 // feed order). The views stay valid while this report lives.
 struct FirmwareReport {
   uint32_t base = 0;
-  // The address just past the dump's last byte: base + its size. Only a dump that ends below
-  // some line's range is read to its end; of another, it says how far the dump was read.
+  // The address just past the dump's last byte: base + its size, as the system tells it
+  // (the dump is read only as far as the lines reach), or as far as it could be read where a
+  // read found its end first; at most 2^32, where the addresses end.
   uint64_t end = 0;
   // In large blocks, as a line outside may be every line.
   LargeVector<FirmwareMismatch> differs;
@@ -60,7 +61,7 @@ struct FirmwareReport {
 
 // Reads the dump at `dump.path` once from its start, in pieces of a fixed size and only as far
 // as the report's ranges reach, and holds the data lines of `report` against it. Raises
-// IoFailure naming the dump when it cannot be opened or read.
+// IoFailure naming the dump when it cannot be opened, its size told, or read.
 FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const FirmwareDump& dump);
 
 }  // namespace sheaf

@@ -259,6 +259,8 @@ void PatchChecker::AddRanges(const ParsedPatch& patch, uint32_t index) {
 }
 
 void PatchChecker::Add(const ParsedPatch& patch) {
+  // A patch still being fed ends first, so that it takes the index its ranges taken so far bear.
+  EndPatch();
   const auto index = static_cast<uint32_t>(report_.patches.size());
   AddRanges(patch, index);
   report_.patches.push_back(patch.summary_);

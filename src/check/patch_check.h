@@ -290,7 +290,7 @@ class PatchChecker {
   void AddPiece(std::string_view piece);
   void EndLine();
 
-  // A patch read on its own.
+  // A patch read on its own; one being fed line by line ends before it.
   void Add(const ParsedPatch& patch);
 
   // The findings of every patch fed; the checker then starts afresh.

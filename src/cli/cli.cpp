@@ -180,7 +180,10 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
       json = true;
     } else if (!options_done && (arg == "--firmware" || arg == "--base")) {
       if (i + 1 == args.size()) return usage_error(texts::kCliMissingValue, arg);
-      (arg == "--firmware" ? dump : base) = args[++i];
+      std::optional<std::string>& value = arg == "--firmware" ? dump : base;
+      // Which of two would be meant is not for the program to guess.
+      if (value) return usage_error(texts::kCliRepeatedOption, arg);
+      value = args[++i];
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {

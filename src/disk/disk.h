@@ -64,6 +64,9 @@ class File {
   virtual ~File() = default;
   virtual IoError Read(char* buffer, size_t capacity, size_t& got) = 0;
   virtual IoError Write(const char* data, size_t size) = 0;
+  // The file's size as the system tells it now, nothing read: a file that another program
+  // changes meanwhile may read longer or shorter.
+  virtual IoError Size(uint64_t& size) = 0;
   // Cuts the file to `size` bytes; the file is open for writing.
   virtual IoError Truncate(uint64_t size) = 0;
   // Returns once what was written is on stable storage.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -12,7 +13,7 @@ namespace sheaf {
 // text on disk. Writing is refused.
 class MemoryFile : public File {
  public:
-  explicit MemoryFile(std::string_view bytes) : bytes_(bytes) {}
+  explicit MemoryFile(std::string_view bytes) : bytes_(bytes), size_(bytes.size()) {}
 
   IoError Read(char* buffer, size_t capacity, size_t& got) override {
     got = std::min(capacity, bytes_.size());
@@ -21,12 +22,17 @@ class MemoryFile : public File {
     return IoError::kNone;
   }
   IoError Write(const char*, size_t) override { return IoError::kAccessDenied; }
+  IoError Size(uint64_t& size) override {
+    size = size_;
+    return IoError::kNone;
+  }
   IoError Truncate(uint64_t) override { return IoError::kAccessDenied; }
   IoError Sync() override { return IoError::kNone; }
   IoError Close() override { return IoError::kNone; }
 
  private:
-  std::string_view bytes_;
+  std::string_view bytes_;  // what is left to read
+  uint64_t size_;
 };
 
 }  // namespace sheaf

@@ -47,17 +47,15 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
   return lock;
 }
 
-// The build once the source folder is current and the staging folder open.
-void Merge(Disk& disk, const BuildOptions& options, Folder& tree, ScanState& scan, Staging& staging,
-           const std::string& program_folder, BuildResult& result) {
+// The build once the source tree is taken and the staging folder open.
+void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSource& source,
+           ScanState& scan, Staging& staging, const std::string& program_folder,
+           BuildResult& result) {
   RemoveStaleMergedFiles(disk, program_folder);
   // Nothing an earlier build left behind may be merged or keep a patch out.
   staging.Empty();
-  // The staging folder is never a source, even where the tree holds it: its copies are this
-  // build's own.
-  const std::vector<FoundPatch> patches = FindPatches(
-      tree, scan, [&staging](const std::string& folder) { return staging.Holds(folder); },
-      [&options](const Progress& progress) {
+  const std::vector<FoundPatch> patches =
+      source.FindPatches(scan, [&options](const Progress& progress) {
         StopIfAsked(options);
         if (options.progress) options.progress(progress);
       });
@@ -137,12 +135,10 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
     std::unique_ptr<Folder> tree;
     ThrowIfFailed(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
     Staging staging(disk, program_folder);
-    // The staging folder is emptied before the scan: a source inside it would lose its files.
-    std::string source_folder;
-    ThrowIfFailed(tree->RealPath(source_folder), scan.ScanDir);
-    if (staging.Holds(source_folder)) throw IoFailure(IoError::kAccessDenied, scan.ScanDir);
+    // Before the staging folder is emptied: a source inside it would lose its files.
+    const MergeSource source(*tree, scan.ScanDir, staging.real_path());
     try {
-      Merge(disk, options, *tree, scan, staging, program_folder, result);
+      Merge(disk, options, *tree, source, scan, staging, program_folder, result);
       return result;
     } catch (const std::bad_alloc&) {
       // What the lists hold is of no use now, and emptying the staging folder wants memory.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "disk/io_failure.h"
 #include "disk/names.h"
+#include "merge/folders.h"
 
 namespace sheaf {
 
@@ -125,6 +127,23 @@ std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderS
   std::sort(patches.begin(), patches.end(),
             [](const FoundPatch& a, const FoundPatch& b) { return ListingBefore(a.name, b.name); });
   return patches;
+}
+
+MergeSource::MergeSource(Folder& tree, const std::string& source, std::string staging)
+    : tree_(tree), staging_(std::move(staging)) {
+  std::string real;
+  ThrowIfFailed(tree_.RealPath(real), source);
+  if (IsStaging(real)) throw IoFailure(IoError::kAccessDenied, source);
+}
+
+bool MergeSource::IsStaging(const std::string& folder) const {
+  return !staging_.empty() && IsWithin(folder, staging_);
+}
+
+std::vector<FoundPatch> MergeSource::FindPatches(ScanState& scan,
+                                                 const ProgressFunction& progress) const {
+  return sheaf::FindPatches(
+      tree_, scan, [this](const std::string& folder) { return IsStaging(folder); }, progress);
 }
 
 }  // namespace sheaf

@@ -45,4 +45,27 @@ struct FoundPatch {
 std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped,
                                     const ProgressFunction& progress = nullptr);
 
+// The tree a merge takes its patches from, as a build and a check both decide it: the tree
+// opened from the folder named, never the staging folder (known by its real path, as
+// Folder::RealPath spells it; empty where there is none) or a folder inside it, whose files are
+// the build's own copies.
+class MergeSource {
+ public:
+  // Takes `tree`, opened from `source`, or refuses it before anything in it is listed: a tree
+  // that is the staging folder or lies inside it raises the I/O failure for
+  // IoError::kAccessDenied named `source`, as a build empties that folder before its walk.
+  // Raises the I/O failure named `source` when the tree's real path cannot be told.
+  MergeSource(Folder& tree, const std::string& source, std::string staging);
+  // The patches a merge takes, as FindPatches finds them from `scan`, which the build shares;
+  // a tree that holds the staging folder is walked without entering it.
+  std::vector<FoundPatch> FindPatches(ScanState& scan,
+                                      const ProgressFunction& progress = nullptr) const;
+
+ private:
+  bool IsStaging(const std::string& folder) const;
+
+  Folder& tree_;
+  std::string staging_;
+};
+
 }  // namespace sheaf

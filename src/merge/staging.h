@@ -18,9 +18,8 @@ class Staging {
   Folder& folder() { return *folder_; }
   // A staged copy's path as the program spells it in messages.
   std::string PathOf(const std::string& name) const;
-  // True when `folder`, spelled as Folder::RealPath spells it, is the staging folder or
-  // lies inside it.
-  bool Holds(const std::string& folder) const;
+  // The staging folder's real path, as Folder::RealPath spells it.
+  const std::string& real_path() const { return real_path_; }
 
   // Deletes every entry but the subfolders. Checked: raises the I/O failure when the folder
   // cannot be listed or an entry cannot be deleted.

@@ -142,7 +142,8 @@ inline constexpr std::string_view kCliUsage =
     "Exit status: 0 merged, or checked with nothing of status 3 found; 1 no patches found;\n"
     "2 failure (a patch or DUMP that cannot be read); 3 overlaps, changed old bytes, or old\n"
     "bytes or lines that do not fit DUMP found; 4 merged, but the merged file could not be\n"
-    "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error.\n"
+    "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error\n"
+    "(such as an unknown option, or --firmware or --base given twice).\n"
     "\n"
     "Files:\n"
     "The program folder holds Patches, Temp, Temp.lock and the merged files. Where the\n"
@@ -165,6 +166,8 @@ inline constexpr std::string_view kCliUnknownOption = "unknown option ";
 inline constexpr std::string_view kCliOneFolder = "only one folder can be merged at a time";
 // Followed by the option.
 inline constexpr std::string_view kCliMissingValue = "missing value after ";
+// Followed by the option, one that takes a value.
+inline constexpr std::string_view kCliRepeatedOption = "option given twice: ";
 inline constexpr std::string_view kCliFirmwareWithoutCheck = "--firmware goes with --check";
 inline constexpr std::string_view kCliBaseWithoutFirmware = "--base goes with --firmware";
 inline constexpr std::string_view kCliJsonWithoutCheck = "--json goes with --check";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -181,6 +182,28 @@ TEST_F(FirmwareTest, ComparesAcrossReadsToTheDumpsEnd) {
   EXPECT_EQ(Findings(result), c.findings);
 }
 
+// Of a dump read only as far as the lines reach, where it ends is told by its size: the end of
+// a dump of 3 MiB is not where its first read of 1 MiB stopped.
+TEST_F(FirmwareTest, TheEndOfADumpReadInPartIsItsOwn) {
+  std::string dump(3 << 20, '\0');
+  dump[0x10] = '\x22';
+  const FirmwareCase c{"read in part",
+                       {{"a.vkp", "800: 00 01\r\n1010: 22 33\r\n"}, {"b.vkp", "1011: 00 01\r\n"}},
+                       dump,
+                       0x1000,
+                       {"outside a.vkp:1 800-800 end 301000"},
+                       1};
+  FaultyDisk disk(disk_);
+  const CheckResult result = Check(disk, c, "part");
+  ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+  EXPECT_EQ(Findings(result), c.findings);
+  EXPECT_EQ(result.firmware->patches_fitting, c.fitting);
+  const auto reads = std::count_if(disk.log().begin(), disk.log().end(), [](const std::string& e) {
+    return e.starts_with("Read ") && e.ends_with("dump.bin");
+  });
+  EXPECT_EQ(reads, 1);
+}
+
 TEST_F(FirmwareTest, ADumpThatCannotBeReadFailsTheCheckByItsName) {
   tree_.Write("t/a.vkp", "7: 77 01\r\n");
   const FirmwareDump missing{tree_.Path("missing.bin"), 0};
@@ -201,6 +224,15 @@ TEST_F(FirmwareTest, ADumpThatCannotBeReadFailsTheCheckByItsName) {
   EXPECT_EQ(result.failure->code(), IoError::kIoError);
   EXPECT_EQ(result.failure->path(), tree_.Path("dump.bin"));
   EXPECT_FALSE(result.firmware);
+
+  // One whose size cannot be told.
+  FaultyDisk unsized(disk_);
+  unsized.FailWhen(Op::kSize, "dump.bin", IoError::kIoError);
+  result = CheckFolder(unsized, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
+  EXPECT_EQ(result.outcome, CheckOutcome::kFailed);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->code(), IoError::kIoError);
+  EXPECT_EQ(result.failure->path(), tree_.Path("dump.bin"));
 }
 
 #ifndef _WIN32
@@ -215,6 +247,25 @@ TEST_F(FirmwareTest, ADumpOfAGibibyteIsReadToItsEnd) {
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
   EXPECT_EQ(Findings(result), (Lines{"differs a.vkp:3 3FFFFFF0-3FFFFFF0 expects 01 has 00",
                                      "outside a.vkp:2 40000000-40000000 end 40000000"}));
+}
+
+// A sparse dump of 1 TiB, where the file system holds one: read no further than the lines
+// reach, and ending where the address space does.
+TEST_F(FirmwareTest, ADumpOfATebibyteEndsWhereTheAddressesEnd) {
+  tree_.Write("t/a.vkp", "FFF: 00 01\r\n1000: 00 01\r\n");
+  tree_.Write("dump.bin", "");
+  std::error_code error;
+  std::filesystem::resize_file(tree_.Path("dump.bin"), uint64_t(1) << 40, error);
+  if (error) GTEST_SKIP() << "no file of 1 TiB here: " << error.message();
+  FaultyDisk disk(disk_);
+  const CheckResult result =
+      CheckFolder(disk, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0x1000});
+  ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
+  EXPECT_EQ(Findings(result), Lines{"outside a.vkp:1 FFF-FFF end 100000000"});
+  const auto reads = std::count_if(disk.log().begin(), disk.log().end(), [](const std::string& e) {
+    return e.starts_with("Read ") && e.ends_with("dump.bin");
+  });
+  EXPECT_EQ(reads, 1);
 }
 #endif
 

@@ -158,6 +158,22 @@ TEST_F(CheckTest, WritesNothingAndSaysWhenThereIsNothingToCheck) {
   EXPECT_EQ(tree_.Names("prog"), std::vector<std::string>{});
 }
 
+// A folder that a build refuses to merge is refused by the check, by the same words: the
+// staging folder, or one inside it.
+TEST_F(CheckTest, RefusesTheFolderABuildRefuses) {
+  tree_.Write("prog/Temp/x/a.vkp", "10: 00 01\r\n");
+  for (const std::string& folder : {tree_.Path("prog/Temp/x"), tree_.Path("prog/Temp")}) {
+    SCOPED_TRACE(folder);
+    const std::string refused = "sheafwright-cli: " + folder + ": File access denied.\n";
+    EXPECT_EQ(Run({"--check", folder}, disk_), kExitFailure);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), refused);
+    EXPECT_EQ(Run({folder}, disk_), kExitFailure);
+    EXPECT_EQ(err_.str(), refused);
+  }
+  EXPECT_EQ(tree_.Read("prog/Temp/x/a.vkp"), "10: 00 01\r\n");
+}
+
 // Against a firmware dump, after the other findings: each kind by first address, and the
 // summary ends with them and the patches that fit.
 TEST_F(CheckTest, HoldsThePatchesAgainstAFirmwareDump) {
@@ -235,6 +251,12 @@ TEST_F(CheckTest, FirmwareOptionsOutOfPlaceAreUsageErrors) {
       {{"--firmware", dump, t}, "--firmware goes with --check\n"},
       {{"--check", "--base", "10", t}, "--base goes with --firmware\n"},
       {{"--check", t, "--firmware"}, "missing value after --firmware\n"},
+      // Which of two was meant is not guessed.
+      {{"--check", "--firmware", dump, "--firmware", dump, t}, "option given twice: --firmware\n"},
+      {{"--check", "--firmware", dump, "--base", "10", t, "--base", "10"},
+       "option given twice: --base\n"},
+      {{"--check", "--base", "10", "--firmware", dump, "--base", "20", t},
+       "option given twice: --base\n"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
@@ -303,6 +325,24 @@ TEST_F(CheckTest, WritesTheFindingsAgainstAFirmwareDumpAsJson) {
     EXPECT_EQ(summary["outside_firmware"], base == "10" ? 0 : 2);
     EXPECT_EQ(summary["patches_fitting_firmware"], base == "10" ? 1 : 0);
   }
+}
+
+// Where the firmware ends is the dump's end, in both reports, however little of it was read.
+TEST_F(CheckTest, TellsWhereTheWholeDumpEnds) {
+  tree_.Write("t/a.vkp", "800: 00 01\r\n1000: 00 01\r\n");
+  tree_.Write("dump.bin", std::string(3 << 20, '\0'));
+  const std::vector<std::string> args = {"--firmware", tree_.Path("dump.bin"), "--base", "1000",
+                                         tree_.Path("t")};
+  const json document = CheckJson(args, kExitConflicts);
+  EXPECT_EQ(document["findings"], json::parse(R"([{"kind": "outside firmware",
+    "at": {"patch": "a.vkp", "line": 1}, "first": "0x00000800", "last": "0x00000800",
+    "ends": "0x00301000"}])"));
+  std::vector<std::string> text = args;
+  text.insert(text.begin(), "--check");
+  EXPECT_EQ(Run(text, disk_), kExitConflicts);
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n') + 1),
+            "outside firmware: a.vkp:1 writes 0x00000800\u20130x00000800, the firmware ends at "
+            "0x00301000\n");
 }
 
 // What is not UTF-8 is shown as the text report reads it, and kept to the byte beside that;

@@ -63,6 +63,8 @@ const char* OpName(Op op) {
       return "SyncFolder";
     case Op::kReadFile:
       return "ReadFile";
+    case Op::kSize:
+      return "Size";
   }
   return "?";
 }
@@ -128,6 +130,11 @@ class FaultyDisk::FaultyFile : public File {
   IoError Write(const char* data, size_t size) override {
     if (IoError code = disk_.Fault(Op::kWrite, path_); code != IoError::kNone) return code;
     return inner_->Write(data, size);
+  }
+  IoError Size(uint64_t& size) override {
+    size = 0;
+    if (IoError code = disk_.Fault(Op::kSize, path_); code != IoError::kNone) return code;
+    return inner_->Size(size);
   }
   IoError Truncate(uint64_t size) override {
     if (IoError code = disk_.Fault(Op::kTruncate, path_); code != IoError::kNone) return code;

@@ -34,6 +34,7 @@ enum class Op {
   kLockFile,
   kSyncFolder,
   kReadFile,
+  kSize,
 };
 
 // Wraps a real disk and makes chosen operations fail with a chosen code, and the folders and

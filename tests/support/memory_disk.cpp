@@ -22,6 +22,10 @@ class MemoryDisk::HeldFile : public File {
     if (disk_.keep_writes_) bytes_.append(data, size);
     return IoError::kNone;
   }
+  IoError Size(uint64_t& size) override {
+    size = bytes_.size();
+    return IoError::kNone;
+  }
   IoError Truncate(uint64_t size) override {
     if (size < bytes_.size()) bytes_.resize(size);
     offset_ = std::min(offset_, bytes_.size());

@@ -318,6 +318,15 @@ class PosixFile : public File {
     return WriteAll(fd_, data, size);
   }
 
+  IoError Size(uint64_t& size) override {
+    size = 0;
+    if (fd_ < 0) return IoError::kFileNotOpen;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastError();
+    size = static_cast<uint64_t>(st.st_size);
+    return IoError::kNone;
+  }
+
   IoError Truncate(uint64_t size) override {
     if (fd_ < 0) return IoError::kFileNotOpen;
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? IoError::kNone : LastError();

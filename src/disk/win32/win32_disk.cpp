@@ -357,6 +357,15 @@ class Win32File : public File {
     return WriteAll(handle_.get(), data, size, at_end_);
   }
 
+  IoError Size(uint64_t& size) override {
+    size = 0;
+    if (!handle_.valid()) return IoError::kFileNotOpen;
+    LARGE_INTEGER end;
+    if (!GetFileSizeEx(handle_.get(), &end)) return LastError();
+    size = static_cast<uint64_t>(end.QuadPart);
+    return IoError::kNone;
+  }
+
   IoError Truncate(uint64_t size) override {
     if (!handle_.valid()) return IoError::kFileNotOpen;
     LARGE_INTEGER cut;
