@@ -14,9 +14,10 @@ CheckReport CheckMerged(const BuildResult& build) {
   const std::vector<size_t>& starts = build.copy_starts;
   for (size_t copy = 0; copy < starts.size(); ++copy) {
     size_t end = copy + 1 < starts.size() ? starts[copy + 1] : lines.Count();
-    // The copy's marker: its last line, and the empty line its line end makes of a text that
-    // ended with one.
-    if (end > starts[copy]) --end;
+    // The copy's end: the marker's "+0" with the lines added around it, and the empty line the
+    // marker's line end makes of a text that ended with one.
+    const AddedLines& added = build.copy_added[copy];
+    end -= std::min<size_t>(end - starts[copy], size_t{added.before} + 1 + added.after);
     if (end > starts[copy] && lines[end - 1].empty()) --end;
     checker.BeginPatch(build.staged_names[copy]);
     for (size_t line = starts[copy]; line < end; ++line) checker.AddLine(lines[line]);

@@ -86,9 +86,11 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
       LineList& lines = result.merged_lines;
       std::vector<size_t>& starts = result.copy_starts;
       starts.reserve(patches.size());
+      result.copy_added.reserve(patches.size());
       StageCopies(tree, staging, patches, options.largest_held_patch,
-                  [&lines, &starts, &staged_one](TextFile& copy) {
+                  [&lines, &starts, &result, &staged_one](TextFile& copy, const AddedLines& added) {
                     starts.push_back(lines.Count());
+                    result.copy_added.push_back(added);
                     copy.ReadLines(lines);
                     staged_one();
                   });
@@ -99,7 +101,7 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
       result.unconfirmed =
           WriteMergedFile(disk, merged_path, count_text, count, [&](TextFile& out) {
             StageCopies(tree, staging, patches, options.largest_held_patch,
-                        [&out, &staged_one](TextFile& copy) {
+                        [&out, &staged_one](TextFile& copy, const AddedLines&) {
                           copy.CopyLinesTo(out);
                           staged_one();
                         });

@@ -10,6 +10,7 @@
 #include "base/line_list.h"
 #include "disk/disk.h"
 #include "disk/io_failure.h"
+#include "merge/copy_end.h"
 #include "merge/held_patch.h"
 #include "merge/progress.h"
 
@@ -54,8 +55,10 @@ struct BuildResult {
   std::optional<int32_t> count;
   LineList staged_names;  // in merge order
   LineList merged_lines;  // the merged file's body, when kept
-  // With the merged lines: where each copy's lines begin among them, in merge order.
+  // With the merged lines: where each copy's lines begin among them, in merge order, and the
+  // lines its end adds to the marker's.
   std::vector<size_t> copy_starts;
+  std::vector<AddedLines> copy_added;
   std::string merged_path;           // kMerged
   std::optional<IoFailure> failure;  // kFailed; kUnreadableCopy: the copy, by its path
   // kMerged: the merged file is in place, but flushing its folder afterwards failed, so it may

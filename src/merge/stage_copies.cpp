@@ -18,12 +18,14 @@ namespace {
 // One read of the source and one write of the marked copy; false, with nothing staged, for a
 // patch of more than `largest_held_patch` bytes.
 bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch,
-                     uint64_t largest_held_patch, std::string& text) {
+                     uint64_t largest_held_patch, std::string& text, AddedLines& added) {
   bool fits = true;
   ThrowIfFailed(source.ReadFile(patch.relative, largest_held_patch, text, fits), patch.path);
   if (!fits) return false;
   if (const size_t stop = text.find(kEndOfText); stop != std::string::npos) text.resize(stop);
-  text += kCopyMarker;
+  const CopyEnd end = CopyEndFor(LeftOpenBy(text));
+  text += end.bytes;
+  added = end.added;
   const std::string staged = staging.PathOf(patch.name);
   std::unique_ptr<File> copy;
   // A name taken already is not a copy of this build's.
@@ -33,37 +35,47 @@ bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch,
   return true;
 }
 
-void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
-                 const std::function<void(TextFile& copy)>& take) {
+// Opens the staged copy `name` to read it; a copy that cannot be opened is UnreadableCopy.
+TextFile OpenCopy(Staging& staging, const std::string& name) {
+  std::unique_ptr<File> file;
+  if (const IoError code = staging.folder().Open(name, OpenMode::kRead, file);
+      code != IoError::kNone) {
+    throw UnreadableCopy(code, staging.PathOf(name), TakeSystemError(code));
+  }
+  return TextFile(std::move(file), staging.PathOf(name));
+}
+
+void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch, const TakeCopy& take) {
   const std::string staged = staging.PathOf(patch.name);
   bool at_source = false;
   const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name, at_source);
   ThrowIfFailed(code, at_source ? patch.path : staged);
   // A read-only patch's copy must still take its marker.
   ThrowIfFailed(staging.folder().ClearReadOnly(patch.name), staged);
-  staging.Mark(patch.name);
-  std::unique_ptr<File> file;
-  if (const IoError code = staging.folder().Open(patch.name, OpenMode::kRead, file);
-      code != IoError::kNone) {
-    throw UnreadableCopy(code, staged, TakeSystemError(code));
-  }
-  TextFile copy(std::move(file), staged);
-  take(copy);
+  // Read once before it is marked, for what its end leaves open: a large patch is rare.
+  TextFile text = OpenCopy(staging, patch.name);
+  const CopyEnd end = CopyEndFor(LeftOpenBy(text));
+  text.Close();
+  staging.Mark(patch.name, end.bytes);
+  TextFile copy = OpenCopy(staging, patch.name);
+  take(copy, end.added);
   copy.Close();
 }
 
 }  // namespace
 
 void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>& patches,
-                 uint64_t largest_held_patch, const std::function<void(TextFile& copy)>& take) {
+                 uint64_t largest_held_patch, const TakeCopy& take) {
+  // Each written by the thread that stages its patch, read in merge order.
+  std::vector<AddedLines> added(patches.size());
   ReadAhead(
       patches.size(),
       [&](size_t i, std::string& text) {
-        return StageFromMemory(source, staging, patches[i], largest_held_patch, text);
+        return StageFromMemory(source, staging, patches[i], largest_held_patch, text, added[i]);
       },
       [&](size_t i, const std::string& text) {
         TextFile copy(std::make_unique<MemoryFile>(text), staging.PathOf(patches[i].name));
-        take(copy);
+        take(copy, added[i]);
         copy.Close();
       },
       [&](size_t i) { StageOnDisk(source, staging, patches[i], take); });

@@ -70,16 +70,16 @@ void Staging::EmptyQuietly() noexcept {
   }
 }
 
-void Staging::Mark(const std::string& name) {
+void Staging::Mark(const std::string& name, std::string_view end) {
   const std::string path = PathOf(name);
   // One open serves the search for 0x1A, the cut and the append: a build marks thousands of
   // copies.
   std::unique_ptr<File> copy;
   ThrowIfFailed(folder_->Open(name, OpenMode::kUpdate, copy), path);
   bool found = false;
-  const uint64_t end = TextEnd(*copy, path, found);
-  if (found) ThrowIfFailed(copy->Truncate(end), path);
-  ThrowIfFailed(copy->Write(kCopyMarker.data(), kCopyMarker.size()), path);
+  const uint64_t text_end = TextEnd(*copy, path, found);
+  if (found) ThrowIfFailed(copy->Truncate(text_end), path);
+  ThrowIfFailed(copy->Write(end.data(), end.size()), path);
   ThrowIfFailed(copy->Close(), path);
 }
 

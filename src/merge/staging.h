@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "disk/disk.h"
 
@@ -28,8 +29,8 @@ class Staging {
   // next build's start.
   void EmptyQuietly() noexcept;
 
-  // Ends a staged copy's text at its first 0x1A byte and appends the marker: CR LF "+0" CR LF.
-  void Mark(const std::string& name);
+  // Ends a staged copy's text at its first 0x1A byte and appends `end`, the copy's end.
+  void Mark(const std::string& name, std::string_view end);
 
  private:
   IoError DeleteFiles();

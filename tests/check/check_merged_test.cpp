@@ -38,6 +38,11 @@ const MergedCase kCases[] = {
     // The marker's "+0" and the next patch stay outside a comment the patch leaves open.
     {"CommentLeftOpen",
      {{"a.vkp", "0001: 01\r\n/* open\r\n0002: 02\r\n"}, {"b.vkp", "0002: 03\r\n0001: 04"}}},
+    // What a copy adds to close what its patch leaves open is no line of the patch's.
+    {"DirectiveAndContinuationLeftOpen",
+     {{"a.vkp", "#pragma enable old_equal_ff\r\n0001: 01\r\n0002: 02 \\"},
+      {"b.vkp", "#pragma disable undo\r\n0001: 03\r\n/* open"},
+      {"c.vkp", "0002: 04"}}},
     {"EndOfTextByte",
      {{"a.vkp",
        "0001: 01\r\n\x1A"

@@ -393,6 +393,41 @@ TEST_F(BuildTest, AMarkerFollowsEveryPatchEvenAfterAnEndOfTextByte) {
   EXPECT_EQ(Strings(Build().merged_lines), (Lines{"a1", "a2", "+0", "b1", "+0"}));
 }
 
+// What a patch's end leaves open is closed in its copy, so that it carries into no patch merged
+// after it; a patch that leaves nothing open is copied as ever. Staged from memory and on disk
+// alike.
+TEST_F(BuildTest, ACopyClosesWhatItsPatchLeavesOpen) {
+  struct Case {
+    const char* patch;
+    Lines body;
+  };
+  const Case cases[] = {
+      {"10: 01\r\n/* a\r\n*/\r\n", {"10: 01", "/* a", "*/", "", "+0"}},
+      {"10: 01 /* open", {"10: 01 /* open", "*/", "+0"}},
+      {"/* open\r\n", {"/* open", "", "*/", "+0"}},
+      {"10: 01 \\", {"10: 01 \\", "", "+0"}},
+      {"#pragma enable old_equal_ff\r\n#pragma disable undo\r\n10: 01",
+       {"#pragma enable old_equal_ff", "#pragma disable undo", "10: 01", "+0",
+        "#pragma disable old_equal_ff", "#pragma enable undo"}},
+      {"#pragma enable old_equal_ff\r\n#pragma disable old_equal_ff\r\n",
+       {"#pragma enable old_equal_ff", "#pragma disable old_equal_ff", "", "+0"}},
+  };
+  for (const uint64_t largest_held : {uint64_t{1} << 20, uint64_t{0}}) {
+    for (const Case& c : cases) {
+      tree_.Write("src/a.vkp", c.patch);
+      tree_.Write("src/b.vkp", "20: 02\r\n");
+      BuildOptions options;
+      options.largest_held_patch = largest_held;
+      const BuildResult result = Build(real_, options);
+      ASSERT_EQ(result.outcome, BuildOutcome::kMerged) << c.patch;
+      Lines body = c.body;
+      body.insert(body.end(), {"20: 02", "", "+0"});
+      EXPECT_EQ(Strings(result.merged_lines), body) << c.patch << " held " << largest_held;
+      EXPECT_EQ(Merged(2), MergedBytes(2, body)) << c.patch << " held " << largest_held;
+    }
+  }
+}
+
 TEST_F(BuildTest, ReadOpenFailureShowsTheCopysPathAndWritesNothing) {
   // "П": in Windows-1251 on POSIX, where a name is any bytes; on Windows names are Unicode.
 #ifdef _WIN32
