@@ -21,6 +21,14 @@ uint64_t CheckReport::Count(LineKind kind) const {
   return count;
 }
 
+uint64_t CheckReport::LinesNotRead() const {
+  uint64_t count = 0;
+  for (size_t kind = 0; kind < kLineKinds; ++kind) {
+    if (IsLineFinding(static_cast<LineKind>(kind))) count += Count(static_cast<LineKind>(kind));
+  }
+  return count;
+}
+
 uint64_t CheckReport::OpenComments() const {
   uint64_t count = 0;
   for (const PatchSummary& patch : patches) count += patch.open_comment_line != 0;
@@ -123,14 +131,14 @@ void ParsedPatch::ForgetRanges() {
 // Small enough to be inlined where whole lines come, by the hundred million.
 void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t size) {
   const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
-  if (parsed.kind == LineKind::kData) {
+  if (parsed.kind == LineKind::kData && sink_) {
+    sink_(summary_.name, parsed);
+  } else if (parsed.kind == LineKind::kData) {
     // The reader keeps the last byte within 32 bits.
     const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
-    data_.push_back(
-        {parsed.address, last, parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
+    data_.push_back({parsed.address, last, parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
     bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
-  } else if ((parsed.kind == LineKind::kMalformed || parsed.kind == LineKind::kNotUnderstood) &&
-             seen <= kLinesListed) {
+  } else if (IsLineFinding(parsed.kind) && seen <= kLinesListed) {
     List(parsed, kept, size);
   }
 }
@@ -138,10 +146,8 @@ void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t 
 void ParsedPatch::List(const PatchLine& parsed, std::string_view kept, uint64_t size) {
   auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
   // The patch's place is set when it is added.
-  listed.push_back({{0, parsed.line},
-                    parsed.malformation,
-                    std::string(kept.substr(0, kLineTextKept)),
-                    size});
+  listed.push_back(
+      {{0, parsed.line}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
 }
 
 void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }

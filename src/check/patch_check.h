@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -178,6 +179,11 @@ class FindingList {
 inline constexpr size_t kLineTextKept = 256;
 inline constexpr size_t kLinesListed = 100;
 
+// The kinds of line a check lists as findings: lines it could not read.
+constexpr bool IsLineFinding(LineKind kind) {
+  return kind == LineKind::kMalformed || kind == LineKind::kNotUnderstood;
+}
+
 // A malformed line or one not understood: its first kLineTextKept bytes and its length.
 struct LineFinding {
   PatchLineRef at;
@@ -208,14 +214,21 @@ struct CheckReport {
 
   // Lines of `kind` in all patches; those of kData are the byte ranges written.
   uint64_t Count(LineKind kind) const;
+  // Lines of every kind that IsLineFinding names.
+  uint64_t LinesNotRead() const;
   // Patches whose end leaves a block comment open.
   uint64_t OpenComments() const;
   bool operator==(const CheckReport&) const = default;
 };
 
+// Takes each data line of a patch as it is read, with the patch's name, in place of its ranges.
+using WriteSink = std::function<void(std::string_view patch, const PatchLine& line)>;
+
 // One patch read on its own, on any thread, to be added to a PatchChecker in its turn.
 class ParsedPatch {
  public:
+  // From now on each data line goes to `sink`, and none is kept to be held against others.
+  void SendWrites(WriteSink sink) { sink_ = std::move(sink); }
   // The patch line by line: Begin, each line without its line end, End. A line comes whole
   // (AddLine) or in pieces of any size (AddPiece for each, then EndLine), and costs no more than
   // its data however long it is. Begin forgets what an earlier patch left.
@@ -254,6 +267,7 @@ class ParsedPatch {
   std::string bytes_;
   std::vector<LineFinding> malformed_;
   std::vector<LineFinding> not_understood_;
+  WriteSink sink_;
 };
 
 // Checks patches fed one at a time, in the order a build merges them, each once (the caller
@@ -277,6 +291,9 @@ class PatchChecker {
 
   // A patch read on its own.
   void Add(const ParsedPatch& patch);
+
+  // From now on each data line fed line by line goes to `sink` (see ParsedPatch::SendWrites).
+  void SendWrites(WriteSink sink) { current_.SendWrites(std::move(sink)); }
 
   // The findings of every patch fed; the checker then starts afresh.
   CheckReport Finish();
