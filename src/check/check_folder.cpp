@@ -31,9 +31,11 @@ std::string StagingRealPath(Disk& disk) {
 // Raised where a check honours a request to stop; goes no further than the check.
 struct Cancelled {};
 
-CheckResult RunCheck(Disk& disk, const std::string& source,
-                     const std::optional<FirmwareDump>& firmware, const ProgressFunction& progress,
-                     const std::stop_token& cancel) {
+}  // namespace
+
+CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
+                              const std::optional<FirmwareDump>& firmware, const WriteSink& writes,
+                              const ProgressFunction& progress, const std::stop_token& cancel) {
   CheckResult result;
   const ProgressFunction told = [&progress, &cancel](const Progress& done) {
     if (cancel.stop_requested()) throw Cancelled{};
@@ -55,18 +57,24 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
       return result;
     }
     PatchChecker checker;
-    // Each patch is read and parsed on either thread, and added to the checker in its turn.
-    std::vector<ParsedPatch> parsed(std::min(patches.size(), kReadAheadHeld));
+    // Each patch is read and parsed on either thread, and added to the checker in its turn. Its
+    // writes, where they are wanted, go out in merge order: it is then parsed in its turn.
+    std::vector<ParsedPatch> parsed(writes ? 1 : std::min(patches.size(), kReadAheadHeld));
+    if (writes) {
+      parsed[0].SendWrites(writes);
+      checker.SendWrites(writes);
+    }
     ReadAhead(
         patches.size(),
         [&](size_t i, std::string& text) {
           bool fits = true;
           ThrowIfFailed(tree->ReadFile(patches[i].relative, kLargestHeldPatch, text, fits),
                         patches[i].path);
-          if (fits) parsed[i % parsed.size()].Parse(patches[i].name, text);
+          if (fits && !writes) parsed[i % parsed.size()].Parse(patches[i].name, text);
           return fits;
         },
-        [&](size_t i, const std::string&) {
+        [&](size_t i, const std::string& text) {
+          if (writes) parsed[0].Parse(patches[i].name, text);
           checker.Add(parsed[i % parsed.size()]);
           read_one(i);
         },
@@ -93,17 +101,16 @@ CheckResult RunCheck(Disk& disk, const std::string& source,
   return result;
 }
 
-}  // namespace
-
 CheckResult CheckFolder(Disk& disk, const std::string& folder,
                         const std::optional<FirmwareDump>& firmware,
                         const ProgressFunction& progress, std::stop_token cancel) {
-  return RunCheck(disk, folder, firmware, progress, cancel);
+  return ReadFolderPatches(disk, folder, firmware, nullptr, progress, cancel);
 }
 
 CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware,
                                const ProgressFunction& progress) {
-  return RunCheck(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, progress, {});
+  return ReadFolderPatches(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, nullptr,
+                           progress, {});
 }
 
 }  // namespace sheaf

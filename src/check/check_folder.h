@@ -36,6 +36,13 @@ CheckResult CheckFolder(Disk& disk, const std::string& folder,
                         const std::optional<FirmwareDump>& firmware = std::nullopt,
                         const ProgressFunction& progress = nullptr, std::stop_token cancel = {});
 
+// What CheckFolder and ListWrites share: the patches of `folder` read and checked as CheckFolder
+// says. `writes`, where given, takes every data line in merge order, on this thread, and the
+// check keeps none of them to hold against each other.
+CheckResult ReadFolderPatches(Disk& disk, const std::string& folder,
+                              const std::optional<FirmwareDump>& firmware, const WriteSink& writes,
+                              const ProgressFunction& progress, const std::stop_token& cancel);
+
 // The same for the default patch folder.
 CheckResult CheckProgramFolder(Disk& disk,
                                const std::optional<FirmwareDump>& firmware = std::nullopt,

@@ -21,6 +21,14 @@ uint64_t CheckReport::Count(LineKind kind) const {
   return count;
 }
 
+uint64_t CheckReport::LinesNotRead() const {
+  uint64_t count = 0;
+  for (size_t kind = 0; kind < kLineKinds; ++kind) {
+    if (IsLineFinding(static_cast<LineKind>(kind))) count += Count(static_cast<LineKind>(kind));
+  }
+  return count;
+}
+
 uint64_t CheckReport::OpenComments() const {
   uint64_t count = 0;
   for (const PatchSummary& patch : patches) count += patch.left_open.comment_line != 0;
@@ -135,22 +143,19 @@ void ParsedPatch::ForgetRanges() {
 // to be inlined where whole lines come, by the hundred million.
 void ParsedPatch::Note(const PatchLine& parsed, std::string_view named, uint64_t size) {
   const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
-  switch (parsed.kind) {
-    case LineKind::kData:
-      // A line of an empty string writes nothing. The reader keeps the last byte within 32 bits.
-      if (parsed.new_bytes.empty()) return;
-      data_.push_back({parsed.address,
-                       static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1)),
-                       parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
-      bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+  if (parsed.kind == LineKind::kData) {
+    // A line of an empty string writes nothing.
+    if (parsed.new_bytes.empty()) return;
+    if (sink_) {
+      sink_(summary_.name, parsed);
       return;
-    case LineKind::kMalformed:
-    case LineKind::kTemplate:
-    case LineKind::kNotUnderstood:
-      if (seen <= kLinesListed) List(parsed, named, size);
-      return;
-    default:
-      return;
+    }
+    // The reader keeps the last byte within 32 bits.
+    const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
+    data_.push_back({parsed.address, last, parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
+    bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
+  } else if (IsLineFinding(parsed.kind) && seen <= kLinesListed) {
+    List(parsed, named, size);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -179,6 +180,12 @@ class FindingList {
 inline constexpr size_t kLineTextKept = 256;
 inline constexpr size_t kLinesListed = 100;
 
+// The kinds of line a check lists as findings: lines it could not read.
+constexpr bool IsLineFinding(LineKind kind) {
+  return kind == LineKind::kMalformed || kind == LineKind::kTemplate ||
+         kind == LineKind::kNotUnderstood;
+}
+
 // A malformed line, a template or a line not understood: the first kLineTextKept bytes of the
 // line it names, and that line's length.
 struct LineFinding {
@@ -211,6 +218,8 @@ struct CheckReport {
 
   // Lines of `kind` in all patches; those of kData are the byte ranges written.
   uint64_t Count(LineKind kind) const;
+  // Lines of every kind that IsLineFinding names.
+  uint64_t LinesNotRead() const;
   // Patches whose end leaves a block comment open.
   uint64_t OpenComments() const;
   // What patches' ends leave changed or continued (a comment left open is counted above): a
@@ -219,9 +228,14 @@ struct CheckReport {
   bool operator==(const CheckReport&) const = default;
 };
 
+// Takes each data line of a patch as it is read, with the patch's name, in place of its ranges.
+using WriteSink = std::function<void(std::string_view patch, const PatchLine& line)>;
+
 // One patch read on its own, on any thread, to be added to a PatchChecker in its turn.
 class ParsedPatch {
  public:
+  // From now on each data line goes to `sink`, and none is kept to be held against others.
+  void SendWrites(WriteSink sink) { sink_ = std::move(sink); }
   // The patch line by line: Begin, each line without its line end, End. A line comes whole
   // (AddLine) or in pieces of any size (AddPiece for each, then EndLine), and costs no more than
   // its data however long it is. Begin forgets what an earlier patch left.
@@ -269,6 +283,7 @@ class ParsedPatch {
   std::vector<LineFinding> malformed_;
   std::vector<LineFinding> templates_;
   std::vector<LineFinding> not_understood_;
+  WriteSink sink_;
 };
 
 // Checks patches fed one at a time, in the order a build merges them, each once (the caller
@@ -292,6 +307,9 @@ class PatchChecker {
 
   // A patch read on its own; one being fed line by line ends before it.
   void Add(const ParsedPatch& patch);
+
+  // From now on each data line fed line by line goes to `sink` (see ParsedPatch::SendWrites).
+  void SendWrites(WriteSink sink) { current_.SendWrites(std::move(sink)); }
 
   // The findings of every patch fed; the checker then starts afresh.
   CheckReport Finish();

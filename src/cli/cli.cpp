@@ -1,16 +1,19 @@
 #include "cli/cli.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "base/display_text.h"
 #include "check/check_folder.h"
+#include "check/list_writes.h"
 #include "cli/json_report.h"
 #include "cli/progress_line.h"
 #include "merge/build.h"
 #include "merge/folders.h"
 #include "texts/check_report.h"
 #include "texts/texts.h"
+#include "texts/writes_report.h"
 #include "version.h"
 
 namespace sheaf {
@@ -140,7 +143,54 @@ int Check(Disk& disk, const std::optional<std::string>& folder,
     case CheckOutcome::kCancelled:  // the command line asks no check to stop
       break;
   }
-  if (json) PrintJsonStatus(out, status);
+  if (json) PrintJsonStatus(out, JsonDocument::kCheck, status);
+  return status;
+}
+
+// Every write as it is read; the lines not read, and the status they give, once all are.
+int Writes(Disk& disk, const std::optional<std::string>& folder, bool json, std::ostream& out,
+           std::ostream& err, bool terminal) {
+  ProgressLine line(err, terminal, true);
+  const ProgressFunction progress = [&line](const Progress& p) { line.Update(p); };
+  // The progress line is cleared before each piece of the report goes out.
+  const std::function<void(std::string_view)> write = [&line, &out](std::string_view text) {
+    line.Clear();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
+  std::optional<JsonWrites> as_json;
+  std::optional<WritesReport> as_text;
+  WriteSink writes;
+  if (json) {
+    as_json.emplace(write);
+    writes = [&as_json](std::string_view patch, const PatchLine& l) { as_json->Write(patch, l); };
+  } else {
+    as_text.emplace(write);
+    writes = [&as_text](std::string_view patch, const PatchLine& l) { as_text->Write(patch, l); };
+  }
+  const CheckResult result = folder ? ListWrites(disk, *folder, writes, progress)
+                                    : ListProgramFolderWrites(disk, writes, progress);
+  line.Clear();
+  int status = kExitFailure;
+  switch (result.outcome) {
+    case CheckOutcome::kChecked:
+      status = result.report.LinesNotRead() != 0 ? kExitConflicts : kExitMerged;
+      if (json) {
+        as_json->End(result.report, status);
+      } else {
+        as_text->End(result.report);
+      }
+      return status;
+    case CheckOutcome::kNothingFound:
+      Complain(err, NothingFound(folder));
+      status = kExitNothingFound;
+      break;
+    case CheckOutcome::kFailed:
+      PrintFailure(err, "", *result.failure, IsEmpty(folder));
+      break;
+    case CheckOutcome::kCancelled:  // the command line asks no listing to stop
+      break;
+  }
+  if (json) as_json->Fail(status);
   return status;
 }
 
@@ -163,6 +213,7 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
   std::optional<std::string> base;
   bool options_done = false;
   bool check = false;
+  bool writes = false;
   bool json = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -176,6 +227,8 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     }
     if (!options_done && arg == "--check") {
       check = true;
+    } else if (!options_done && arg == "--writes") {
+      writes = true;
     } else if (!options_done && arg == "--json") {
       json = true;
     } else if (!options_done && (arg == "--firmware" || arg == "--base")) {
@@ -197,7 +250,8 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
 
   if (base && !dump) return usage_error(texts::kCliBaseWithoutFirmware);
   if (dump && !check) return usage_error(texts::kCliFirmwareWithoutCheck);
-  if (json && !check) return usage_error(texts::kCliJsonWithoutCheck);
+  if (check && writes) return usage_error(texts::kCliCheckOrWrites);
+  if (json && !check && !writes) return usage_error(texts::kCliJsonWithoutCheck);
   std::optional<FirmwareDump> firmware;
   if (dump) {
     const std::optional<uint32_t> address =
@@ -206,10 +260,12 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     firmware = FirmwareDump{*dump, *address};
   }
 
-  const int status = check ? Check(disk, folder, firmware, json, out, err, terminal)
-                           : Merge(disk, folder, out, err, terminal);
-  // Without a JSON document, a failure or nothing found leaves nothing on standard output.
-  const bool printed = json || (status != kExitFailure && status != kExitNothingFound);
+  const int status = check    ? Check(disk, folder, firmware, json, out, err, terminal)
+                     : writes ? Writes(disk, folder, json, out, err, terminal)
+                              : Merge(disk, folder, out, err, terminal);
+  // Without a JSON document, a failure or nothing found leaves nothing on standard output but
+  // the writes listed before a failure.
+  const bool printed = json || writes || (status != kExitFailure && status != kExitNothingFound);
   return printed ? reported(status) : status;
 }
 

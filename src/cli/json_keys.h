@@ -1,9 +1,11 @@
 #pragma once
 
-// The key names of the check's JSON report, all in one place: scripts depend on them.
+// The key names of the check's and the writes' JSON reports, all in one place: scripts depend on
+// them.
 namespace sheaf::json_keys {
 
 inline constexpr char kFindings[] = "findings";
+inline constexpr char kWrites[] = "writes";
 inline constexpr char kSummary[] = "summary";
 inline constexpr char kStatus[] = "status";
 inline constexpr char kMeaning[] = "meaning";
@@ -30,6 +32,11 @@ inline constexpr char kContinued[] = "continued";
 inline constexpr char kText[] = "text";
 inline constexpr char kLength[] = "length";
 
+// A write's, beside its line.
+inline constexpr char kAddress[] = "address";
+inline constexpr char kOld[] = "old";
+inline constexpr char kNew[] = "new";
+
 // A line's.
 inline constexpr char kPatch[] = "patch";
 inline constexpr char kLine[] = "line";
@@ -44,6 +51,7 @@ inline constexpr char kDirectives[] = "directives";
 inline constexpr char kOverlaps[] = "overlaps";
 inline constexpr char kChangedOldBytes[] = "changed_old_bytes";
 inline constexpr char kWrittenTwice[] = "written_twice";
+inline constexpr char kWritesListed[] = "writes";
 inline constexpr char kMalformed[] = "malformed";
 inline constexpr char kNotUnderstood[] = "not_understood";
 inline constexpr char kTemplates[] = "templates";

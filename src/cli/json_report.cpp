@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/json_keys.h"
 #include "texts/check_report.h"
+#include "texts/chunked_output.h"
 #include "texts/hex_text.h"
 #include "texts/report_order.h"
 #include "texts/texts.h"
@@ -21,16 +22,17 @@ namespace keys = json_keys;
 // Keys in the order written here, which is the order a reader expects them in.
 using Json = nlohmann::ordered_json;
 
-std::string_view Meaning(int status) {
+std::string_view Meaning(JsonDocument document, int status) {
+  const bool writes = document == JsonDocument::kWrites;
   switch (status) {
     case kExitNothingFound:
       return texts::kCliNoPatches;
     case kExitFailure:
       return texts::kCliCheckFailed;
     case kExitConflicts:
-      return texts::kCliConflictsFound;
+      return writes ? texts::kCliLinesNotRead : texts::kCliConflictsFound;
     default:
-      return texts::kCliCheckedClean;
+      return writes ? texts::kCliEveryLineRead : texts::kCliCheckedClean;
   }
 }
 
@@ -51,11 +53,17 @@ void PutText(Json& to, const char* key, std::string_view bytes) {
   to[std::string(key) + keys::kBytesSuffix] = HexText(bytes);
 }
 
-Json Status(int status) {
+Json Status(JsonDocument document, int status) {
   Json json;
   json[keys::kStatus] = status;
-  json[keys::kMeaning] = std::string(Meaning(status));
+  json[keys::kMeaning] = std::string(Meaning(document, status));
   return json;
+}
+
+// A Json object's members as text, without the braces around them.
+std::string Members(const Json& object) {
+  const std::string text = object.dump();
+  return text.substr(1, text.size() - 2);
 }
 
 // Findings come by the hundred thousand: each is made and dumped on its own into one buffer,
@@ -63,20 +71,20 @@ Json Status(int status) {
 // is written by hand. Each patch's name is made once.
 class JsonPrinter {
  public:
-  JsonPrinter(std::ostream& out, const CheckReport& report) : out_(out), report_(report) {
+  // `opening`: the document's text before the findings' list.
+  JsonPrinter(const std::function<void(std::string_view)>& write, const CheckReport& report,
+              std::string_view opening = "{")
+      : out_(write), buffer_(out_.text()), report_(report) {
     for (const PatchSummary& patch : report.patches) {
       Json name;
       PutText(name, keys::kPatch, patch.name);
       names_.push_back(std::move(name));
     }
     // Appended in turn: GCC 12 at -O3 takes "{" + a temporary for an overlapping copy.
-    buffer_ = '{';
+    buffer_ = opening;
     buffer_ += Json(keys::kFindings).dump();
     buffer_ += ":[";
   }
-  ~JsonPrinter() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
-  JsonPrinter(const JsonPrinter&) = delete;
-  JsonPrinter& operator=(const JsonPrinter&) = delete;
 
   void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
     const std::string name = Kind(kind);
@@ -163,29 +171,10 @@ class JsonPrinter {
   }
 
   // The summary and the status, which close the document.
-  void End(const FirmwareReport* firmware, int status) {
-    const SummaryCounts c = CountsOf(report_, firmware);
-    Json summary;
-    summary[keys::kPatches] = c.patches;
-    summary[keys::kByteRanges] = c.byte_ranges;
-    summary[keys::kDirectives] = c.directives;
-    summary[keys::kOverlaps] = c.overlaps;
-    summary[keys::kChangedOldBytes] = c.changed_old_bytes;
-    summary[keys::kWrittenTwice] = c.written_twice;
-    summary[keys::kMalformed] = c.malformed;
-    summary[keys::kNotUnderstood] = c.not_understood;
-    summary[keys::kCommentsNeverClosed] = c.open_comments;
-    summary[keys::kTemplates] = c.templates;
-    summary[keys::kLeftOn] = c.left_on;
-    if (c.against_firmware) {
-      summary[keys::kFirmwareDifferences] = c.firmware_differences;
-      summary[keys::kOutsideFirmware] = c.outside_firmware;
-      summary[keys::kPatchesFitting] = c.patches_fitting;
-    }
-    summary[keys::kText] = texts::CheckSummary(report_, firmware);
+  void End(Json summary, const Json& status) {
     Json rest;
     rest[keys::kSummary] = std::move(summary);
-    rest.update(Status(status));
+    rest.update(status);
     // The rest of the document's object, after the findings: its dump without the opening brace.
     buffer_ += findings_ ? "\n]," : "],";
     buffer_ += rest.dump().substr(1);
@@ -193,8 +182,6 @@ class JsonPrinter {
   }
 
  private:
-  static constexpr size_t kWriteSize = size_t(1) << 16;
-
   static Json Finding(const std::string& kind) {
     Json json;
     json[keys::kKind] = kind;
@@ -225,27 +212,124 @@ class JsonPrinter {
   void Put(const Json& finding) {
     buffer_ += findings_++ ? ",\n" : "\n";
     buffer_ += finding.dump();
-    if (buffer_.size() < kWriteSize) return;
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_.LineDone();
   }
 
-  std::ostream& out_;
+  ChunkedOutput out_;
+  std::string& buffer_;
   const CheckReport& report_;
   std::vector<Json> names_;
-  std::string buffer_;
   uint64_t findings_ = 0;
 };
+
+Json CheckSummaryJson(const CheckReport& report, const FirmwareReport* firmware) {
+  const SummaryCounts c = CountsOf(report, firmware);
+  Json summary;
+  summary[keys::kPatches] = c.patches;
+  summary[keys::kByteRanges] = c.byte_ranges;
+  summary[keys::kDirectives] = c.directives;
+  summary[keys::kOverlaps] = c.overlaps;
+  summary[keys::kChangedOldBytes] = c.changed_old_bytes;
+  summary[keys::kWrittenTwice] = c.written_twice;
+  summary[keys::kMalformed] = c.malformed;
+  summary[keys::kNotUnderstood] = c.not_understood;
+  summary[keys::kCommentsNeverClosed] = c.open_comments;
+  summary[keys::kTemplates] = c.templates;
+  summary[keys::kLeftOn] = c.left_on;
+  if (c.against_firmware) {
+    summary[keys::kFirmwareDifferences] = c.firmware_differences;
+    summary[keys::kOutsideFirmware] = c.outside_firmware;
+    summary[keys::kPatchesFitting] = c.patches_fitting;
+  }
+  summary[keys::kText] = texts::CheckSummary(report, firmware);
+  return summary;
+}
+
+Json WritesSummaryJson(const CheckReport& report) {
+  const SummaryCounts c = CountsOf(report, nullptr);
+  Json summary;
+  summary[keys::kPatches] = c.patches;
+  summary[keys::kWritesListed] = c.byte_ranges;
+  summary[keys::kMalformed] = c.malformed;
+  summary[keys::kTemplates] = c.templates;
+  summary[keys::kNotUnderstood] = c.not_understood;
+  summary[keys::kText] = texts::WritesSummary(report);
+  return summary;
+}
 
 }  // namespace
 
 void PrintJsonReport(std::ostream& out, const CheckReport& report, const FirmwareReport* firmware,
                      int status) {
-  JsonPrinter printer(out, report);
+  JsonPrinter printer(StreamWriter(out), report);
   PrintInReportOrder(printer, CliReportWords(), report, firmware);
-  printer.End(firmware, status);
+  printer.End(CheckSummaryJson(report, firmware), Status(JsonDocument::kCheck, status));
 }
 
-void PrintJsonStatus(std::ostream& out, int status) { out << Status(status).dump() << '\n'; }
+void PrintJsonStatus(std::ostream& out, JsonDocument document, int status) {
+  out << Status(document, status).dump() << '\n';
+}
+
+JsonWrites::JsonWrites(const std::function<void(std::string_view)>& write)
+    : write_(write), out_(write) {}
+
+void JsonWrites::Write(std::string_view patch, const PatchLine& line) {
+  std::string& text = out_.text();
+  if (!opened_) {
+    text += '{';
+    text += Json(keys::kWrites).dump();
+    text += ":[\n";
+    opened_ = true;
+  } else {
+    text += ",\n";
+  }
+  if (patch != patch_) {
+    patch_ = patch;
+    Json name;
+    PutText(name, keys::kPatch, patch);
+    name_ = Members(name);
+  }
+  // Made by hand, as writes come by the million: the name is JSON's own, the rest numbers and
+  // hexadecimal digits.
+  const auto key = [&text](const char* name) {
+    text += ",\"";
+    text += name;
+    text += "\":";
+  };
+  text += '{';
+  text += name_;
+  key(keys::kLine);
+  text += std::to_string(line.line);
+  key(keys::kAddress);
+  text += std::to_string(line.address);
+  key(keys::kOld);
+  if (line.old_bytes.empty()) {
+    text += "null";
+  } else {
+    text += '"';
+    PutHex(text, line.old_bytes);
+    text += '"';
+  }
+  key(keys::kNew);
+  text += '"';
+  PutHex(text, line.new_bytes);
+  text += "\"}";
+  out_.LineDone();
+}
+
+void JsonWrites::End(const CheckReport& report, int status) {
+  // The findings' list follows the writes', which a listing of no write has yet to open.
+  std::string opening = opened_ ? "\n]," : "{" + Json(keys::kWrites).dump() + ":[],";
+  out_.Flush();
+  JsonPrinter printer(write_, report, opening);
+  PrintLineFindings(printer, CliReportWords(), report);
+  printer.End(WritesSummaryJson(report), Status(JsonDocument::kWrites, status));
+}
+
+void JsonWrites::Fail(int status) {
+  out_.text() += opened_ ? "\n]," + Members(Status(JsonDocument::kWrites, status)) + "}\n"
+                         : Status(JsonDocument::kWrites, status).dump() + '\n';
+  out_.Flush();
+}
 
 }  // namespace sheaf

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/display_text.h"
+#include "texts/chunked_output.h"
 #include "texts/hex_text.h"
 #include "texts/report_order.h"
 #include "texts/texts.h"
@@ -25,14 +26,9 @@ class Printer {
  public:
   Printer(const std::function<void(std::string_view)>& write, const ReportWords& words,
           const CheckReport& report)
-      : write_(write), words_(words), report_(report) {
+      : out_(write), buffer_(out_.text()), words_(words), report_(report) {
     for (const PatchSummary& patch : report.patches) names_.push_back(ShownOneLine(patch.name));
   }
-  ~Printer() {
-    if (!buffer_.empty()) write_(buffer_);
-  }
-  Printer(const Printer&) = delete;
-  Printer& operator=(const Printer&) = delete;
 
   void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
     for (const Overwrite o : overwrites) {
@@ -125,8 +121,6 @@ class Printer {
   }
 
  private:
-  static constexpr size_t kWriteSize = size_t(1) << 16;
-
   // The start of a finding of old bytes: "KIND PATCH:LINE expects BYTES at RANGE".
   void PutExpected(std::string_view kind, const PatchLineRef& at, std::string_view expected,
                    uint32_t first, uint32_t last) {
@@ -152,16 +146,14 @@ class Printer {
 
   void EndLine() {
     buffer_ += '\n';
-    if (buffer_.size() < kWriteSize) return;
-    write_(buffer_);
-    buffer_.clear();
+    out_.LineDone();
   }
 
-  const std::function<void(std::string_view)>& write_;
+  ChunkedOutput out_;
+  std::string& buffer_;
   const ReportWords& words_;
   const CheckReport& report_;
   std::vector<std::string> names_;
-  std::string buffer_;
 };
 
 }  // namespace
@@ -257,13 +249,21 @@ void WriteCheckReport(const std::function<void(std::string_view)>& write, const 
   printer.Summary(firmware);
 }
 
+void WriteLineFindings(const std::function<void(std::string_view)>& write, const ReportWords& words,
+                       const CheckReport& report) {
+  Printer printer(write, words, report);
+  PrintLineFindings(printer, words, report);
+}
+
+std::function<void(std::string_view)> StreamWriter(std::ostream& out) {
+  return [&out](std::string_view lines) {
+    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  };
+}
+
 void PrintCheckReport(std::ostream& out, const ReportWords& words, const CheckReport& report,
                       const FirmwareReport* firmware) {
-  WriteCheckReport(
-      [&out](std::string_view lines) {
-        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-      },
-      words, report, firmware);
+  WriteCheckReport(StreamWriter(out), words, report, firmware);
 }
 
 bool HasConflicts(const CheckReport& report, const FirmwareReport* firmware) {

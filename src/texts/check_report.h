@@ -72,6 +72,11 @@ const ReportWords& WindowReportWords();
 // of whole lines.
 void WriteCheckReport(const std::function<void(std::string_view)>& write, const ReportWords& words,
                       const CheckReport& report, const FirmwareReport* firmware = nullptr);
+// The findings of the lines the check could not read alone, in the report's order.
+void WriteLineFindings(const std::function<void(std::string_view)>& write, const ReportWords& words,
+                       const CheckReport& report);
+// What writes a report's lines into `out`.
+std::function<void(std::string_view)> StreamWriter(std::ostream& out);
 // The same into a stream.
 void PrintCheckReport(std::ostream& out, const ReportWords& words, const CheckReport& report,
                       const FirmwareReport* firmware = nullptr);

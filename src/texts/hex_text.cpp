@@ -22,15 +22,24 @@ void PutPair(char* at, unsigned byte) {
   at[1] = kPairs[2 * byte + 1];
 }
 
+void PutEightDigits(char* at, uint32_t address) {
+  for (int i = 0; i < 4; ++i) PutPair(at + 2 * i, (address >> (24 - 8 * i)) & 0xFF);
+}
+
 }  // namespace
 
 void PutAddress(std::string& out, uint64_t address) {
   char text[11] = {'0', 'x'};
   const bool nine = address >> 32 != 0;
   if (nine) text[2] = kPairs[2 * ((address >> 32) & 0xF) + 1];
-  char* const low = text + 2 + nine;
-  for (int i = 0; i < 4; ++i) PutPair(low + 2 * i, (address >> (24 - 8 * i)) & 0xFF);
+  PutEightDigits(text + 2 + nine, static_cast<uint32_t>(address));
   out.append(text, 10 + nine);
+}
+
+void PutAddressDigits(std::string& out, uint32_t address) {
+  char text[8];
+  PutEightDigits(text, address);
+  out.append(text, sizeof text);
 }
 
 std::string AddressText(uint64_t address) {

@@ -6,6 +6,14 @@
 
 namespace sheaf {
 
+// The findings of the lines a check could not read, kind by kind, in the report's order.
+template <class Printer>
+void PrintLineFindings(Printer& printer, const ReportWords& words, const CheckReport& report) {
+  printer.Lines(words.malformed, report.malformed);
+  printer.Lines(words.template_line, report.templates);
+  printer.Lines(words.not_understood, report.not_understood);
+}
+
 // The order of a check's findings, which the text and the JSON report keep alike: each kind
 // through its printer's call, those against the firmware last.
 template <class Printer>
@@ -14,9 +22,7 @@ void PrintInReportOrder(Printer& printer, const ReportWords& words, const CheckR
   printer.Overwrites(words.overlap, report.overlaps);
   printer.Mismatches();
   printer.Overwrites(words.double_write, report.double_writes);
-  printer.Lines(words.malformed, report.malformed);
-  printer.Lines(words.template_line, report.templates);
-  printer.Lines(words.not_understood, report.not_understood);
+  PrintLineFindings(printer, words, report);
   printer.OpenComments();
   printer.LeftOn();
   if (firmware) printer.Firmware(*firmware);

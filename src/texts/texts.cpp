@@ -114,28 +114,42 @@ std::string_view MalformationWords(Malformation malformation) {
   return kMalformationTexts[static_cast<size_t>(malformation)].cli;
 }
 
+namespace {
+
+std::string Count(uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
 std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware) {
   const SummaryCounts c = CountsOf(report, firmware);
-  const auto count = [](uint64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-  };
   std::string summary =
-      count(c.patches, "patch", "patches") + " read, " +
-      count(c.byte_ranges, "byte range", "byte ranges") + " written, " +
-      count(c.directives, "directive", "directives") +
-      " noted: " + count(c.overlaps, "overlap", "overlaps") + ", " +
-      count(c.changed_old_bytes, "changed old bytes", "changed old bytes") + ", " +
-      count(c.written_twice, "byte range written twice", "byte ranges written twice") + ", " +
-      count(c.malformed, "malformed line", "malformed lines") + ", " +
-      count(c.not_understood, "line not understood", "lines not understood") + ", " +
-      count(c.open_comments, "comment never closed", "comments never closed");
+      Count(c.patches, "patch", "patches") + " read, " +
+      Count(c.byte_ranges, "byte range", "byte ranges") + " written, " +
+      Count(c.directives, "directive", "directives") +
+      " noted: " + Count(c.overlaps, "overlap", "overlaps") + ", " +
+      Count(c.changed_old_bytes, "changed old bytes", "changed old bytes") + ", " +
+      Count(c.written_twice, "byte range written twice", "byte ranges written twice") + ", " +
+      Count(c.malformed, "malformed line", "malformed lines") + ", " +
+      Count(c.not_understood, "line not understood", "lines not understood") + ", " +
+      Count(c.open_comments, "comment never closed", "comments never closed");
   if (c.against_firmware) {
     summary +=
-        ", " + count(c.firmware_differences, "firmware difference", "firmware differences") + ", " +
-        count(c.outside_firmware, "line outside the firmware", "lines outside the firmware") +
-        "; " + count(c.patches_fitting, "patch fits", "patches fit") + " the firmware wholly";
+        ", " + Count(c.firmware_differences, "firmware difference", "firmware differences") + ", " +
+        Count(c.outside_firmware, "line outside the firmware", "lines outside the firmware") +
+        "; " + Count(c.patches_fitting, "patch fits", "patches fit") + " the firmware wholly";
   }
   return summary;
+}
+
+std::string WritesSummary(const CheckReport& report) {
+  const SummaryCounts c = CountsOf(report, nullptr);
+  return Count(c.patches, "patch", "patches") + " read, " +
+         Count(c.byte_ranges, "write", "writes") + " listed, " +
+         Count(c.malformed, "malformed line", "malformed lines") + ", " +
+         Count(c.templates, "template", "templates") + ", " +
+         Count(c.not_understood, "line not understood", "lines not understood");
 }
 
 std::string_view FindingMalformationWords(Malformation malformation) {

@@ -103,6 +103,7 @@ inline constexpr std::string_view kCliProgram = "sheafwright-cli: ";
 inline constexpr std::string_view kCliUsage =
     "Usage: sheafwright-cli [--check [--json] [--firmware DUMP [--base ADDRESS]]] [--]"
     " [FOLDER]\n"
+    "       sheafwright-cli --writes [--json] [--] [FOLDER]\n"
     "Merges the *.vkp patches of FOLDER and all its subfolders into \"VadaZidid (N).vkp\"\n"
     "in the program folder. Without FOLDER, merges the Patches folder in the program folder.\n"
     "One build at a time runs in the program folder; another one waits for it.\n"
@@ -128,8 +129,15 @@ inline constexpr std::string_view kCliUsage =
     "             hexadecimal text. A name or line that is not valid UTF-8 is given as read\n"
     "             in Windows-1251, with its bytes in hexadecimal beside it (\"patch_bytes\",\n"
     "             \"text_bytes\"). With status 1 or 2 the document holds only \"status\" and\n"
-    "             \"meaning\", and a usage error writes none; messages go to standard error\n"
-    "             as without --json\n"
+    "             \"meaning\" (and the writes listed before a failure), and a usage error\n"
+    "             writes none; messages go to standard error as without --json\n"
+    "  --writes   write nothing: list every data write of the patches a merge would take,\n"
+    "             in its order, corrector applied, one a line: PATCH:LINE: ADDRESS: [OLD] NEW\n"
+    "             (ADDRESS in 8 hexadecimal digits; OLD what the flasher expects there, FF\n"
+    "             under old_equal_ff, or nothing), then the lines that could not be read and\n"
+    "             a summary. With --json: {\"writes\": [{\"patch\", \"line\", \"address\",\n"
+    "             \"old\", \"new\"}, ...], \"findings\": [...], \"summary\": {...}, \"status\",\n"
+    "             \"meaning\"}, the address a number and \"old\" null where there is none\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "  --         take the next argument as FOLDER, even if it begins with \"-\"\n"
@@ -139,11 +147,12 @@ inline constexpr std::string_view kCliUsage =
     "and paragraph separators and the byte-order mark as \\u2028, \\u2029 and \\uFEFF, and a\n"
     "backslash as \\\\; --check shows the lines it reports the same way.\n"
     "\n"
-    "Exit status: 0 merged, or checked with nothing of status 3 found; 1 no patches found;\n"
-    "2 failure (a patch or DUMP that cannot be read); 3 overlaps, changed old bytes, or old\n"
-    "bytes or lines that do not fit DUMP found; 4 merged, but the merged file could not be\n"
-    "confirmed on disk (it is in place, but may not survive a power cut); 64 usage error\n"
-    "(such as an unknown option, or --firmware or --base given twice).\n"
+    "Exit status: 0 merged, or checked with nothing of status 3 found, or every line's writes\n"
+    "listed; 1 no patches found; 2 failure (a patch or DUMP that cannot be read); 3 overlaps,\n"
+    "changed old bytes, or old bytes or lines that do not fit DUMP found, or, with --writes,\n"
+    "lines that could not be read; 4 merged, but the merged file could not be confirmed on\n"
+    "disk (it is in place, but may not survive a power cut); 64 usage error (such as an\n"
+    "unknown option, or --firmware or --base given twice).\n"
     "\n"
     "Files:\n"
     "The program folder holds Patches, Temp, Temp.lock and the merged files. Where the\n"
@@ -170,13 +179,17 @@ inline constexpr std::string_view kCliMissingValue = "missing value after ";
 inline constexpr std::string_view kCliRepeatedOption = "option given twice: ";
 inline constexpr std::string_view kCliFirmwareWithoutCheck = "--firmware goes with --check";
 inline constexpr std::string_view kCliBaseWithoutFirmware = "--base goes with --firmware";
-inline constexpr std::string_view kCliJsonWithoutCheck = "--json goes with --check";
+inline constexpr std::string_view kCliJsonWithoutCheck = "--json goes with --check or --writes";
+inline constexpr std::string_view kCliCheckOrWrites = "--check and --writes go one at a time";
 // What the exit status of a check means, in its JSON report.
 inline constexpr std::string_view kCliCheckedClean = "checked, nothing of status 3 found";
 inline constexpr std::string_view kCliNoPatches = "no patches found";
 inline constexpr std::string_view kCliCheckFailed = "failure, told on standard error";
 inline constexpr std::string_view kCliConflictsFound =
     "overlaps, changed old bytes, or old bytes or lines that do not fit the firmware found";
+// What the exit status of --writes means, in its JSON report, where it differs from a check's.
+inline constexpr std::string_view kCliEveryLineRead = "every line read";
+inline constexpr std::string_view kCliLinesNotRead = "lines that could not be read found";
 // Followed by the address given.
 inline constexpr std::string_view kCliBadBase =
     "the base is hexadecimal, \"0x\" optional, at most FFFFFFFF: ";
@@ -209,5 +222,7 @@ std::string_view MalformationWords(Malformation malformation);
 // The closing line: patches read, byte ranges written, findings by kind; with a firmware, those
 // against it and the patches that fit it.
 std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmware = nullptr);
+// The closing line of --writes: patches read, writes listed, lines not read by kind.
+std::string WritesSummary(const CheckReport& report);
 
 }  // namespace sheaf::texts

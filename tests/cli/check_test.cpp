@@ -431,8 +431,8 @@ TEST_F(CheckTest, WritesTheStatusAsJsonWhenThereIsNoReport) {
 
   EXPECT_EQ(Run({"--json", tree_.Path("t")}, disk_), kExitUsage);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(),
-            "sheafwright-cli: --json goes with --check\n" + std::string(texts::kCliUsage));
+  EXPECT_EQ(err_.str(), "sheafwright-cli: --json goes with --check or --writes\n" +
+                            std::string(texts::kCliUsage));
 }
 
 }  // namespace

@@ -204,6 +204,40 @@ TEST_F(CliProcessTest, MergesAPatchOfMillionsOfLinesInLittleMemory) {
   EXPECT_EQ(end, "\r\n+0\r\n");
 }
 
+// The writes are listed as they are read: a patch of more writes than the listing's memory
+// could keep lists them all in a small address space.
+TEST_F(CliProcessTest, ListsMillionsOfWritesInLittleMemory) {
+  constexpr size_t kWrites = size_t(8) << 20;
+  tree_.MakeDir("src");
+  {
+    std::ofstream patch(tree_.Path("src/many.vkp"), std::ios::binary);
+    std::string block;
+    for (int i = 0; i < 4096; ++i) block += "0:00\n";
+    for (size_t written = 0; written < kWrites; written += 4096) patch << block;
+  }
+  const Redirect redirect{tree_.Path("out.txt"), tree_.Path("err.txt")};
+  const pid_t listing =
+      Start(program_, {"--writes", tree_.Path("src")}, redirect, rlim_t(64) << 20);
+
+  EXPECT_EQ(Wait(listing), kExitMerged) << tree_.Read("err.txt");
+  const std::string last = "many.vkp:" + std::to_string(kWrites) + ": 00000000: 00\n";
+  const std::string summary = "1 patch read, " + std::to_string(kWrites) +
+                              " writes listed, 0 malformed lines, 0 templates, 0 lines not understood\n";
+  const std::string out = tree_.Path("out.txt");
+  std::ifstream in(out, std::ios::binary);
+  in.seekg(-static_cast<std::streamoff>(last.size() + summary.size()), std::ios::end);
+  std::string end(last.size() + summary.size(), '\0');
+  in.read(end.data(), static_cast<std::streamsize>(end.size()));
+  EXPECT_EQ(end, last + summary);
+  // Every write a line of the same length but for its line number's digits.
+  uint64_t size = summary.size();
+  for (uint64_t line = 1, digits = 1, next = 10; line <= kWrites; ++line) {
+    if (line == next) ++digits, next *= 10;
+    size += std::string_view("many.vkp:: 00000000: 00\n").size() + digits;
+  }
+  EXPECT_EQ(std::filesystem::file_size(out), size);
+}
+
 // The sample firmware dump the build writes beside the program fits every sample but the one
 // it is made to miss: checked against it, the samples' report gains that one finding and the
 // firmware's counts, and nothing else.

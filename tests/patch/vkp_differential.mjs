@@ -1,0 +1,297 @@
+// The differential test: generated patch lines read by the community's parser and by
+// `sheafwright-cli --writes --json`, and their readings compared record by record: the writes
+// (line, address, old, new) and the records rejected, placeholders apart from the rest.
+//
+// The only differences allowed: the address past 2^32, which the reference gives as it is and
+// the program modulo 2^32, as the flasher takes it; and the program's own text-line rules (a CR
+// not followed by LF dropped, 0x1A ending the file), which the generator never writes.
+//
+//   node vkp_differential.mjs --cli PROGRAM --module FOLDER --work FOLDER
+//        [--seed N] [--lines N] [--cases FILE] [--survey]
+//
+// --module: where the reference is installed (its node_modules). --work: a folder of the
+// build's own, emptied and filled with the generated patches. --cases: kept cases, a JSON text
+// a line ({"why": ..., "text": ...}), each read as a patch of its own. --survey: go on past the
+// first disagreements and count them by construct.
+//
+// Exit status: 0 when both read everything alike, 1 on a disagreement, 77 (skipped) when the
+// reference is not installed, 2 when the test itself cannot run.
+
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import { Generator } from './vkp_generator.mjs';
+
+const SKIP = 77;
+const SHOWN = 5;
+// Patches of few lines, so that none has more lines not read than the program lists (100 of
+// each kind).
+const LINES = { min: 10, max: 85 };
+const BATCH_PATCHES = 2000;
+
+function options() {
+  const args = process.argv.slice(2);
+  const o = { seed: 1, lines: 1_000_000, survey: false };
+  for (let i = 0; i < args.length; i++) {
+    const key = args[i].replace(/^--/, '');
+    if (key === 'survey') o.survey = true;
+    else o[key] = args[++i];
+  }
+  o.seed = Number(o.seed);
+  o.lines = Number(o.lines);
+  for (const need of ['cli', 'module', 'work']) {
+    if (!o[need]) {
+      console.error(`vkp_differential: --${need} is missing`);
+      process.exit(2);
+    }
+  }
+  return o;
+}
+
+async function loadReference(folder) {
+  const root = path.join(folder, 'node_modules', '@sie-js', 'vkp');
+  const manifest = path.join(root, 'package.json');
+  if (!fs.existsSync(manifest)) {
+    console.log(`SKIPPED: the community's parser is not installed in ${folder} (scripts/install-deps installs it where npm can reach its registry)`);
+    process.exit(SKIP);
+  }
+  const { main, version } = JSON.parse(fs.readFileSync(manifest, 'utf8'));
+  const reference = await import(pathToFileURL(path.join(root, main)).href);
+  return { ...reference, version };
+}
+
+const hex = (buffer) => buffer.toString('hex').toUpperCase();
+const PLACEHOLDER_ERROR = /^Found placeholder/;
+
+// Units of records read together: a record whose last line ends in a backslash may join the
+// next one, and either reader may then place what it finds in either.
+function units(spans, lineCount) {
+  const unitOf = new Int32Array(lineCount + 2).fill(-1);
+  const list = [];
+  for (const span of spans) {
+    const last = list[list.length - 1];
+    if (last && last.joined) {
+      last.last = span.last;
+      last.tags.push(...span.tags);
+      last.joined = span.joined;
+    } else {
+      list.push({ first: span.first, last: span.last, tags: [...span.tags], joined: span.joined });
+    }
+  }
+  list.forEach((u, i) => {
+    for (let l = u.first; l <= u.last; l++) unitOf[l] = i;
+  });
+  // Past the last line: what a reader places after the text's end.
+  unitOf[lineCount + 1] = list.length - 1;
+  return { list, unitOf };
+}
+
+// A reading of each unit: whether it is rejected ("template" where only placeholders are
+// wrong, "rejected" otherwise, null when not) and its writes, when not rejected.
+function emptyReadings(count) {
+  return Array.from({ length: count }, () => ({ rejected: null, writes: [] }));
+}
+
+function reject(reading, kind) {
+  if (reading.rejected !== 'rejected') reading.rejected = kind;
+}
+
+function unitAt(unitOf, line) {
+  return unitOf[Math.min(Math.max(line, 1), unitOf.length - 1)];
+}
+
+// The reference places an empty record that ends the text without a line end at 1:1: where
+// the first line is no empty record, that error is the last line's.
+const EMPTY_RECORD_ERROR = /^Empty patch data record/;
+const EMPTY_RECORD = /^[ \t]*(0x)?[0-9a-f]+:[ \t]*(;.*|\/\/.*)?\r?$/i;
+function errorLine(error, bytes, unitOf) {
+  const { line, column } = error.loc;
+  if (line !== 1 || column !== 1 || !EMPTY_RECORD_ERROR.test(error.message)) return line;
+  const first = bytes.toString('latin1').split('\n', 1)[0];
+  return EMPTY_RECORD.test(first) ? line : unitOf.length - 1;
+}
+
+function referenceReading(reference, bytes, unitOf, count) {
+  const readings = emptyReadings(count);
+  let parsed;
+  try {
+    parsed = reference.vkpParse(reference.vkpNormalize(bytes), { allowEmptyOldData: true });
+  } catch (error) {
+    return { thrown: String(error.message).split('\n')[0] };
+  }
+  for (const error of parsed.errors) {
+    reject(readings[unitAt(unitOf, errorLine(error, bytes, unitOf))], PLACEHOLDER_ERROR.test(error.message) ? 'template' : 'rejected');
+  }
+  for (const w of parsed.writes) {
+    const reading = readings[unitAt(unitOf, w.loc.line)];
+    // The flasher's addresses are 32-bit: the reference's sum past 2^32, or below 0, wraps.
+    const address = ((w.addr % 2 ** 32) + 2 ** 32) % 2 ** 32;
+    reading.writes.push({ line: w.loc.line, address, old: w.old ? hex(w.old) : null, new: hex(w.new) });
+  }
+  for (const r of readings) if (r.rejected) r.writes = [];
+  return { readings };
+}
+
+function ourReadings(document, names, unitsOf) {
+  const byPatch = new Map(names.map((name, i) => [name, emptyReadings(unitsOf[i].list.length)]));
+  const index = new Map(names.map((name, i) => [name, i]));
+  for (const f of document.findings) {
+    const i = index.get(f.at.patch);
+    reject(byPatch.get(f.at.patch)[unitAt(unitsOf[i].unitOf, f.at.line)], f.kind === 'template' ? 'template' : 'rejected');
+  }
+  for (const w of document.writes) {
+    const i = index.get(w.patch);
+    byPatch.get(w.patch)[unitAt(unitsOf[i].unitOf, w.line)].writes.push({ line: w.line, address: w.address, old: w.old, new: w.new });
+  }
+  for (const readings of byPatch.values()) for (const r of readings) if (r.rejected) r.writes = [];
+  return byPatch;
+}
+
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+function shown(reading) {
+  if (reading.rejected) return reading.rejected;
+  if (reading.writes.length === 0) return 'nothing written';
+  return reading.writes
+    .map((w) => `${w.line}: ${w.address.toString(16).toUpperCase().padStart(8, '0')}: ${w.old ?? '-'} ${w.new}`)
+    .join('; ');
+}
+
+// Runs the program on the patches of `folder` and returns its document.
+function runProgram(cli, folder) {
+  const run = spawnSync(cli, ['--writes', '--json', '--', folder], { maxBuffer: 1 << 30 });
+  if (run.error || (run.status !== 0 && run.status !== 3)) {
+    console.error(`vkp_differential: ${cli} ended with ${run.error ?? run.status}: ${run.stderr}`);
+    process.exit(2);
+  }
+  return JSON.parse(run.stdout.toString('utf8'));
+}
+
+class Comparison {
+  constructor(reference, o) {
+    this.reference = reference;
+    this.o = o;
+    this.lines = 0;
+    this.disagreements = 0;
+    this.byTag = new Map();
+  }
+
+  // Compares one batch: patches of text and record spans, written to the work folder.
+  batch(patches) {
+    const folder = this.o.work;
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.mkdirSync(folder, { recursive: true });
+    const names = patches.map((_, i) => `p${String(i).padStart(6, '0')}.vkp`);
+    const unitsOf = [];
+    patches.forEach((p, i) => {
+      const bytes = Buffer.from(p.text, 'latin1');
+      fs.writeFileSync(path.join(folder, names[i]), bytes);
+      p.bytes = bytes;
+      unitsOf.push(units(p.spans, p.lines));
+      this.lines += p.lines;
+    });
+    const document = runProgram(this.o.cli, folder);
+    const ours = ourReadings(document, names, unitsOf);
+    // The program lists at most 100 lines not read of each kind a patch: more would go unseen.
+    const listed = document.findings.length;
+    const counted = document.summary.malformed + document.summary.not_understood + (document.summary.template ?? 0);
+    if (listed !== counted) {
+      console.error(`vkp_differential: the program listed ${listed} of ${counted} lines not read; make patches smaller`);
+      process.exit(2);
+    }
+    patches.forEach((p, i) => {
+      const { list, unitOf } = unitsOf[i];
+      const theirs = referenceReading(this.reference, p.bytes, unitOf, list.length);
+      if (theirs.thrown) {
+        this.disagree(p, names[i], null, `the reference failed: ${theirs.thrown}`, 'whole patch');
+        return;
+      }
+      const mine = ours.get(names[i]);
+      list.forEach((u, k) => {
+        for (const tag of u.tags) this.count(tag).seen++;
+        if (same(theirs.readings[k], mine[k])) return;
+        this.disagree(p, names[i], u, shown(theirs.readings[k]), shown(mine[k]));
+      });
+    });
+    return this.disagreements === 0 || this.o.survey;
+  }
+
+  count(tag) {
+    let c = this.byTag.get(tag);
+    if (!c) this.byTag.set(tag, (c = { seen: 0, differ: 0, example: null }));
+    return c;
+  }
+
+  disagree(patch, name, unit, reference, program) {
+    this.disagreements++;
+    const text = unit
+      ? patch.text.split(/\r?\n/).slice(unit.first - 1, unit.last).join('\n')
+      : patch.text;
+    const example = { name, line: unit ? unit.first : 1, text, reference, program };
+    for (const tag of unit ? unit.tags : ['whole patch']) {
+      const c = this.count(tag);
+      c.differ++;
+      c.example ??= example;
+    }
+    if (this.disagreements > SHOWN) return;
+    console.log(`disagreement in ${name}:${example.line}: ${JSON.stringify(text)}`);
+    console.log(`  reference: ${reference}`);
+    console.log(`  program:   ${program}`);
+  }
+
+  survey() {
+    const rows = [...this.byTag.entries()].filter(([, c]) => c.differ > 0);
+    rows.sort((a, b) => b[1].differ / b[1].seen - a[1].differ / a[1].seen);
+    console.log('\nconstruct: records differing / records holding it; an example');
+    for (const [tag, c] of rows) {
+      const e = c.example;
+      console.log(`${tag}: ${c.differ}/${c.seen}; ${JSON.stringify(e.text)} -> reference ${e.reference}; program ${e.program}`);
+    }
+  }
+}
+
+async function main() {
+  const o = options();
+  const reference = await loadReference(o.module);
+  const comparison = new Comparison(reference, o);
+  let going = true;
+
+  if (o.cases) {
+    // Each kept case a patch of its own, each line a record, joined to the next by a backslash.
+    const cases = fs
+      .readFileSync(o.cases, 'utf8')
+      .split('\n')
+      .filter((l) => l.trim())
+      .map((l) => JSON.parse(l));
+    const patches = cases.map((c) => {
+      const lines = c.text.split('\n');
+      const spans = lines.map((line, i) => ({ first: i + 1, last: i + 1, tags: [`case: ${c.why}`], joined: line.endsWith('\\') }));
+      return { text: c.text, lines: lines.length, spans };
+    });
+    going = comparison.batch(patches);
+  }
+
+  const generator = new Generator(o.seed);
+  let generated = 0;
+  while (going && generated < o.lines) {
+    const patches = [];
+    for (let i = 0; i < BATCH_PATCHES && generated < o.lines; i++) {
+      const p = generator.patch(generator.r.range(LINES.min, LINES.max));
+      generated += p.lines;
+      patches.push(p);
+    }
+    going = comparison.batch(patches);
+  }
+  fs.rmSync(o.work, { recursive: true, force: true });
+
+  if (o.survey) comparison.survey();
+  const verdict = comparison.disagreements === 0 ? 'agree' : `disagree on ${comparison.disagreements} records`;
+  console.log(
+    `${comparison.lines} lines (seed ${o.seed}) read by @sie-js/vkp ${reference.version} and the program: they ${verdict}`,
+  );
+  process.exit(comparison.disagreements === 0 ? 0 : 1);
+}
+
+await main();
