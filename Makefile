@@ -11,7 +11,7 @@ WINDOWS_ARCH ?= i686
 WINDOWS_BUILD_DIR ?= build-windows$(if $(filter x86_64,$(WINDOWS_ARCH)),-x64)
 DEB_BUILD_DIR ?= build-deb
 
-.PHONY: all deps configure build test run screenshot fuzz bench windows test-windows \
+.PHONY: all deps configure build test run screenshot fuzz bench differential windows test-windows \
   screenshot-windows bench-windows deb test-deb dist clean
 
 all: build
@@ -56,6 +56,14 @@ fuzz:
 	  $(FUZZ_BUILD_DIR)/$${t}_fuzzer -merge=1 fuzz/corpus/$$t $(FUZZ_BUILD_DIR)/found/$$t \
 	    2>&1 | tail -1; \
 	done
+
+# The reader against the community's parser over fresh lines: SEED picks them; the constructs the
+# two read apart are listed by how often.
+SEED ?= 29
+differential: build
+	@node tests/patch/vkp_differential.mjs --cli $(BUILD_DIR)/bin/sheafwright-cli --module build-node \
+	  --work $(BUILD_DIR)/vkp_differential --cases tests/patch/vkp_differential_cases.jsonl \
+	  --seed $(SEED) --lines 1000000 --survey
 
 # Speed and memory of a merge, in a Release tree of its own; takes a few minutes.
 bench:

@@ -22,7 +22,7 @@ namespace sheaf {
 //   NewLine(line): a physical line begins; its number, from 1.
 //   Word(piece): bytes of a word (a run of anything but blanks and , : " ' ; / \ # *), the same
 //     word while no other token comes between; WordEnd() when it ends.
-//   Blank(): one or more blanks. Joined(): a line joined by a '\' at its end, in its place.
+//   Blank(): one or more blanks. Joined(): the next line joins this one, where its '\' was.
 //   Colon(), Comma().
 //   StringBegin(), StringBytes(bytes): a string's bytes, escapes and the '…' string's UTF-16LE
 //     done; StringEnd().
@@ -60,6 +60,7 @@ class PatchLexer {
     kText,
     kSlash,        // a '/' of the text, which may begin a comment
     kBackslash,    // a '\' of the text, which joins the next line if it is the line's last byte
+    kStar,         // a '*' beginning a line, which may be a "*/" closing no comment
     kHash,         // a '#' beginning a line, and how much of "pragma" follows it
     kLineComment,  // to the line end
     kBlock,        // within a block comment
@@ -239,6 +240,16 @@ void PatchLexer<Sink>::Take(std::string_view piece) {
         EndWord();
         sink_->Error(Malformation::kStrayCharacter);
         continue;
+      case Mode::kStar:
+        mode_ = Mode::kText;
+        if (*at == '/') {
+          // The end of a comment never opened counts for one, as the flasher only warns of it.
+          sink_->Comment();
+          break;
+        }
+        at_start_ = false;
+        sink_->Error(Malformation::kStrayCharacter);
+        continue;
       case Mode::kBackslash:
         // Not the line's last byte: a '\' that joins nothing.
         mode_ = Mode::kText;
@@ -306,8 +317,11 @@ void PatchLexer<Sink>::Text(char c) {
       return;
     case Char::kStar:
       EndWord();
+      if (at_start_) {
+        mode_ = Mode::kStar;
+        return;
+      }
       blank_ = false;
-      at_start_ = false;
       sink_->Error(Malformation::kStrayCharacter);
       return;
     case Char::kBackslash:
@@ -357,9 +371,13 @@ void PatchLexer<Sink>::Escape(char c) {
     return;
   }
   switch (c) {
-    case '\\':
     case '/':
     case '*':
+      // Escaped or not, the bytes "/*", "*/" and "//" of a string are the flasher's comment marks.
+      Unit(static_cast<unsigned char>(c));
+      marker_ = c;
+      return;
+    case '\\':
     case '"':
     case '\'':
     case '`':
@@ -435,6 +453,7 @@ void PatchLexer<Sink>::EndLine() {
     case Mode::kText:
       break;
     case Mode::kSlash:
+    case Mode::kStar:
       mode_ = Mode::kText;
       EndWord();
       sink_->Error(Malformation::kStrayCharacter);

@@ -30,7 +30,9 @@ enum class Malformation : uint8_t {
   kUnclosedString,         // a string the line ends in
   kBadDirective,           // "#pragma" not followed by enable or disable and a known name
   kContinuedPastEnd,       // a line continued by '\' on the patch's last line
+  kCommentAfterNumber,     // a comment right after a 0x, 0i or 0n number, with no blank
 };
-inline constexpr uint8_t kMalformations = static_cast<uint8_t>(Malformation::kContinuedPastEnd) + 1;
+inline constexpr uint8_t kMalformations =
+    static_cast<uint8_t>(Malformation::kCommentAfterNumber) + 1;
 
 }  // namespace sheaf

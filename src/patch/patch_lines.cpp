@@ -31,9 +31,10 @@ bool IsPlaceholderPair(char first, char second) {
                      [&](std::string_view pair) { return pair[0] == first && pair[1] == second; });
 }
 
-// A 0i number the user fills in: digits mixed with these, or nothing but '?'.
-constexpr std::string_view kDecimalPlaceholders = "xyz";
-constexpr char kDecimalAsked = '?';
+// A 0i number the user fills in: digits, then one of the first three of these, then any of them
+// and digits; or '?' alone.
+constexpr std::string_view kDecimalPlaceholders = "xyz?";
+constexpr size_t kDecimalLetters = 3;
 
 // The bytes of a 0i number by its count of digits, the sign not counted; 0 for a count that
 // gives none.
@@ -78,7 +79,7 @@ bool PatchLineReader::Parser::AddressTakes(char c) {
     case Digits::kNone:
       if (digit < 0) return false;
       digits_ = c == '0' ? Digits::kZero : Digits::kSome;
-      value_ = static_cast<uint64_t>(digit);
+      value_ = low_ = static_cast<uint64_t>(digit);
       return true;
     case Digits::kZero:
       if (c == 'x' || c == 'X') {
@@ -89,7 +90,7 @@ bool PatchLineReader::Parser::AddressTakes(char c) {
     case Digits::kZeroX:
       if (digit < 0) return false;
       digits_ = Digits::kSome;
-      value_ = static_cast<uint64_t>(digit);
+      value_ = low_ = static_cast<uint64_t>(digit);
       return true;
     case Digits::kSome:
       break;
@@ -99,6 +100,7 @@ bool PatchLineReader::Parser::AddressTakes(char c) {
   if (digit < 0) return false;
   digits_ = Digits::kSome;
   if (value_ < kAddressSpace) value_ = std::min(value_ * 16 + digit, kAddressSpace);
+  low_ = (low_ << 4 | static_cast<uint32_t>(digit)) & (kAddressSpace - 1);
   return true;
 }
 
@@ -189,7 +191,9 @@ void PatchLineReader::Parser::Blank() {
       shape_ = Shape::kNotUnderstood;
       return;
     case Shape::kData:
-      if (in_group_ && !after_comma_) in_group_ = false;
+      // A blank ends a group, right after a comma too.
+      in_group_ = false;
+      number_ended_ = false;
       return;
     case Shape::kDirective:
       if (directive_count_ == 0) directive_blank_ = true;
@@ -209,7 +213,7 @@ void PatchLineReader::Parser::Joined() {
       directive_bad_ = true;
       return;
     default:
-      Blank();
+      // The lines join with nothing between them.
       return;
   }
 }
@@ -238,12 +242,11 @@ void PatchLineReader::Parser::Comma() {
     Punctuation();
     return;
   }
+  number_ended_ = false;
   if (after_comment_) {
     Fail(Malformation::kTextAfterComment);
   } else if (!in_group_) {
     Fail(Malformation::kCommaWithoutItem);
-  } else {
-    after_comma_ = true;
   }
 }
 
@@ -266,6 +269,7 @@ void PatchLineReader::Parser::Punctuation() {
 }
 
 void PatchLineReader::Parser::OpenItem() {
+  number_ended_ = false;
   if (after_comment_) Fail(Malformation::kTextAfterComment);
   if (!in_group_) {
     if (groups_ == kGroups) Fail(Malformation::kTooManyGroups);
@@ -273,7 +277,6 @@ void PatchLineReader::Parser::OpenItem() {
     ++groups_;
     in_group_ = true;
   }
-  after_comma_ = false;
 }
 
 void PatchLineReader::Parser::StringBegin() {
@@ -294,6 +297,7 @@ void PatchLineReader::Parser::Comment() {
   comment_ = true;
   if (shape_ != Shape::kData) return;
   if (groups_ == 0) Fail(Malformation::kEmptyRecord);
+  if (number_ended_) Fail(Malformation::kCommentAfterNumber);
   after_comment_ = true;
 }
 
@@ -393,6 +397,7 @@ void PatchLineReader::Parser::Put(std::string_view bytes) {
 }
 
 void PatchLineReader::Parser::EndItem() {
+  const bool filled_in = !placeholder_;
   switch (item_) {
     case Item::kHex:
       if (has_pending_) Fail(Malformation::kOddDigits);
@@ -409,6 +414,9 @@ void PatchLineReader::Parser::EndItem() {
     case Item::kStart:
       break;
   }
+  // Of a number, but not of one the user fills in: the flasher takes a comment right after it
+  // for part of it.
+  number_ended_ = item_ != Item::kHex && item_ != Item::kStart && filled_in && !placeholder_;
   item_ = Item::kStart;
 }
 
@@ -445,11 +453,14 @@ void PatchLineReader::Parser::EndDecimal() {
   const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   const bool filled_in = std::all_of(digits.begin(), digits.end(), is_digit);
   if (!filled_in) {
+    const auto is_asked = [](char c) { return c == kDecimalPlaceholders.back(); };
+    const auto letter = std::find_if_not(digits.begin(), digits.end(), is_digit);
     const bool asked =
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c == kDecimalAsked; }) ||
-        std::all_of(digits.begin(), digits.end(), [&](char c) {
-          return is_digit(c) || kDecimalPlaceholders.find(c) != std::string_view::npos;
-        });
+        std::all_of(digits.begin(), digits.end(), is_asked) ||
+        (kDecimalPlaceholders.substr(0, kDecimalLetters).find(*letter) != std::string_view::npos &&
+         std::all_of(letter, digits.end(), [&](char c) {
+           return is_digit(c) || kDecimalPlaceholders.find(c) != std::string_view::npos;
+         }));
     if (!asked) return Fail(Malformation::kNotHexadecimal);
     placeholder_ = true;
   }
@@ -543,12 +554,16 @@ void PatchLineReader::Parser::EndCorrector() {
     parsed.kind = LineKind::kMalformed;
     parsed.malformation = error_;
     parsed.line = error_line_;
+  } else if (minus_) {
+    // The flasher takes any width away modulo 2^32, but adds no more than 32 bits.
+    parsed.kind = LineKind::kCorrector;
+    corrector = -static_cast<int64_t>(low_);
   } else if (value_ >= kAddressSpace) {
     parsed.kind = LineKind::kMalformed;
     parsed.malformation = Malformation::kCorrectorTooWide;
   } else {
     parsed.kind = LineKind::kCorrector;
-    corrector = minus_ ? -static_cast<int64_t>(value_) : static_cast<int64_t>(value_);
+    corrector = static_cast<int64_t>(value_);
   }
 }
 
@@ -588,11 +603,12 @@ void PatchLineReader::Parser::LineEnd() {
   placeholder_ = false;
   digits_ = Digits::kNone;
   value_ = 0;
+  low_ = 0;
   minus_ = false;
   groups_ = 0;
   in_group_ = false;
-  after_comma_ = false;
   after_comment_ = false;
+  number_ended_ = false;
   item_ = Item::kStart;
   has_pending_ = false;
   word_size_ = 0;

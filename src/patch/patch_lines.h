@@ -25,7 +25,7 @@ enum class LineKind : uint8_t {
   kCorrector,
   // "ADDRESS: [OLD] NEW": a hexadecimal address ("0x" allowed) right before ':', then one or
   // two groups of items (hexadecimal bytes, 0x, 0i and 0n numbers, strings) joined by ',' or
-  // side by side; a blank ends a group, but not one right after a comma.
+  // side by side; a blank ends a group, right after a comma too.
   kData,
   kTemplate,       // a data line with placeholders (XX, ??, 0ix ...): not ready to flash
   kMalformed,      // a line of a kind above that cannot be used, for the reason it gives
@@ -169,14 +169,13 @@ class PatchLineReader {
     // once past it.
     enum class Digits : uint8_t { kNone, kZero, kZeroX, kSome, kBad } digits_ = Digits::kNone;
     uint64_t value_ = 0;
+    uint64_t low_ = 0;  // the value modulo 2^32, whatever its width
     bool minus_ = false;
-    // Of the groups: how many began, whether one is open and takes a next item (after a comma,
-    // a blank does not end it), and their bytes.
+    // Of the groups: how many began, whether one is open and takes a next item, and their bytes.
     size_t groups_ = 0;
     bool in_group_ = false;
-    bool after_comma_ = false;
-    bool blank_ = false;          // a blank came since the last item or comma
     bool after_comment_ = false;  // a comment ended the data within the line
+    bool number_ended_ = false;   // a 0x, 0i or 0n number ended with nothing after it yet
     std::string bytes_[kGroups];
     std::string filled_;  // the FF bytes old_equal_ff gives
     // Of the item being read.

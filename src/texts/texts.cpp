@@ -106,6 +106,8 @@ constexpr MalformationText kMalformationTexts[kMalformations] = {
      "после #pragma нужны enable или disable и old_equal_ff, undo, warn_no_old_on_apply, "
      "warn_if_new_exist_on_apply или warn_if_old_exist_on_undo"},
     {"the patch's last line is continued by \\", "последняя строка патча продолжена знаком \\"},
+    {"a comment right after a 0x, 0i or 0n number (put a blank before it)",
+     "комментарий сразу после числа 0x, 0i или 0n (нужен пробел перед ним)"},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ constexpr const char* kMalformationNames[] = {
     "unclosed-string",
     "bad-directive",
     "continued-past-end",
+    "comment-after-number",
 };
 static_assert(std::size(kMalformationNames) == kMalformations);
 
@@ -232,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "5 data 00000005 1604FF008000", "6 data 00000006 613B622363",
                   "7 data 00000007 41424344"}},
         LineCase{"CommaGroupsAndItemsSideBySide",
-                 "87FC00: 0200,3C,3C9F02\n1: 0102, 0304 05\n2: \"AB\"0102,0x12\"C\"\n"
+                 "87FC00: 0200,3C,3C9F02\n1: 0102, 0304\n2: \"AB\"0102,0x12\"C\"\n"
                  "3: 01,,02,\n4: 01,\\\n02\n",
-                 {"1 data 0087FC00 02003C3C9F02", "2 data 00000001 01020304>05",
+                 {"1 data 0087FC00 02003C3C9F02", "2 data 00000001 0102>0304",
                   "3 data 00000002 414201021243", "4 data 00000003 0102", "5 data 00000004 0102"}},
         LineCase{"LinesContinued",
                  "100: 0102 \\\n  0304\n100:\\\n 01\n",

@@ -125,6 +125,8 @@ function referenceReading(reference, bytes, unitOf, count) {
     reject(readings[unitAt(unitOf, errorLine(error, bytes, unitOf))], PLACEHOLDER_ERROR.test(error.message) ? 'template' : 'rejected');
   }
   for (const w of parsed.writes) {
+    // A write of no bytes (of an empty string) writes nothing: the program lists none.
+    if (w.new.length === 0) continue;
     const reading = readings[unitAt(unitOf, w.loc.line)];
     // The flasher's addresses are 32-bit: the reference's sum past 2^32, or below 0, wraps.
     const address = ((w.addr % 2 ** 32) + 2 ** 32) % 2 ** 32;
@@ -150,6 +152,13 @@ function ourReadings(document, names, unitsOf) {
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// The one difference of meaning the program keeps: a line with a placeholder in its old bytes
+// only is a template to it, as the format says of any placeholder, while the reference checks
+// only the new bytes and reads the placeholder's byte as 00.
+function placeholderInOldOnly(theirs, mine) {
+  return mine.rejected === 'template' && theirs.rejected === null;
+}
 
 function shown(reading) {
   if (reading.rejected) return reading.rejected;
@@ -196,7 +205,7 @@ class Comparison {
     const ours = ourReadings(document, names, unitsOf);
     // The program lists at most 100 lines not read of each kind a patch: more would go unseen.
     const listed = document.findings.length;
-    const counted = document.summary.malformed + document.summary.not_understood + (document.summary.template ?? 0);
+    const counted = document.summary.malformed + document.summary.not_understood + document.summary.templates;
     if (listed !== counted) {
       console.error(`vkp_differential: the program listed ${listed} of ${counted} lines not read; make patches smaller`);
       process.exit(2);
@@ -212,6 +221,7 @@ class Comparison {
       list.forEach((u, k) => {
         for (const tag of u.tags) this.count(tag).seen++;
         if (same(theirs.readings[k], mine[k])) return;
+        if (placeholderInOldOnly(theirs.readings[k], mine[k])) return;
         this.disagree(p, names[i], u, shown(theirs.readings[k]), shown(mine[k]));
       });
     });
