@@ -235,8 +235,10 @@ bool PatchLineReader::ReadPlain(std::string_view line) {
   if (groups == 0) return false;
   const std::string& written = group_bytes_[groups - 1];
   const int64_t start = static_cast<int64_t>(address) + corrector_;
-  if ((groups == 2 && group_bytes_[0].size() != written.size()) || start < 0 ||
-      static_cast<uint64_t>(start) + written.size() > kAddressSpace) {
+  // The first group is the longer: OLD may bound more room than NEW fills, and the flasher
+  // holds all of it, so it too must lie within the address space.
+  if ((groups == 2 && group_bytes_[0].size() < written.size()) || start < 0 ||
+      static_cast<uint64_t>(start) + group_bytes_[0].size() > kAddressSpace) {
     return false;
   }
   parsed_ = {};
@@ -315,9 +317,10 @@ void PatchLineReader::EndData() {
     parsed_.malformation = Malformation::kAddressTooWide;
   } else if (group_digits_[0] % 2 != 0 || written_digits % 2 != 0) {
     parsed_.malformation = Malformation::kOddDigits;
-  } else if (expected_digits != 0 && expected_digits != written_digits) {
+  } else if (expected_digits != 0 && expected_digits < written_digits) {
     parsed_.malformation = Malformation::kLengthMismatch;
-  } else if (start < 0 || static_cast<uint64_t>(start) + written_digits / 2 > kAddressSpace) {
+  } else if (start < 0 || static_cast<uint64_t>(start) + group_digits_[0] / 2 > kAddressSpace) {
+    // As in ReadPlain: the first group, the longer, lies within the address space.
     parsed_.malformation = Malformation::kOutsideAddressSpace;
   } else {
     parsed_.kind = LineKind::kData;
