@@ -36,9 +36,9 @@ struct Runs {
   std::vector<Unwritten> past;
 };
 
-const auto kByPlace = [](const Unwritten& x, const Unwritten& y) {
+bool ByPlace(const Unwritten& x, const Unwritten& y) {
   return std::tie(x.first, x.range) < std::tie(y.first, y.range);
-};
+}
 
 // Each line's old bytes less where the sweep met it as the later one.
 Runs UnwrittenRuns(const Meetings& found) {
@@ -82,7 +82,7 @@ Runs UnwrittenRuns(const Meetings& found) {
   }
   std::sort(runs.written.begin(), runs.written.end(),
             [](const Unwritten& x, const Unwritten& y) { return x.first < y.first; });
-  std::sort(runs.past.begin(), runs.past.end(), kByPlace);
+  std::sort(runs.past.begin(), runs.past.end(), ByPlace);
   return runs;
 }
 
@@ -225,7 +225,7 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   for (auto written = differing.written.begin();
        written != differing.written.end() || past != differing.past.end();) {
     const bool take_past = written == differing.written.end() ||
-                           (past != differing.past.end() && kByPlace(past->run, written->run));
+                           (past != differing.past.end() && ByPlace(past->run, written->run));
     const Differing& d = take_past ? *past++ : *written++;
     if (outside(d.run.range)) continue;
     result.differs.push_back(

@@ -146,8 +146,10 @@ void ParsedPatch::Note(const PatchLine& parsed, std::string_view kept, uint64_t 
 void ParsedPatch::List(const PatchLine& parsed, std::string_view kept, uint64_t size) {
   auto& listed = parsed.kind == LineKind::kMalformed ? malformed_ : not_understood_;
   // The patch's place is set when it is added.
-  listed.push_back(
-      {{0, parsed.line}, parsed.malformation, std::string(kept.substr(0, kLineTextKept)), size});
+  listed.push_back({{0, parsed.line},
+                    parsed.malformation,
+                    std::string(kept.substr(0, kLineTextKept)),
+                    size});
 }
 
 void ParsedPatch::AddLine(std::string_view line) { Note(reader_.Read(line), line, line.size()); }
@@ -323,8 +325,8 @@ class IndexSet {
 // A range's tail, its old bytes past those it writes, writes nothing but is held against the last
 // write before it over each byte: the greatest range below it among those there. An open tail
 // follows that range from point to point, from where the range's own run with it began when it
-// goes on past the range's end, and its runs are meetings too. A tail is looked at once a point
-// within it, so tails cost their bytes, and nothing where there are none.
+// goes on past the range's end, and its runs are meetings too. An open tail is looked at once
+// at each point within it, so tails cost their bytes, and nothing where there are none.
 void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
                              std::span<const Tail> tails, uint64_t lo, uint64_t hi,
                              std::span<uint32_t> run, Found& found) const {

@@ -54,13 +54,12 @@ struct OldBytesMismatch {
 
 // The byte ranges written, in feed order, with their lines and bytes. A range keeps its line
 // and its bytes' place in 32 bits each when both are below `wide_from`, and aside otherwise;
-// only tests set it lower than what 32 bits hold. A range whose old bytes are longer than its
-// new ones, which few lines are, is kept aside too, with where they end.
+// only tests set it lower than what 32 bits hold.
 class RangeTable {
  public:
   // In 20 bytes, as ranges come by the million: a line or a place that does not fit (a patch of
-  // gigabytes), or old bytes past the last one written, are kept aside, and both fields say
-  // kWide. first .. last are the bytes written.
+  // gigabytes), or old bytes past the last one written (few lines have them), are kept aside,
+  // and both fields say kWide. first .. last are the bytes written.
   struct Range {
     uint32_t first;
     uint32_t last;
@@ -85,8 +84,7 @@ class RangeTable {
   size_t size() const { return ranges_.size(); }
   const Range& operator[](size_t i) const { return ranges_[i]; }
   PatchLineRef Line(uint32_t range) const;
-  // The last byte the flasher holds the range's old bytes against, or writes: past `last` where
-  // the old bytes are the longer.
+  // The last byte the range names, old or new: past `last` where its old bytes are the longer.
   uint32_t OldLast(uint32_t range) const;
   // The ranges whose old bytes go on past their last byte written, in feed order.
   const std::vector<uint32_t>& LongerOld() const { return longer_old_; }

@@ -185,7 +185,8 @@ TEST_F(FirmwareTest, HoldsThePatchesAgainstTheDumpInMergeOrder) {
 }
 
 // Runs that cross from one read of the dump into the next, and the dump's last bytes; old bytes
-// past the new ones across a read, which the next line's run shares.
+// past the new ones across a read, which the next line's run shares, and such old bytes that
+// fit, shared across a read by a run that differs.
 TEST_F(FirmwareTest, ComparesAcrossReadsToTheDumpsEnd) {
   std::string dump(3 << 20, '\0');
   for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i % 251);
@@ -195,12 +196,13 @@ TEST_F(FirmwareTest, ComparesAcrossReadsToTheDumpsEnd) {
   const FirmwareCase c{
       "large",
       {{"a.vkp", "FFFFC: " + at(0xFFFFC, 7) + "00 00\r\n" + "FFFFE: " + at(0xFFFFE, 4) +
-                     " 00000000\r\n" + "1FFFFF: " + at(0x1FFFFF, 2) + "00 000000\r\n" +
-                     "2FFFFD: " + at(0x2FFFFD, 3) + " 000000\r\n"}},
+                     " 00000000\r\n" + "1FFFFE: " + at(0x1FFFFE, 5) + " 00\r\n" +
+                     "1FFFFF: " + at(0x1FFFFF, 2) + "00 000000\r\n" + "2FFFFD: " + at(0x2FFFFD, 3) +
+                     " 000000\r\n"}},
       dump,
       0,
       {"differs a.vkp:1 FFFFC-100003 expects " + at(0xFFFFC, 7) + "00 has " + at(0xFFFFC, 8),
-       "differs a.vkp:3 1FFFFF-200001 expects " + at(0x1FFFFF, 2) + "00 has " + at(0x1FFFFF, 3)},
+       "differs a.vkp:4 1FFFFF-200001 expects " + at(0x1FFFFF, 2) + "00 has " + at(0x1FFFFF, 3)},
       0};
   const CheckResult result = Check(disk_, c, "large");
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
