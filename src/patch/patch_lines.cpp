@@ -235,8 +235,9 @@ bool PatchLineReader::ReadPlain(std::string_view line) {
   if (groups == 0) return false;
   const std::string& written = group_bytes_[groups - 1];
   const int64_t start = static_cast<int64_t>(address) + corrector_;
-  // The first group is the longer: OLD may bound more room than NEW fills, and the flasher
-  // holds all of it, so it too must lie within the address space.
+  // OLD may be longer than NEW, bounding the room NEW may fill. The flasher holds all of it, so
+  // an OLD that would run past 0xFFFFFFFF makes the line malformed too: the first group, the
+  // longer, must lie within the address space.
   if ((groups == 2 && group_bytes_[0].size() < written.size()) || start < 0 ||
       static_cast<uint64_t>(start) + group_bytes_[0].size() > kAddressSpace) {
     return false;
@@ -320,7 +321,7 @@ void PatchLineReader::EndData() {
   } else if (expected_digits != 0 && expected_digits < written_digits) {
     parsed_.malformation = Malformation::kLengthMismatch;
   } else if (start < 0 || static_cast<uint64_t>(start) + group_digits_[0] / 2 > kAddressSpace) {
-    // As in ReadPlain: the first group, the longer, lies within the address space.
+    // As in ReadPlain, an OLD running past 0xFFFFFFFF too: the first group is the longer.
     parsed_.malformation = Malformation::kOutsideAddressSpace;
   } else {
     parsed_.kind = LineKind::kData;
