@@ -20,7 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr std::string_view kPatchBreak = "\x1A\x1A";
-// The byte-by-byte model runs where no more bytes than this are written.
+// The byte-by-byte model runs where the writes name no more bytes than this, old or new.
 constexpr size_t kModelBytes = 1 << 14;
 // Set in the first byte: the last piece of the input describes the firmware dump.
 constexpr unsigned char kFirmwarePiece = 0x80;
@@ -40,8 +40,10 @@ std::vector<std::string_view> SplitPatches(std::string_view bytes) {
 struct Write {
   PatchLineRef at;
   uint32_t address;
-  std::string old_bytes;
+  std::string old_bytes;  // may be longer than new_bytes
   std::string new_bytes;
+  // The bytes the write names, old or new.
+  size_t Size() const { return std::max(old_bytes.size(), new_bytes.size()); }
 };
 
 // What the reader makes of each line of a patch, checked for itself, with the data lines'
@@ -65,12 +67,13 @@ std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, k
     if (line.kind != LineKind::kData) continue;
     const uint64_t size = line.new_bytes.size();
     if (size == 0) continue;
-    if (line.address + size - 1 > UINT32_MAX) {
+    if ((!line.old_bytes.empty() && line.old_bytes.size() < size) ||
+        line.address + std::max<uint64_t>(size, line.old_bytes.size()) - 1 > UINT32_MAX) {
       return "data line " + std::to_string(i + 1) + " is out of shape: " + Quoted(lines[i]);
     }
     writes.push_back({{patch, line.line},
                       line.address,
-                      std::string(line.old_bytes.substr(0, size)),
+                      std::string(line.old_bytes),
                       std::string(line.new_bytes)});
   }
   if (reader.LinesRead() != lines.size()) return "the reader counts lines of its own";
@@ -84,53 +87,81 @@ struct ModelReport {
       mismatches;
 };
 
-// The writes done one after another on a map of bytes: each byte overwritten, the write that
-// was there before it, gathered into runs of the same two writes at consecutive addresses.
-ModelReport Model(const std::vector<Write>& writes) {
-  struct Met {
-    size_t earlier;
-    size_t later;
-    uint64_t address;
-    char expected;
-    char written;
-    bool operator<(const Met& o) const {
-      return std::tie(earlier, later, address) < std::tie(o.earlier, o.later, o.address);
+// A byte of a later write that an earlier one wrote last before it: what the later one expects
+// there and what the earlier one wrote.
+struct Met {
+  size_t earlier;
+  size_t later;
+  uint64_t address;
+  char expected;
+  char written;
+  bool operator<(const Met& o) const {
+    return std::tie(earlier, later, address) < std::tie(o.earlier, o.later, o.address);
+  }
+};
+
+struct MetRun {
+  size_t earlier;
+  size_t later;
+  uint32_t first;
+  uint32_t last;
+  std::string expected;
+  std::string written;
+};
+
+// Bytes met, gathered into runs of the same two writes at consecutive addresses.
+std::vector<MetRun> Gather(std::vector<Met> met) {
+  std::sort(met.begin(), met.end());
+  std::vector<MetRun> runs;
+  for (size_t begin = 0, end; begin < met.size(); begin = end) {
+    MetRun run{
+        met[begin].earlier, met[begin].later, static_cast<uint32_t>(met[begin].address), 0, "", ""};
+    for (end = begin;
+         end < met.size() && met[end].earlier == run.earlier && met[end].later == run.later &&
+         met[end].address == met[begin].address + (end - begin);
+         ++end) {
+      run.expected += met[end].expected;
+      run.written += met[end].written;
     }
-  };
+    run.last = static_cast<uint32_t>(met[end - 1].address);
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+// The writes done one after another on a map of bytes: each byte overwritten, the write that
+// was there before it, gathered into runs; and each old byte, past the new ones too, against
+// the write there before, gathered into runs of their own.
+ModelReport Model(const std::vector<Write>& writes) {
   std::map<uint64_t, std::pair<size_t, char>> bytes;
-  std::vector<Met> met;
+  std::vector<Met> overwritten;
+  std::vector<Met> expected;
   for (size_t w = 0; w < writes.size(); ++w) {
     const Write& write = writes[w];
+    for (size_t i = 0; i < write.old_bytes.size(); ++i) {
+      const auto found = bytes.find(uint64_t(write.address) + i);
+      if (found == bytes.end()) continue;
+      expected.push_back(
+          {found->second.first, w, found->first, write.old_bytes[i], found->second.second});
+    }
     for (size_t i = 0; i < write.new_bytes.size(); ++i) {
       const uint64_t address = uint64_t(write.address) + i;
       const auto found = bytes.find(address);
-      if (found != bytes.end()) {
-        const char expected = write.old_bytes.empty() ? found->second.second : write.old_bytes[i];
-        met.push_back({found->second.first, w, address, expected, found->second.second});
-      }
+      if (found != bytes.end()) overwritten.push_back({found->second.first, w, address, 0, 0});
       bytes[address] = {w, write.new_bytes[i]};
     }
   }
-  std::sort(met.begin(), met.end());
   ModelReport model;
-  for (size_t begin = 0, end; begin < met.size(); begin = end) {
-    std::string expected;
-    std::string written;
-    for (end = begin; end < met.size() && met[end].earlier == met[begin].earlier &&
-                      met[end].later == met[begin].later &&
-                      met[end].address == met[begin].address + (end - begin);
-         ++end) {
-      expected += met[end].expected;
-      written += met[end].written;
-    }
-    const Write& a = writes[met[begin].earlier];
-    const Write& b = writes[met[begin].later];
-    const Overwrite overwrite{a.at, b.at, static_cast<uint32_t>(met[begin].address),
-                              static_cast<uint32_t>(met[end - 1].address)};
-    (a.at.patch == b.at.patch ? model.double_writes : model.overlaps).push_back(overwrite);
-    if (expected != written) {
-      model.mismatches.emplace_back(a.at, b.at, overwrite.first, overwrite.last, expected, written);
-    }
+  for (const MetRun& run : Gather(std::move(overwritten))) {
+    const Write& a = writes[run.earlier];
+    const Write& b = writes[run.later];
+    (a.at.patch == b.at.patch ? model.double_writes : model.overlaps)
+        .push_back({a.at, b.at, run.first, run.last});
+  }
+  for (const MetRun& run : Gather(std::move(expected))) {
+    if (run.expected == run.written) continue;
+    model.mismatches.emplace_back(writes[run.earlier].at, writes[run.later].at, run.first, run.last,
+                                  run.expected, run.written);
   }
   const auto by_place = [](const Overwrite& x, const Overwrite& y) {
     return std::tie(x.first, x.earlier, x.later) < std::tie(y.first, y.earlier, y.later);
@@ -230,7 +261,8 @@ std::string CompareWithModel(const CheckReport& report, const ModelReport& model
 // A dump to hold the writes against, made from the firmware piece: two bytes (little-endian)
 // of a signed distance from the lowest address written to the base, two of the dump's size, and
 // bytes XORed into the dump from its start. The dump is first made to hold the old bytes of the
-// first write over each of its bytes, so that a write fits it unless a flip says otherwise. A
+// first write over each of its bytes (writing them or, past its new bytes, only expecting them),
+// so that a write fits it unless a flip says otherwise. A
 // piece too short for a field leaves it as without one: the base at the lowest address, the size
 // reaching the last byte written, at most kDumpMost.
 struct Dump {
@@ -249,7 +281,7 @@ Dump MakeDump(std::string_view piece, const std::vector<Write>& writes) {
   uint64_t reach = 0;
   for (const Write& w : writes) {
     lowest = std::min<uint64_t>(lowest, w.address);
-    reach = std::max<uint64_t>(reach, w.address + w.new_bytes.size());
+    reach = std::max<uint64_t>(reach, w.address + w.Size());
   }
   Dump dump;
   const auto distance = static_cast<int16_t>(Field(piece, 0, 0));
@@ -260,7 +292,7 @@ Dump MakeDump(std::string_view piece, const std::vector<Write>& writes) {
   for (size_t i = 0; i < dump.bytes.size(); ++i) dump.bytes[i] = static_cast<char>(i * 37 + 5);
   std::vector<bool> claimed(dump.bytes.size());
   for (const Write& w : writes) {
-    for (size_t i = 0; i < w.new_bytes.size(); ++i) {
+    for (size_t i = 0; i < w.Size(); ++i) {
       const uint64_t at = w.address + i;
       if (at < dump.base || at - dump.base >= dump.bytes.size() || claimed[at - dump.base]) {
         continue;
@@ -289,7 +321,9 @@ std::string CheckFirmwareShape(const CheckReport& report, const FirmwareReport& 
     if (m.first > m.last || m.first < dump.base || m.last - dump.base >= size ||
         m.line.patch >= report.patches.size() || m.expected.size() != length ||
         m.firmware != std::string_view(dump.bytes).substr(m.first - dump.base, length) ||
-        m.expected == m.firmware || (i > 0 && !(found.differs[i - 1].last < m.first))) {
+        m.expected == m.firmware ||
+        (i > 0 && !(std::tie(found.differs[i - 1].first, found.differs[i - 1].line) <
+                    std::tie(m.first, m.line)))) {
       return "firmware difference " + std::to_string(i) + " is out of shape or order";
     }
   }
@@ -306,9 +340,10 @@ std::string CheckFirmwareShape(const CheckReport& report, const FirmwareReport& 
   return "";
 }
 
-// The writes held against the dump byte by byte: the old bytes of each write where no write
-// before it wrote, in runs, against the dump's bytes there; a write not wholly within the dump
-// is outside it and held against nothing; a patch fits when none of its writes is either.
+// The writes held against the dump byte by byte: the old bytes of each write, past its new ones
+// too, where no write before it wrote, in runs, against the dump's bytes there; a write whose
+// bytes, old or new, are not wholly within the dump is outside it and held against nothing; a
+// patch fits when none of its writes is either.
 std::string CompareFirmwareWithModel(const FirmwareReport& found, const Dump& dump,
                                      const std::vector<Write>& writes, size_t patches) {
   const uint64_t base = dump.base;
@@ -326,7 +361,7 @@ std::string CompareFirmwareWithModel(const FirmwareReport& found, const Dump& du
   for (size_t w = 0; w < writes.size(); ++w) {
     const Write& write = writes[w];
     const uint64_t first = write.address;
-    const uint64_t last = first + write.new_bytes.size() - 1;
+    const uint64_t last = first + write.Size() - 1;
     if (first >= base) needed = std::max(needed, last - base + 1);
     if (first < base || last - base >= size) {
       outside.emplace_back(first, w, write.at, last);
@@ -334,12 +369,15 @@ std::string CompareFirmwareWithModel(const FirmwareReport& found, const Dump& du
       continue;
     }
     if (write.old_bytes.empty()) continue;
-    // Each run of the bytes this write is the first to write.
-    const auto first_over = [&](size_t i) { return first_writer[first + i] == w; };
-    for (size_t i = 0; i < write.new_bytes.size(); ++i) {
-      if (!first_over(i)) continue;
+    // Each run of the bytes no write before this one wrote.
+    const auto unwritten = [&](size_t i) {
+      const auto writer = first_writer.find(first + i);
+      return writer == first_writer.end() || writer->second >= w;
+    };
+    for (size_t i = 0; i < write.old_bytes.size(); ++i) {
+      if (!unwritten(i)) continue;
       const size_t from = i;
-      while (i + 1 < write.new_bytes.size() && first_over(i + 1)) ++i;
+      while (i + 1 < write.old_bytes.size() && unwritten(i + 1)) ++i;
       const std::string expected = write.old_bytes.substr(from, i + 1 - from);
       const std::string has = dump.bytes.substr(first + from - base, i + 1 - from);
       if (expected != has) {
@@ -440,9 +478,9 @@ std::string CheckPatchParse(std::string_view input) {
   }
   if (report.Count(LineKind::kData) != writes.size()) return "the report counts ranges of its own";
   if (std::string wrong = CheckFindings(report, patches); !wrong.empty()) return wrong;
-  size_t written = 0;
-  for (const Write& write : writes) written += write.new_bytes.size();
-  if (written <= kModelBytes) {
+  size_t named = 0;
+  for (const Write& write : writes) named += write.Size();
+  if (named <= kModelBytes) {
     if (std::string wrong = CompareWithModel(report, Model(writes)); !wrong.empty()) return wrong;
   }
 
@@ -455,7 +493,7 @@ std::string CheckPatchParse(std::string_view input) {
     return Failed("reading the firmware", failure);
   }
   if (std::string wrong = CheckFirmwareShape(report, found, dump); !wrong.empty()) return wrong;
-  return written <= kModelBytes
+  return named <= kModelBytes
              ? CompareFirmwareWithModel(found, dump, writes, report.patches.size())
              : "";
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "check/sort_keys.h"
 #include "disk/io_failure.h"
@@ -19,16 +22,29 @@ constexpr size_t kReadPiece = size_t(1) << 20;
 constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
 
 // A run of a line's old bytes that no earlier line wrote: the only bytes of it the dump speaks
-// for. Such runs of all lines are disjoint, as only the first line over a byte has it unwritten.
+// for.
 struct Unwritten {
   uint32_t first;
   uint32_t last;
   uint32_t range;
 };
 
-// The runs of every line with old bytes, by first address: each line's range less where the
-// sweep met it as the later one.
-LargeVector<Unwritten> UnwrittenRuns(const Meetings& found) {
+// The runs of every line with old bytes. Those within the bytes their lines write are disjoint,
+// as only the first line over a byte has it unwritten, and are by first address in `written`.
+// Those that reach into old bytes past what their line writes, which leaves them unwritten for
+// a later line too, may share bytes with any: few, they are in `past`, by first address and
+// then feed order.
+struct Runs {
+  LargeVector<Unwritten> written;
+  std::vector<Unwritten> past;
+};
+
+bool ByPlace(const Unwritten& x, const Unwritten& y) {
+  return std::tie(x.first, x.range) < std::tie(y.first, y.range);
+}
+
+// Each line's old bytes less where the sweep met it as the later one.
+Runs UnwrittenRuns(const Meetings& found) {
   const RangeTable& ranges = found.ranges;
   // The meetings of lines with old bytes by their later line, each line's by address.
   // Each list is counted before it is made: growing one by the million copies it over and
@@ -46,21 +62,30 @@ LargeVector<Unwritten> UnwrittenRuns(const Meetings& found) {
   });
   // A line's meetings cut its range in one run more at most.
   for (uint32_t r = 0; r < ranges.size(); ++r) count += ranges[r].has_old;
-  LargeVector<Unwritten> runs;
-  runs.reserve(count);
+  Runs runs;
+  runs.written.reserve(count);
+  const auto add = [&](uint64_t first, uint32_t last, uint32_t range) {
+    const Unwritten run{static_cast<uint32_t>(first), last, range};
+    if (last > ranges[range].last) {
+      runs.past.push_back(run);
+    } else {
+      runs.written.push_back(run);
+    }
+  };
   size_t next = 0;
   for (uint32_t r = 0; r < ranges.size(); ++r) {
     if (!ranges[r].has_old) continue;
     uint64_t from = ranges[r].first;
     for (; next < met.size() && found.met[met[next]].later == r; ++next) {
       const RangeMeeting& m = found.met[met[next]];
-      if (m.first > from) runs.push_back({static_cast<uint32_t>(from), m.first - 1, r});
+      if (m.first > from) add(from, m.first - 1, r);
       from = uint64_t(m.last) + 1;
     }
-    if (from <= ranges[r].last) runs.push_back({static_cast<uint32_t>(from), ranges[r].last, r});
+    if (from <= ranges.OldLast(r)) add(from, ranges.OldLast(r), r);
   }
-  std::sort(runs.begin(), runs.end(),
+  std::sort(runs.written.begin(), runs.written.end(),
             [](const Unwritten& x, const Unwritten& y) { return x.first < y.first; });
+  std::sort(runs.past.begin(), runs.past.end(), ByPlace);
   return runs;
 }
 
@@ -70,17 +95,31 @@ struct Differing {
   size_t held_at;
 };
 
+// The runs found to differ, each list in the order of its runs.
+struct Differences {
+  LargeVector<Differing> written;
+  std::vector<Differing> past;
+};
+
 // Reads the dump from its start until it ends or reaches `needed` bytes, holding each run at
 // or above the base against it. Returns how many bytes were read, and sets `ended` when a read
 // found the end.
 uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t needed,
-                  const RangeTable& ranges, const LargeVector<Unwritten>& runs,
-                  LargeVector<Differing>& differing, std::string& held, bool& ended) {
+                  const RangeTable& ranges, const Runs& runs, Differences& differing,
+                  std::string& held, bool& ended) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
-  auto run = std::lower_bound(runs.begin(), runs.end(), base,
-                              [](const Unwritten& u, uint32_t at) { return u.first < at; });
+  const auto from_base = [base](const auto& list) {
+    return std::lower_bound(list.begin(), list.end(), base,
+                            [](const Unwritten& u, uint32_t at) { return u.first < at; });
+  };
+  auto run = from_base(runs.written);
   size_t run_at = held.size();  // where the dump's bytes of the run at hand begin
   bool differs = false;
+  // The runs past what their lines write may share bytes, so each gathers its own as the reads
+  // pass it; `open` are those begun and not yet whole.
+  std::vector<std::string> gathered(runs.past.size());
+  auto next_past = static_cast<size_t>(from_base(runs.past) - runs.past.begin());
+  std::vector<size_t> open;
   uint64_t at = 0;  // the dump's offset of buffer[0]
   ended = false;
   while (at < needed) {
@@ -92,7 +131,7 @@ uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t n
       break;
     }
     const uint64_t end = at + got;
-    for (; run != runs.end() && run->first - base < end; ++run) {
+    for (; run != runs.written.end() && run->first - base < end; ++run) {
       const uint64_t from = std::max<uint64_t>(run->first - base, at);
       const uint64_t past = std::min<uint64_t>(uint64_t(run->last) - base + 1, end);
       const std::string_view dump(buffer.get() + (from - at), past - from);
@@ -101,16 +140,36 @@ uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t n
       held.append(dump);
       if (uint64_t(run->last) - base + 1 > end) break;  // it goes on in the next read
       if (differs) {
-        differing.push_back({*run, run_at});
+        differing.written.push_back({*run, run_at});
       } else {
         held.resize(run_at);
       }
       run_at = held.size();
       differs = false;
     }
+    for (; next_past < runs.past.size() && runs.past[next_past].first - base < end; ++next_past) {
+      open.push_back(next_past);
+    }
+    std::erase_if(open, [&](size_t i) {
+      const Unwritten& u = runs.past[i];
+      const uint64_t from = std::max<uint64_t>(u.first - base, at);
+      const uint64_t past = std::min<uint64_t>(uint64_t(u.last) - base + 1, end);
+      gathered[i].append(buffer.get() + (from - at), past - from);
+      return past == uint64_t(u.last) - base + 1;
+    });
     at = end;
   }
   held.resize(run_at);
+  for (size_t i = 0; i < runs.past.size(); ++i) {
+    const Unwritten& u = runs.past[i];
+    // One the dump ends within, or below the base, was not gathered whole.
+    if (gathered[i].size() != u.last - u.first + size_t(1) ||
+        gathered[i] == ranges.Expected(u.range, u.first, u.last)) {
+      continue;
+    }
+    differing.past.push_back({u, held.size()});
+    held.append(gathered[i]);
+  }
   return at;
 }
 
@@ -134,13 +193,14 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   const RangeTable& ranges = found.ranges;
   const uint32_t base = dump.base;
 
-  // Past the last byte a line at or above the base writes: the dump beyond it says nothing.
+  // Past the last byte a line at or above the base writes or expects: the dump beyond it says
+  // nothing.
   uint64_t needed = 0;
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    if (ranges[i].first >= base) needed = std::max(needed, uint64_t(ranges[i].last) - base + 1);
+  for (uint32_t r = 0; r < ranges.size(); ++r) {
+    if (ranges[r].first >= base) needed = std::max(needed, uint64_t(ranges.OldLast(r)) - base + 1);
   }
-  const LargeVector<Unwritten> runs = UnwrittenRuns(found);
-  LargeVector<Differing> differing;
+  const Runs runs = UnwrittenRuns(found);
+  Differences differing;
   auto held = std::make_shared<std::string>();
   std::unique_ptr<File> file;
   ThrowIfFailed(disk.Open(dump.path, OpenMode::kRead, file), dump.path);
@@ -156,7 +216,7 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   result.end = std::min(base + (ended ? size : std::max(size, told)), kAddressEnd);
 
   const auto outside = [&](uint32_t r) {
-    return ranges[r].first < base || uint64_t(ranges[r].last) - base >= size;
+    return ranges[r].first < base || uint64_t(ranges.OldLast(r)) - base >= size;
   };
   std::vector<bool> unfit(report.patches.size());
   // By first address over place, the place in feed order breaking ties.
@@ -171,11 +231,17 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   result.outside.reserve(out.size());
   for (const uint64_t key : out) {
     const auto r = static_cast<uint32_t>(key);
-    result.outside.push_back({ranges.Line(r), ranges[r].first, ranges[r].last});
+    result.outside.push_back({ranges.Line(r), ranges[r].first, ranges.OldLast(r)});
     unfit[ranges[r].patch] = true;
   }
-  result.differs.reserve(differing.size());
-  for (const Differing& d : differing) {
+  result.differs.reserve(differing.written.size() + differing.past.size());
+  // Both lists merged by first address, then feed order.
+  auto past = differing.past.begin();
+  for (auto written = differing.written.begin();
+       written != differing.written.end() || past != differing.past.end();) {
+    const bool take_past = written == differing.written.end() ||
+                           (past != differing.past.end() && ByPlace(past->run, written->run));
+    const Differing& d = take_past ? *past++ : *written++;
     if (outside(d.run.range)) continue;
     result.differs.push_back(
         {ranges.Line(d.run.range), d.run.first, d.run.last,

@@ -35,8 +35,8 @@ struct FirmwareMismatch {
   std::string_view firmware;
 };
 
-// A data line, with or without old bytes, that writes first .. last, not wholly within the
-// dump. Its old bytes are not held against the dump.
+// A data line, with or without old bytes, whose bytes first .. last, old or new, are not wholly
+// within the dump. Its old bytes are not held against the dump.
 struct OutsideFirmware {
   PatchLineRef line;
   uint32_t first = 0;

@@ -45,12 +45,14 @@ uint64_t CheckReport::LeftOn() const {
 }
 
 void RangeTable::Add(uint32_t first, uint32_t last, uint32_t patch, bool has_old, uint64_t line,
-                     uint64_t bytes_at) {
+                     uint64_t bytes_at, uint32_t old_last) {
   // Mapped large from the start: growing through smaller blocks would fault in each of their
   // pages, and a fault costs more than the bytes it brings.
   ranges_.Reserve(kLargeBlock / sizeof(Range));
-  const bool wide = line >= wide_from_ || bytes_at >= wide_from_;
-  if (wide) wide_.emplace(static_cast<uint32_t>(ranges_.size()), Wide{line, bytes_at});
+  const auto index = static_cast<uint32_t>(ranges_.size());
+  if (old_last != last) longer_old_.push_back(index);
+  const bool wide = line >= wide_from_ || bytes_at >= wide_from_ || old_last != last;
+  if (wide) wide_.emplace(index, Wide{line, bytes_at, old_last});
   ranges_.Add({first, last, patch, has_old, wide ? kWide : static_cast<uint32_t>(line),
                wide ? kWide : static_cast<uint32_t>(bytes_at)});
 }
@@ -62,12 +64,14 @@ void RangeTable::AddBytes(std::string_view bytes) {
 
 RangeTable::Wide RangeTable::Where(uint32_t range) const {
   const Range& r = ranges_[range];
-  return r.line == kWide ? wide_.at(range) : Wide{r.line, r.bytes_at};
+  return r.line == kWide ? wide_.at(range) : Wide{r.line, r.bytes_at, r.last};
 }
 
 PatchLineRef RangeTable::Line(uint32_t range) const {
   return {ranges_[range].patch, Where(range).line};
 }
+
+uint32_t RangeTable::OldLast(uint32_t range) const { return Where(range).old_last; }
 
 std::string_view RangeTable::Written(uint32_t range, uint32_t first, uint32_t last) const {
   return std::string_view(bytes_.data() + Where(range).bytes_at + (first - ranges_[range].first),
@@ -98,7 +102,9 @@ size_t FindingList<T>::Next(size_t from) const {
 template <>
 Overwrite FindingList<Overwrite>::Make(size_t at) const {
   const RangeMeeting& m = found_->met[at];
-  return {found_->ranges.Line(m.earlier), found_->ranges.Line(m.later), m.first, m.last};
+  const RangeTable& ranges = found_->ranges;
+  return {ranges.Line(m.earlier), ranges.Line(m.later), m.first,
+          std::min(m.last, ranges[m.later].last)};
 }
 
 template <>
@@ -150,9 +156,12 @@ void ParsedPatch::Note(const PatchLine& parsed, std::string_view named, uint64_t
       sink_(summary_.name, parsed);
       return;
     }
-    // The reader keeps the last byte within 32 bits.
+    // The reader keeps the last byte within 32 bits, of the old bytes too.
     const auto last = static_cast<uint32_t>(parsed.address + (parsed.new_bytes.size() - 1));
-    data_.push_back({parsed.address, last, parsed.line, bytes_.size(), !parsed.old_bytes.empty()});
+    const auto old_last = static_cast<uint32_t>(
+        parsed.address + (std::max(parsed.new_bytes.size(), parsed.old_bytes.size()) - 1));
+    data_.push_back(
+        {parsed.address, last, parsed.line, bytes_.size(), old_last, !parsed.old_bytes.empty()});
     bytes_.append(parsed.new_bytes).append(parsed.old_bytes);
   } else if (IsLineFinding(parsed.kind) && seen <= kLinesListed) {
     List(parsed, named, size);
@@ -258,7 +267,7 @@ void PatchChecker::EndPatch() {
 void PatchChecker::AddRanges(const ParsedPatch& patch, uint32_t index) {
   const uint64_t base = ranges_.BytesSize();
   for (const ParsedPatch::Data& d : patch.data_) {
-    ranges_.Add(d.first, d.last, index, d.has_old, d.line, base + d.bytes_at);
+    ranges_.Add(d.first, d.last, index, d.has_old, d.line, base + d.bytes_at, d.old_last);
   }
   ranges_.AddBytes(patch.bytes_);
 }
@@ -359,9 +368,15 @@ class IndexSet {
 // two such points, in feed order, are held with where the run of each next to the following
 // one began: each such pair is a later write over an earlier one, and a pair only forms or
 // parts where a range starts or ends, so the work is O(n log n) and the findings O(n).
+//
+// A range's tail, its old bytes past those it writes, writes nothing but is held against the last
+// write before it over each byte: the greatest range below it among those there. An open tail
+// follows that range from point to point, from where the range's own run with it began when it
+// goes on past the range's end, and its runs are meetings too. An open tail is looked at once
+// at each point within it, so tails cost their bytes, and nothing where there are none.
 void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
-                             uint64_t lo, uint64_t hi, std::span<uint32_t> run,
-                             Found& found) const {
+                             std::span<const Tail> tails, uint64_t lo, uint64_t hi,
+                             std::span<uint32_t> run, Found& found) const {
   const auto key = [&](size_t i) { return i < lead.size() ? lead[i] : keys[i - lead.size()]; };
   const size_t count = lead.size() + keys.size();
   const size_t n = ranges_.size();
@@ -379,9 +394,10 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
   };
   const auto piece = [&](uint32_t earlier, uint32_t later, uint64_t first, uint64_t end) {
     if (first >= end) return;
-    const auto past_hi = [&](uint32_t range) { return ranges_[range].last >= hi; };
     const auto before_lo = [&](uint32_t range) { return ranges_[range].first < lo; };
-    if (end == hi && hi != kAddressEnd && past_hi(earlier) && past_hi(later)) {
+    // The later range's run may go on over its tail.
+    if (end == hi && hi != kAddressEnd && ranges_[earlier].last >= hi &&
+        ranges_.OldLast(later) >= hi) {
       found.edges.push_back({earlier, later, first});
     } else if (first == lo && lo != 0 && before_lo(earlier) && before_lo(later)) {
       found.edges.push_back({earlier, later, end});
@@ -403,18 +419,50 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
     });
     return lead_run[static_cast<size_t>(at - lead.begin())];
   };
+  struct OpenTail {
+    uint32_t range;
+    uint64_t end;
+    uint64_t writer;  // IndexSet::kNone where no earlier range writes
+    uint64_t from;
+  };
+  std::vector<OpenTail> open;
+  size_t next_tail = 0;
   size_t next = 0;
   size_t next_end = 0;
   while (next < count || next_end < ends.size()) {
     uint64_t at = next_end < ends.size() ? (ends[next_end] >> 32) + 1 : UINT64_MAX;
     if (next < count) at = std::min(at, key(next) >> 32);
+    // The tails begun since the point before, over which nothing changed, and those ended.
+    for (; next_tail < tails.size() && tails[next_tail].first < at; ++next_tail) {
+      const Tail& tail = tails[next_tail];
+      open.push_back({tail.range, tail.end, active.Prev(tail.range), tail.first});
+    }
+    std::erase_if(open, [&](const OpenTail& tail) {
+      if (tail.end > at) return false;
+      if (tail.writer != IndexSet::kNone) {
+        piece(static_cast<uint32_t>(tail.writer), tail.range, tail.from, tail.end);
+      }
+      return true;
+    });
+    // Those that begin here, in feed order as the ranges that end here come: the range before
+    // each is found among them.
+    size_t carried = open.size();
+    for (; next_tail < tails.size() && tails[next_tail].first == at; ++next_tail) {
+      open.push_back({tails[next_tail].range, tails[next_tail].end, IndexSet::kNone, at});
+    }
     for (; next_end < ends.size() && (ends[next_end] >> 32) + 1 == at; ++next_end) {
       const auto range = static_cast<uint32_t>(ends[next_end]);
       if (const uint64_t after = active.Next(range); after != IndexSet::kNone) {
         piece(range, static_cast<uint32_t>(after), run_of(range), at);
       }
       if (const uint64_t before = active.Prev(range); before != IndexSet::kNone) {
-        piece(static_cast<uint32_t>(before), range, run_of(before), at);
+        while (carried < open.size() && open[carried].range < range) ++carried;
+        if (carried < open.size() && open[carried].range == range) {
+          open[carried].writer = before;
+          open[carried].from = run_of(before);
+        } else {
+          piece(static_cast<uint32_t>(before), range, run_of(before), at);
+        }
         run_of(before) = static_cast<uint32_t>(at);
       }
       active.Erase(range);
@@ -429,6 +477,15 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
         }
         run_of(before) = static_cast<uint32_t>(at);
       }
+    }
+    for (OpenTail& tail : open) {
+      const uint64_t writer = active.Prev(tail.range);
+      if (writer == tail.writer) continue;
+      if (tail.writer != IndexSet::kNone) {
+        piece(static_cast<uint32_t>(tail.writer), tail.range, tail.from, at);
+      }
+      tail.writer = writer;
+      tail.from = at;
     }
   }
 }
@@ -468,6 +525,7 @@ void PatchChecker::Order(Found& found) const {
     const RangeMeeting& m = found.met[i];
     uint8_t kind =
         ranges_[m.earlier].patch == ranges_[m.later].patch ? Meetings::kWithinOnePatch : 0;
+    if (m.first > ranges_[m.later].last) kind |= Meetings::kPastWritten;
     if (ranges_[m.later].has_old &&
         ranges_.Expected(m.later, m.first, m.last) != ranges_.Written(m.earlier, m.first, m.last)) {
       kind |= Meetings::kChangesOldBytes;
@@ -515,6 +573,21 @@ std::shared_ptr<Meetings> PatchChecker::Sweep() {
             ? n
             : static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), split << 32) -
                                   starts.begin());
+    // The tails in each part they reach, by first byte, then range.
+    const uint64_t low_end = split == 0 ? kAddressEnd : split;
+    std::vector<Tail> low_tails;
+    std::vector<Tail> high_tails;
+    for (const uint32_t r : ranges_.LongerOld()) {
+      const uint64_t first = uint64_t(ranges_[r].last) + 1;
+      const uint64_t end = uint64_t(ranges_.OldLast(r)) + 1;
+      if (first < low_end) low_tails.push_back({r, first, std::min(end, low_end)});
+      if (split != 0 && end > split) high_tails.push_back({r, std::max(first, split), end});
+    }
+    for (std::vector<Tail>* tails : {&low_tails, &high_tails}) {
+      std::sort(tails->begin(), tails->end(), [](const Tail& x, const Tail& y) {
+        return std::tie(x.first, x.range) < std::tie(y.first, y.range);
+      });
+    }
     // The ranges that begin below the split and go on past it begin the upper part there, in
     // feed order.
     Keys lead;
@@ -531,10 +604,10 @@ std::shared_ptr<Meetings> PatchChecker::Sweep() {
     const std::unique_ptr<uint32_t, decltype(unmap)> run(mapper.allocate(n), unmap);
     on_parts([&](size_t part) {
       if (part == 0) {
-        SweepPart({}, std::span(starts).first(below), 0, split == 0 ? kAddressEnd : split,
+        SweepPart({}, std::span(starts).first(below), low_tails, 0, low_end,
                   std::span(run.get(), n), low);
       } else if (split != 0) {
-        SweepPart(lead, std::span(starts).subspan(below), split, kAddressEnd,
+        SweepPart(lead, std::span(starts).subspan(below), high_tails, split, kAddressEnd,
                   std::span(run.get(), n), high);
       }
     });
@@ -556,8 +629,9 @@ CheckReport PatchChecker::Finish() {
   EndPatch();
   std::shared_ptr<Meetings> found = Sweep();
   found->ranges = std::move(ranges_);
-  report_.overlaps = {found, Meetings::kWithinOnePatch, 0};
-  report_.double_writes = {found, Meetings::kWithinOnePatch, Meetings::kWithinOnePatch};
+  constexpr uint8_t kOverwrites = Meetings::kWithinOnePatch | Meetings::kPastWritten;
+  report_.overlaps = {found, kOverwrites, 0};
+  report_.double_writes = {found, kOverwrites, Meetings::kWithinOnePatch};
   report_.mismatches = {found, Meetings::kChangesOldBytes, Meetings::kChangesOldBytes};
   CheckReport report = std::move(report_);
   *this = PatchChecker(found->ranges.wide_from());

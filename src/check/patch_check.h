@@ -60,7 +60,8 @@ struct OldBytesMismatch {
 class RangeTable {
  public:
   // In 20 bytes, as ranges come by the million: a line or a place that does not fit (a patch of
-  // gigabytes) is kept aside, and both fields say kWide.
+  // gigabytes), or old bytes past the last one written (few lines have them), are kept aside,
+  // and both fields say kWide. first .. last are the bytes written.
   struct Range {
     uint32_t first;
     uint32_t last;
@@ -74,9 +75,10 @@ class RangeTable {
   explicit RangeTable(uint64_t wide_from = kNarrowLimit) : wide_from_(wide_from) {}
 
   // A range of a data line, whose written bytes (then the expected ones) are at `bytes_at` of
-  // what AddBytes has added.
+  // what AddBytes has added, and whose old bytes end at `old_last` (`last` where they are no
+  // longer than the new ones, or absent).
   void Add(uint32_t first, uint32_t last, uint32_t patch, bool has_old, uint64_t line,
-           uint64_t bytes_at);
+           uint64_t bytes_at, uint32_t old_last);
   void AddBytes(std::string_view bytes);
   uint64_t BytesSize() const { return bytes_.size(); }
   uint64_t wide_from() const { return wide_from_; }
@@ -84,8 +86,12 @@ class RangeTable {
   size_t size() const { return ranges_.size(); }
   const Range& operator[](size_t i) const { return ranges_[i]; }
   PatchLineRef Line(uint32_t range) const;
+  // The last byte the range names, old or new: past `last` where its old bytes are the longer.
+  uint32_t OldLast(uint32_t range) const;
+  // The ranges whose old bytes go on past their last byte written, in feed order.
+  const std::vector<uint32_t>& LongerOld() const { return longer_old_; }
   // The bytes range `range` writes over first .. last, which it covers, and those it expects
-  // there.
+  // there (within its old bytes, which may reach past what it writes).
   std::string_view Written(uint32_t range, uint32_t first, uint32_t last) const;
   std::string_view Expected(uint32_t range, uint32_t first, uint32_t last) const;
 
@@ -95,11 +101,13 @@ class RangeTable {
   struct Wide {
     uint64_t line;
     uint64_t bytes_at;
+    uint32_t old_last;
   };
   Wide Where(uint32_t range) const;
 
   FlatArray<Range> ranges_;
   std::unordered_map<uint32_t, Wide> wide_;
+  std::vector<uint32_t> longer_old_;
   ByteBuffer bytes_;
   uint64_t wide_from_;
 };
@@ -115,10 +123,14 @@ struct RangeMeeting {
 
 // What the sweep found, shared by the lists of a report and its copies: the meetings by first
 // address, then the earlier range, then the later (which is the order of their lines), and of
-// each whether it is within one patch and whether it changes old bytes.
+// each whether it is within one patch, whether it changes old bytes, and whether it lies in the
+// later range's old bytes past those it writes, and so overwrites nothing. A meeting runs over
+// the later range's old bytes as far as the earlier one wrote last there: it overwrites only as
+// far as the later range writes.
 struct Meetings {
   static constexpr uint8_t kWithinOnePatch = 1;
   static constexpr uint8_t kChangesOldBytes = 2;
+  static constexpr uint8_t kPastWritten = 4;
   RangeTable ranges;
   FlatArray<RangeMeeting> met;
   FlatArray<uint8_t> kinds;
@@ -252,12 +264,13 @@ class ParsedPatch {
  private:
   friend class PatchChecker;
   // A data line: bytes_at indexes its written bytes in `bytes_`, and the expected ones right
-  // after them when has_old.
+  // after them when has_old, which end at old_last.
   struct Data {
     uint32_t first;
     uint32_t last;
     uint64_t line;
     uint64_t bytes_at;
+    uint32_t old_last;
     bool has_old;
   };
 
@@ -329,6 +342,12 @@ class PatchChecker {
     FlatArray<uint8_t> kinds;
     std::vector<Edge> edges;
   };
+  // A range's old bytes past those it writes, within a part: from `first` up to `end`.
+  struct Tail {
+    uint32_t range;
+    uint64_t first;
+    uint64_t end;
+  };
   void EndPatch();
   // The data lines of `patch`, the one at `index` in feed order.
   void AddRanges(const ParsedPatch& patch, uint32_t index);
@@ -336,11 +355,13 @@ class PatchChecker {
   void TakeRanges();
   std::shared_ptr<Meetings> Sweep();
   // Sweeps the bytes from `lo` up to `hi` (which may be 2^32) of the ranges that begin as `lead`
-  // and then `keys` say (first address over index, in order). `run`, a place for each range,
-  // is shared by the parts: of each range there, where its run with the next one began (always
-  // below 2^32, as every range there at 2^32 ends there, ahead of any after it).
-  void SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys, uint64_t lo,
-                 uint64_t hi, std::span<uint32_t> run, Found& found) const;
+  // and then `keys` say (first address over index, in order), and of `tails` (by first byte,
+  // then range). `run`, a place for each range, is shared by the parts: of each range there,
+  // where its run with the next one began (always below 2^32, as every range there at 2^32 ends
+  // there, ahead of any after it).
+  void SweepPart(std::span<const uint64_t> lead, std::span<const uint64_t> keys,
+                 std::span<const Tail> tails, uint64_t lo, uint64_t hi, std::span<uint32_t> run,
+                 Found& found) const;
   // Joins the runs that `low` and `high`, the parts below and from `split`, found in two pieces.
   void Join(Found& low, Found& high, uint64_t split) const;
   // Puts a part's meetings in order and tells the kind of each.

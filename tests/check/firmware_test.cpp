@@ -121,6 +121,29 @@ const std::vector<FirmwareCase> kCases = {
      0,
      {"outside a.vkp:2 7-8 end 8"},
      1},
+    // Old bytes longer than new ones are all held against the dump where no earlier line
+    // wrote, and they write nothing: a later line's old bytes there are held against it too.
+    {"old bytes past the new",
+     {{"a.vkp", "2: 2233 AA\r\n4: 4400 AA\r\n"},
+      {"b.vkp", "5: 00 BB\r\n"},
+      {"c.vkp", "1: 11 CC\r\n5: 55 DD\r\n"}},
+     kDump,
+     0,
+     {"changed c.vkp:2 5-5", "differs a.vkp:2 4-5 expects 4400 has 4455",
+      "differs b.vkp:1 5-5 expects 00 has 55"},
+     1},
+    {"old bytes past the new and an earlier write",
+     {{"a.vkp", "3: 33 AA\r\n"}, {"b.vkp", "2: 2200 BB\r\n"}},
+     kDump,
+     0,
+     {"changed b.vkp:1 3-3"},
+     2},
+    {"old bytes past the dump's end",
+     {{"a.vkp", "6: 6677 AA\r\n"}, {"b.vkp", "7: 7700 BB\r\n"}},
+     kDump,
+     0,
+     {"outside b.vkp:1 7-8 end 8"},
+     1},
     {"a dump of 0 bytes",
      {{"a.vkp", "10: 00 01\r\n"}, {"b.vkp", "F: 01\r\n"}},
      "",
@@ -162,7 +185,9 @@ TEST_F(FirmwareTest, HoldsThePatchesAgainstTheDumpInMergeOrder) {
   }
 }
 
-// Runs that cross from one read of the dump into the next, and the dump's last bytes.
+// Runs that cross from one read of the dump into the next, and the dump's last bytes; old bytes
+// past the new ones across a read, which the next line's run shares, and such old bytes that
+// fit, shared across a read by a run that differs.
 TEST_F(FirmwareTest, ComparesAcrossReadsToTheDumpsEnd) {
   std::string dump(3 << 20, '\0');
   for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i % 251);
@@ -171,11 +196,14 @@ TEST_F(FirmwareTest, ComparesAcrossReadsToTheDumpsEnd) {
   };
   const FirmwareCase c{
       "large",
-      {{"a.vkp", "FFFFE: " + at(0xFFFFE, 4) + " 00000000\r\n" + "1FFFFF: " + at(0x1FFFFF, 2) +
-                     "00 000000\r\n" + "2FFFFD: " + at(0x2FFFFD, 3) + " 000000\r\n"}},
+      {{"a.vkp", "FFFFC: " + at(0xFFFFC, 7) + "00 00\r\n" + "FFFFE: " + at(0xFFFFE, 4) +
+                     " 00000000\r\n" + "1FFFFE: " + at(0x1FFFFE, 5) + " 00\r\n" +
+                     "1FFFFF: " + at(0x1FFFFF, 2) + "00 000000\r\n" + "2FFFFD: " + at(0x2FFFFD, 3) +
+                     " 000000\r\n"}},
       dump,
       0,
-      {"differs a.vkp:2 1FFFFF-200001 expects " + at(0x1FFFFF, 2) + "00 has " + at(0x1FFFFF, 3)},
+      {"differs a.vkp:1 FFFFC-100003 expects " + at(0xFFFFC, 7) + "00 has " + at(0xFFFFC, 8),
+       "differs a.vkp:4 1FFFFF-200001 expects " + at(0x1FFFFF, 2) + "00 has " + at(0x1FFFFF, 3)},
       0};
   const CheckResult result = Check(disk_, c, "large");
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
