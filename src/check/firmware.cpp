@@ -61,6 +61,35 @@ LargeVector<Unwritten> UnwrittenRuns(const Meetings& found) {
   return runs;
 }
 
+// Raised where a comparison honours a request to stop; goes no further than CompareFirmware.
+struct Stopped {};
+
+// The dump as the comparison reads it, stopped before a piece and told of each.
+class WatchedDump : public File {
+ public:
+  WatchedDump(File& dump, std::stop_token stop, const FirmwareProgressFunction& progress,
+              uint64_t most)
+      : dump_(dump), stop_(std::move(stop)), progress_(progress), shown_{0, most} {}
+
+  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+    if (stop_.stop_requested()) throw Stopped{};
+    const IoError code = dump_.Read(buffer, capacity, got);
+    shown_.read += got;
+    if (progress_ && code == IoError::kNone) progress_(shown_);
+    return code;
+  }
+  IoError Write(const char* data, size_t size) override { return dump_.Write(data, size); }
+  IoError Truncate(uint64_t size) override { return dump_.Truncate(size); }
+  IoError Sync() override { return dump_.Sync(); }
+  IoError Close() override { return dump_.Close(); }
+
+ private:
+  File& dump_;
+  std::stop_token stop_;
+  const FirmwareProgressFunction& progress_;
+  FirmwareProgress shown_;
+};
+
 // A run found to differ, with the dump's bytes at `held_at` of what was held.
 struct Differing {
   Unwritten run;
@@ -118,6 +147,12 @@ std::optional<uint32_t> ParseFirmwareBase(std::string_view text) {
 }
 
 FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const FirmwareDump& dump) {
+  return *CompareFirmware(report, disk, dump, {}, nullptr);
+}
+
+std::optional<FirmwareReport> CompareFirmware(const CheckReport& report, Disk& disk,
+                                              const FirmwareDump& dump, std::stop_token stop,
+                                              const FirmwareProgressFunction& progress) {
   FirmwareReport result;
   result.base = dump.base;
   result.ranges = report.overlaps.meetings();
@@ -136,7 +171,13 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   auto held = std::make_shared<std::string>();
   std::unique_ptr<File> file;
   ThrowIfFailed(disk.Open(dump.path, OpenMode::kRead, file), dump.path);
-  const uint64_t size = ReadDump(*file, dump.path, base, needed, ranges, runs, differing, *held);
+  WatchedDump watched(*file, std::move(stop), progress, needed);
+  uint64_t size = 0;
+  try {
+    size = ReadDump(watched, dump.path, base, needed, ranges, runs, differing, *held);
+  } catch (const Stopped&) {
+    return std::nullopt;
+  }
   ThrowIfFailed(file->Close(), dump.path);
   result.end = base + size;
 

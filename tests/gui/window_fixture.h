@@ -56,7 +56,7 @@ class WindowTest : public ::testing::Test {
   // Clicked as a user clicks it; a build or check it starts is waited for, the window's messages
   // handled meanwhile, so that the test goes on with the window as the work left it.
   void Click(forms::TButton& button);
-  // Handles the window's messages until no build or check runs.
+  // Handles the window's messages until no build, check or comparison runs.
   void AwaitIdle();
   // Does `action` from inside the findings window's own loop, once it is open; until then the
   // loops that run are the work's.

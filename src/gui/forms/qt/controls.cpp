@@ -75,6 +75,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::SetEnabled(bool enabled) { WidgetOf(*this)->setEnabled(enabled); }
 
+void TControl::Repaint() { WidgetOf(*this)->repaint(); }
+
 TMemo::TMemo(TForm& parent)
     : TControl(&parent, std::make_unique<WidgetPeer>(new MemoBox(WidgetOf(parent)))) {}
 
@@ -129,11 +131,15 @@ TForm::TForm(TForm* owner) : TControl(nullptr, std::make_unique<FormPeer>(owner)
   WidgetOf(*this)->setBackgroundRole(QPalette::Button);
   WidgetOf(*this)->setAutoFillBackground(true);
   new CloseQuery(*this, WidgetOf(*this));
-  // A dialog's Esc closes it; a form of its own tells the program.
-  if (owner == nullptr) {
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), WidgetOf(*this));
-    QObject::connect(escape, &QShortcut::activated, [this] { Dispatch(OnEscape, this); });
-  }
+  // Taken before the dialog's own Esc, which would close it without asking OnCloseQuery.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), WidgetOf(*this));
+  QObject::connect(escape, &QShortcut::activated, [this] {
+    if (owner_ != nullptr && !OnEscape) {
+      Close();
+      return;
+    }
+    Dispatch(OnEscape, this);
+  });
 }
 
 TForm::~TForm() = default;
