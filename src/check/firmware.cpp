@@ -89,6 +89,36 @@ Runs UnwrittenRuns(const Meetings& found) {
   return runs;
 }
 
+// Raised where a comparison honours a request to stop; goes no further than CompareFirmware.
+struct Stopped {};
+
+// The dump as the comparison reads it, stopped before a piece and told of each.
+class WatchedDump : public File {
+ public:
+  WatchedDump(File& dump, std::stop_token stop, const FirmwareProgressFunction& progress,
+              uint64_t most)
+      : dump_(dump), stop_(std::move(stop)), progress_(progress), shown_{0, most} {}
+
+  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+    if (stop_.stop_requested()) throw Stopped{};
+    const IoError code = dump_.Read(buffer, capacity, got);
+    shown_.read += got;
+    if (progress_ && code == IoError::kNone) progress_(shown_);
+    return code;
+  }
+  IoError Write(const char* data, size_t size) override { return dump_.Write(data, size); }
+  IoError Truncate(uint64_t size) override { return dump_.Truncate(size); }
+  IoError Sync() override { return dump_.Sync(); }
+  IoError Size(uint64_t& size) override { return dump_.Size(size); }
+  IoError Close() override { return dump_.Close(); }
+
+ private:
+  File& dump_;
+  std::stop_token stop_;
+  const FirmwareProgressFunction& progress_;
+  FirmwareProgress shown_;
+};
+
 // A run found to differ, with the dump's bytes at `held_at` of what was held.
 struct Differing {
   Unwritten run;
@@ -185,6 +215,12 @@ std::optional<uint32_t> ParseFirmwareBase(std::string_view text) {
 }
 
 FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const FirmwareDump& dump) {
+  return *CompareFirmware(report, disk, dump, {}, nullptr);
+}
+
+std::optional<FirmwareReport> CompareFirmware(const CheckReport& report, Disk& disk,
+                                              const FirmwareDump& dump, std::stop_token stop,
+                                              const FirmwareProgressFunction& progress) {
   FirmwareReport result;
   result.base = dump.base;
   result.ranges = report.overlaps.meetings();
@@ -207,9 +243,14 @@ FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const Firm
   // The dump's end from its size, as what is read stops where the lines stop.
   uint64_t told = 0;
   ThrowIfFailed(file->Size(told), dump.path);
+  WatchedDump watched(*file, std::move(stop), progress, needed);
   bool ended = false;
-  const uint64_t size =
-      ReadDump(*file, dump.path, base, needed, ranges, runs, differing, *held, ended);
+  uint64_t size = 0;
+  try {
+    size = ReadDump(watched, dump.path, base, needed, ranges, runs, differing, *held, ended);
+  } catch (const Stopped&) {
+    return std::nullopt;
+  }
   ThrowIfFailed(file->Close(), dump.path);
   // Where the reads disagree with the size told, as of a dump changed meanwhile or a file
   // system that tells none, what they found has the last word.

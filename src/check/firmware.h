@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,5 +65,19 @@ struct FirmwareReport {
 // as the report's ranges reach, and holds the data lines of `report` against it. Raises
 // IoFailure naming the dump when it cannot be opened, its size told, or read.
 FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const FirmwareDump& dump);
+
+// How far a comparison has read its dump: the bytes read, of the most it reads (where the
+// report's ranges end; a shorter dump ends before).
+struct FirmwareProgress {
+  uint64_t read = 0;
+  uint64_t most = 0;
+};
+// Called on the comparing thread after each piece read.
+using FirmwareProgressFunction = std::function<void(const FirmwareProgress&)>;
+
+// The same, told of each piece read, and stopped by `stop` before any piece: nothing then.
+std::optional<FirmwareReport> CompareFirmware(const CheckReport& report, Disk& disk,
+                                              const FirmwareDump& dump, std::stop_token stop,
+                                              const FirmwareProgressFunction& progress);
 
 }  // namespace sheaf

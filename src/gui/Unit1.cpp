@@ -102,7 +102,12 @@ int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
   return application.Run();
 }
 
-TForm1::TForm1(sheaf::Disk& disk) : disk_(disk), saved_path_file_(SavedPathFile(disk)) {
+TForm1::TForm1(sheaf::Disk& disk)
+    : disk_(disk), saved_path_file_(SavedPathFile(disk)), work_(*this, [this](bool busy) {
+        SetCommandsEnabled(!busy);
+        // The progress goes: the labels show the last build's count again, or the new one's.
+        if (!busy) ShowCount(shown_count_);
+      }) {
   SetCaption(kTitle);
   SetOuterSize(546, 543);
   SetClientSize(538, 505);
@@ -165,69 +170,35 @@ void TForm1::Button6Click(forms::TObject*) {
 
 void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
   auto result = std::make_shared<sheaf::BuildResult>();
-  RunOffThread(
+  work_.Run(
       [this, build = std::move(build), result](std::stop_token stop) {
         sheaf::BuildOptions options;
         options.cancel = stop;
         sheaf::ProgressPace pace;
         options.progress = ShownProgress(pace, false);
-        options.waiting = [this] {
-          Queue([this] {
-            Label1.SetCaption(sheaf::texts::kWaitingForBuild);
-            Label2.SetCaption("");
-          });
-        };
+        options.waiting = [this] { Queue([this] { ShowStage(sheaf::texts::kWaitingForBuild); }); };
+        options.writing = [this] { Queue([this] { ShowStage(sheaf::texts::kWritingMerged); }); };
         *result = build(options);
       },
-      [this, source, result](Running& running) {
+      [this, result] {
+        if (result->outcome != sheaf::BuildOutcome::kCancelled) ShowLists(*result);
+      },
+      [this, source, result](OffThreadWork::Ending& ending) {
         if (result->outcome == sheaf::BuildOutcome::kCancelled) return;
-        if (ShowBuild(source, std::move(*result))) {
+        if (TellBuild(source, *result)) {
           // After the wait cursor: the findings window is the user's to read.
-          running.wait.reset();
+          ending.wait.reset();
           ShowFindings(*last_check_);
         }
       });
 }
 
-void TForm1::RunOffThread(std::function<void(std::stop_token)> work,
-                          std::function<void(Running&)> finish) {
-  if (running_) return;
-  running_ = std::make_unique<Running>();
-  running_->finish = std::move(finish);
-  SetCommandsEnabled(false);
-  running_->thread =
-      std::jthread([this, &running = *running_, work = std::move(work)](std::stop_token stop) {
-        try {
-          work(stop);
-        } catch (...) {
-          running.escaped = std::current_exception();
-        }
-        Queue([this] { FinishWork(); });
-      });
-}
-
-void TForm1::FinishWork() {
-  running_->thread.join();
-  std::unique_ptr<Running> running = std::move(running_);
-  SetCommandsEnabled(true);
-  // The progress goes: the labels show the last build's count again, or the new one's.
-  ShowCount(shown_count_);
-  if (running->closing) {
-    Close();
-    return;
-  }
-  if (running->escaped) std::rethrow_exception(running->escaped);
-  running->finish(*running);
-}
-
-void TForm1::StopWork(bool closing) {
-  running_->closing = running_->closing || closing;
-  running_->thread.request_stop();
-}
-
 sheaf::ProgressFunction TForm1::ShownProgress(sheaf::ProgressPace& pace, bool check) {
   return [this, &pace, check](const sheaf::Progress& progress) {
-    if (!pace.Due()) return;
+    // The last figure always, so the count is whole before the work that follows.
+    const bool last =
+        progress.stage == sheaf::Progress::Stage::kDoing && progress.done == progress.found;
+    if (!pace.Due() && !last) return;
     Queue([this, progress, check] {
       Label1.SetCaption(sheaf::texts::kFound);
       Label2.SetCaption(sheaf::texts::WindowProgress(progress, check));
@@ -236,14 +207,12 @@ sheaf::ProgressFunction TForm1::ShownProgress(sheaf::ProgressPace& pace, bool ch
 }
 
 void TForm1::FormCloseQuery(forms::TObject*, bool& can_close) {
-  if (!running_) return;
-  StopWork(true);
+  if (!work_.Busy()) return;
+  work_.Stop(true);
   can_close = false;
 }
 
-void TForm1::FormEscape(forms::TObject*) {
-  if (running_) StopWork(false);
-}
+void TForm1::FormEscape(forms::TObject*) { work_.Stop(false); }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
   forms::TControl* const commands[] = {&Button1, &Button6, &Button2, &Button4,
@@ -256,6 +225,11 @@ void TForm1::ShowCount(std::optional<int32_t> count) {
   Label2.SetCaption(count ? std::to_string(*count) : "");
 }
 
+void TForm1::ShowStage(std::string_view stage) {
+  Label1.SetCaption(stage);
+  Label2.SetCaption("");
+}
+
 // The last build's check, or a check of the folder in the path box when nothing was merged yet.
 void TForm1::Button8Click(forms::TObject*) {
   if (last_check_) {
@@ -263,13 +237,14 @@ void TForm1::Button8Click(forms::TObject*) {
     return;
   }
   auto checked = std::make_shared<sheaf::CheckResult>();
-  RunOffThread(
+  work_.Run(
       [this, checked, folder = Edit1.Text()](std::stop_token stop) {
         sheaf::ProgressPace pace;
         *checked = sheaf::CheckFolder(disk_, folder, std::nullopt, ShownProgress(pace, true), stop);
       },
-      [this, checked](Running& running) {
-        running.wait.reset();
+      nullptr,
+      [this, checked](OffThreadWork::Ending& ending) {
+        ending.wait.reset();
         switch (checked->outcome) {
           case sheaf::CheckOutcome::kChecked:
             ShowFindings(std::move(checked->report));
@@ -291,7 +266,10 @@ void TForm1::ShowFindings(sheaf::CheckReport report) {
   findings_->ShowFindings(std::move(report));
 }
 
-bool TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
+void TForm1::ShowLists(sheaf::BuildResult& result) {
+  // Drawn now: the window's thread fills the lists before it draws again.
+  ShowStage(sheaf::texts::kShowingLists);
+  Repaint();
   // Checked from the lines the build holds, on a thread of its own while the boxes take them.
   // The boxes are modal: the window behind them shows the lists first.
   last_check_.reset();
@@ -314,6 +292,9 @@ bool TForm1::ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result) {
   }
   shown_count_ = result.count;
   ShowCount(shown_count_);
+}
+
+bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result) {
   switch (result.outcome) {
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);

@@ -1,18 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "check/patch_check.h"
 #include "disk/disk.h"
 #include "gui/Unit2.h"
 #include "gui/forms/application.h"
 #include "gui/forms/controls.h"
+#include "gui/off_thread.h"
 #include "merge/build.h"
 #include "version.h"
 
@@ -58,44 +58,29 @@ class TForm1 : public forms::TForm {
   // The findings window, once it was first opened.
   TForm2* Findings() const { return findings_.get(); }
   // Whether a build or a check runs now, off the window's thread.
-  bool Busy() const { return running_ != nullptr; }
+  bool Busy() const { return work_.Busy(); }
 
  private:
   using BuildFunction = std::function<sheaf::BuildResult(const sheaf::BuildOptions&)>;
-  // Work on a thread of its own, with the window's commands but "Выход" off and the wait cursor
-  // on: a build, or a check of the path box's folder.
-  struct Running {
-    std::optional<forms::TWaitCursor> wait{std::in_place};
-    // On the window's thread once the work has ended, unless the program ends then.
-    std::function<void(Running&)> finish;
-    std::exception_ptr escaped;
-    bool closing = false;  // the program ends once the work has
-    std::jthread thread;   // last: it goes first, while the rest is still there
-  };
 
   // Starts `build` off the window's thread, showing its progress, then shows what it did.
   void Build(sheaf::BuildSource source, BuildFunction build);
-  // Runs `work` on a thread of its own, which Выход, the close button and Esc ask to stop, then
-  // `finish`; nothing while other work runs.
-  void RunOffThread(std::function<void(std::stop_token)> work,
-                    std::function<void(Running&)> finish);
-  // On the window's thread, once the work's thread has ended.
-  void FinishWork();
-  void StopWork(bool closing);
   // Progress shown in the labels, queued to the window's thread as often as `pace` lets it.
   sheaf::ProgressFunction ShownProgress(sheaf::ProgressPace& pace, bool check);
   // The commands that must wait while work runs.
   void SetCommandsEnabled(bool enabled);
   // "Найдено патчей:" and the count, or nothing without one.
   void ShowCount(std::optional<int32_t> count);
-  // Shows what a build from `source` did: the lists and captions, then its message, a failure in
-  // the default error box. Returns whether the check of what it merged found what the user
-  // must see before flashing.
-  bool ShowBuild(sheaf::BuildSource source, sheaf::BuildResult result);
+  // In place of the count while work goes on that counts nothing.
+  void ShowStage(std::string_view stage);
+  // Shows the lists and the count of what a build did, and checks what it merged.
+  void ShowLists(sheaf::BuildResult& result);
+  // Then its message, a failure in the default error box. Returns whether the check of what it
+  // merged found what the user must see before flashing.
+  bool TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result);
   void ShowFindings(sheaf::CheckReport report);
 
   sheaf::Disk& disk_;
-  std::unique_ptr<Running> running_;
   // What Label2 showed when no work ran: work that ends without a build's count shows it again.
   std::optional<int32_t> shown_count_;
   // The check of the last build that merged.
@@ -103,6 +88,8 @@ class TForm1 : public forms::TForm {
   std::unique_ptr<TForm2> findings_;
   // In the folder the program started in, which relative paths are taken from.
   std::string saved_path_file_;
+  // Last: it goes first, stopping and joining work still running.
+  OffThreadWork work_;
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,7 @@
 #include "gui/Unit2.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +10,18 @@
 #include "disk/io_failure.h"
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
+#include "merge/progress.h"
 #include "texts/check_report.h"
 #include "texts/texts.h"
 
-TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk) : forms::TForm(&owner), disk_(disk) {
+TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
+    : forms::TForm(&owner), disk_(disk), work_(*this, [this](bool busy) {
+        SetCommandsEnabled(!busy);
+        if (!busy) Label3.SetCaption("");
+      }) {
   SetCaption(sheaf::texts::kFindingsTitle);
+  OnCloseQuery = {this, &TForm2::FormCloseQuery};
+  OnEscape = {this, &TForm2::FormEscape};
   SetClientSize(620, 420);
   SetPosition(forms::TPosition::kOwnerFormCenter);
   SetFont("MS Sans Serif", 8);
@@ -30,6 +38,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk) : forms::TForm(&owner), d
   Edit2.SetBounds(80, 386, 97, 21);
   Edit2.SetText("0");
   Edit2.SetTabOrder(3);
+  Label3.SetPlace(267, 390);
 
   struct ButtonDescription {
     forms::TButton TForm2::*button;
@@ -91,14 +100,55 @@ void TForm2::Button2Click(forms::TObject*) {
                       forms::TMsgDlgType::kError);
     return;
   }
-  forms::TWaitCursor wait;
-  try {
-    const sheaf::FirmwareReport firmware = sheaf::CompareFirmware(report_, disk_, {path, *base});
-    List(&firmware);
-  } catch (const sheaf::IoFailure& failure) {
-    forms::MessageDlg(sheaf::texts::FailureAt(sheaf::texts::kFirmwareUnreadable, failure),
-                      forms::TMsgDlgType::kError);
-  }
+  struct Compared {
+    std::optional<sheaf::FirmwareReport> firmware;
+    std::optional<sheaf::IoFailure> failure;
+  };
+  auto compared = std::make_shared<Compared>();
+  work_.Run(
+      [this, compared, dump = sheaf::FirmwareDump{path, *base}](std::stop_token stop) {
+        sheaf::ProgressPace pace;
+        const auto shown = [this, &pace](const sheaf::FirmwareProgress& progress) {
+          if (!pace.Due() && progress.read < progress.most) return;
+          Queue([this, progress] {
+            Label3.SetCaption(sheaf::texts::FirmwareProgressText(progress));
+          });
+        };
+        try {
+          compared->firmware = sheaf::CompareFirmware(report_, disk_, dump, stop, shown);
+        } catch (const sheaf::IoFailure& failure) {
+          compared->failure = failure;
+        }
+      },
+      [this, compared] {
+        if (compared->firmware) List(&*compared->firmware);
+      },
+      [compared](OffThreadWork::Ending&) {
+        if (compared->failure) {
+          forms::MessageDlg(
+              sheaf::texts::FailureAt(sheaf::texts::kFirmwareUnreadable, *compared->failure),
+              forms::TMsgDlgType::kError);
+        }
+      });
 }
 
 void TForm2::Button3Click(forms::TObject*) { Close(); }
+
+void TForm2::FormCloseQuery(forms::TObject*, bool& can_close) {
+  if (!work_.Busy()) return;
+  work_.Stop(true);
+  can_close = false;
+}
+
+void TForm2::FormEscape(forms::TObject*) {
+  if (work_.Busy()) {
+    work_.Stop(false);
+  } else {
+    Close();
+  }
+}
+
+void TForm2::SetCommandsEnabled(bool enabled) {
+  forms::TControl* const commands[] = {&Edit1, &Button1, &Edit2, &Button2};
+  for (forms::TControl* command : commands) command->SetEnabled(enabled);
+}

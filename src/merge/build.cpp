@@ -95,7 +95,11 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
                     staged_one();
                   });
       deleting = StartDeletingCopies(staging, patches, left);
-      result.unconfirmed = WriteMergedFile(disk, merged_path, count_text, count, lines);
+      result.unconfirmed =
+          WriteMergedFile(disk, merged_path, count_text, count, [&options, &lines](TextFile& out) {
+            if (options.writing) options.writing();
+            out.WriteLines(lines);
+          });
     } else {
       // Straight from the copies into the merged file.
       result.unconfirmed =

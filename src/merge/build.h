@@ -34,8 +34,12 @@ struct BuildOptions {
   std::function<void()> waiting;
   // Told of each patch found, then of each copy staged.
   ProgressFunction progress;
+  // Called once the merged file is begun, where the build keeps the merged lines: after the last
+  // copy, as the lines go into it and it is put in place.
+  std::function<void()> writing;
   // A request to stop, honoured between patches and while waiting for another build: the build
-  // then ends as kCancelled, having written nothing and left nothing staged.
+  // then ends as kCancelled, having written nothing and left nothing staged. Once the last copy
+  // is staged, the build goes on to its end.
   std::stop_token cancel;
 };
 

@@ -63,6 +63,14 @@ std::string WindowProgress(const Progress& progress, bool check) {
   return shown;
 }
 
+std::string FirmwareProgressText(const FirmwareProgress& progress) {
+  // Rounded up alike, so that a whole reading shows its two figures equal.
+  const auto megabytes = [](uint64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
+  };
+  return "Прочитано " + megabytes(progress.read) + " из " + megabytes(progress.most) + " МБ";
+}
+
 namespace {
 
 // What each malformation is, in the command line's words and the window's.

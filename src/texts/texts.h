@@ -37,6 +37,10 @@ std::string FailureAt(std::string_view words, const IoFailure& failure);
 std::string WindowProgress(const Progress& progress, bool check);
 // In place of kFound while a build waits for another build of the program folder.
 inline constexpr std::string_view kWaitingForBuild = "Ожидание другой сборки…";
+// In place of kFound after the last copy: while the merged file is written and put in place,
+// then while the window fills its lists.
+inline constexpr std::string_view kWritingMerged = "Запись собранного файла…";
+inline constexpr std::string_view kShowingLists = "Вывод списков…";
 inline constexpr std::string_view kNoProgramFolder = "Не удалось найти папку программы";
 inline constexpr std::string_view kChooseFolder = "Выберите папку";
 inline constexpr std::string_view kPathSaved = "Путь был успешно сохранен";
@@ -72,6 +76,8 @@ inline constexpr std::string_view kBadBase =
     "База - шестнадцатеричный адрес, \"0x\" можно не писать, не больше FFFFFFFF: ";
 // Followed by the dump's path, ": " and the failure's message.
 inline constexpr std::string_view kFirmwareUnreadable = "Не удалось прочитать прошивку ";
+// How far "Сверить" has read the dump, in MB, of what it reads at most.
+std::string FirmwareProgressText(const FirmwareProgress& progress);
 // Its findings, a finding a line: the facts of the command line's report, in Russian.
 inline constexpr std::string_view kFindingOverlap = "пересечение: ";
 inline constexpr std::string_view kFindingDoubleWrite = "записано дважды: ";

@@ -1,10 +1,13 @@
 // The findings window: opened by a build whose check must be seen, and by "Проверить"; its
 // firmware row. The same on every backend.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "faulty_disk.h"
 #include "window_fixture.h"
 
 namespace sheaf::testing {
@@ -259,6 +262,155 @@ TEST_P(CompareTest, HoldsThePatchesAgainstTheDump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, CompareTest, ::testing::ValuesIn(kCompareCases), CaseName());
+
+// "Сверить" reads the dump off the window's thread: a dump of three pieces, the first read and
+// the second held.
+class CompareOffThreadTest : public FindingsTest {
+ protected:
+  CompareOffThreadTest() : faulty_(disk_) {
+    tree_.Write("src/a.vkp", "1000: 00 01\r\n");
+    // The dump is read as far as this line's byte: 3 MB.
+    tree_.Write("src/b.vkp", "2FFFFF: 00 02");
+    tree_.Write(kDumpPath, std::string(size_t{3} << 20, '\0'));
+    faulty_.Before(Op::kRead, kDumpPath, [this] {
+      // So that the first piece's progress is due.
+      std::this_thread::sleep_for(std::chrono::milliseconds(110));
+      faulty_.Before(Op::kRead, kDumpPath, [this] { gate_.Wait(); });
+    });
+  }
+  ~CompareOffThreadTest() override { gate_.Open(); }
+
+  // Builds src/ and opens the findings window with "Проверить", doing `action` in it once
+  // "Сверить" was clicked there and the comparison is held.
+  void WhenHeld(std::function<void(TForm2&)> action) {
+    TForm1& form = Open(faulty_);
+    form.Edit1.SetText(tree_.Path("src"));
+    Click(form.Button6);
+    boxes_.clear();
+    WhenFindingsOpen(form, [this, action](TForm2& findings) {
+      findings.Edit1.SetText(tree_.Path(kDumpPath));
+      probe::Click(findings.Button2);
+      if (!probe::RunLoopUntil([this] { return gate_.Reached(); })) {
+        ADD_FAILURE() << "the dump was never read";
+        probe::Click(findings.Button3);
+        return;
+      }
+      action(findings);
+    });
+    Click(form.Button8);
+  }
+
+  FaultyDisk faulty_;
+  Gate gate_;
+};
+
+TEST_F(CompareOffThreadTest, ShowsHowFarTheDumpIsReadAndEscStopsIt) {
+  Lines before, after;
+  bool visible = false;
+  WhenHeld([&](TForm2& findings) {
+    before = LinesOf(findings.Memo1);
+    // Drawn from the window's thread while the comparison's is held: the window answers.
+    EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(findings.Label3) == "Прочитано 1 из 3 МБ"; }))
+        << Text(findings.Label3);
+    EXPECT_TRUE(findings.Busy());
+    EXPECT_TRUE(probe::WaitCursorShown());
+    for (const forms::TControl* command : std::vector<const forms::TControl*>{
+             &findings.Edit1, &findings.Button1, &findings.Edit2, &findings.Button2}) {
+      EXPECT_FALSE(probe::IsEnabled(*command)) << Text(*command);
+    }
+    EXPECT_TRUE(probe::IsEnabled(findings.Button3));
+    EXPECT_TRUE(probe::IsEnabled(findings.Memo1));
+
+    probe::PressEscape(findings);
+    gate_.Open();
+    AwaitIdle();
+    visible = probe::IsVisible(findings);
+    after = LinesOf(findings.Memo1);
+    EXPECT_EQ(Text(findings.Label3), "");
+    EXPECT_TRUE(probe::IsEnabled(findings.Button2));
+    EXPECT_FALSE(probe::WaitCursorShown());
+    probe::Click(findings.Button3);
+  });
+
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(after, Lines{Summary(2, 2, 0, 0, 0, 0)});
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// "Закрыть" and the close button stop the comparison, and the window closes once it has.
+class CompareCloseTest : public CompareOffThreadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompareCloseTest, StopsTheComparisonThenClosesTheWindow) {
+  const bool close_button = GetParam();
+  bool kept_open = false;
+  TForm2* shown = nullptr;
+  WhenHeld([&](TForm2& findings) {
+    shown = &findings;
+    if (close_button) {
+      probe::CloseButton(findings);
+    } else {
+      probe::Click(findings.Button3);
+    }
+    kept_open = probe::IsVisible(findings);
+    gate_.Open();
+  });
+
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(kept_open);
+  EXPECT_FALSE(probe::IsVisible(*shown));
+  EXPECT_FALSE(shown->Busy());
+  EXPECT_TRUE(probe::TakesInput(*form_));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CompareCloseTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "CloseButton" : "CloseCommand";
+                         });
+
+// An Esc that waits in the window's queue while its thread lists the comparison's result is
+// taken as given while the comparison ran: the window stays open with the result.
+TEST_F(FindingsTest, AnEscBehindTheComparisonsEndLeavesItsResultShown) {
+  tree_.Write("src/a.vkp", "1000: 00 01\r\n");
+  tree_.Write("src/b.vkp", "1003: 00 02");
+  tree_.Write(kDumpPath, std::string("\x00\x00\x00\x07", 4));
+  TForm1& form = Open();
+  form.Edit1.SetText(tree_.Path("src"));
+  Click(form.Button6);
+  boxes_.clear();
+  Lines before, listed;
+  bool escaped = false;
+  bool visible = false;
+  WhenFindingsOpen(form, [&](TForm2& findings) {
+    before = LinesOf(findings.Memo1);
+    // Queued again until the result is listed, so that it waits behind the comparison's end as
+    // an Esc does that comes while the window's thread lists it.
+    std::function<void()> escape_once_listed = [&] {
+      if (LinesOf(findings.Memo1) == before) {
+        findings.Queue(escape_once_listed);
+        return;
+      }
+      probe::PressEscape(findings);
+      escaped = true;
+    };
+    findings.Edit1.SetText(tree_.Path(kDumpPath));
+    findings.Edit2.SetText("1000");
+    findings.Queue(escape_once_listed);
+    Click(findings.Button2);
+    EXPECT_TRUE(probe::RunLoopUntil([&] { return escaped; }));
+    visible = probe::IsVisible(findings);
+    listed = LinesOf(findings.Memo1);
+    if (visible) probe::Click(findings.Button3);
+  });
+
+  Click(form.Button8);
+
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(listed.size(), 2u);
+  EXPECT_NE(listed, before);
+  EXPECT_TRUE(Boxes().empty());
+}
 
 // The dump and the base stay in their boxes from one opening of the window to the next, however
 // it was closed.

@@ -1,9 +1,8 @@
 // A build runs off the window's thread, and so does a check of the path box's folder: the
 // window answers meanwhile, shows how far the work has gone, takes no other command, and
 // "Выход", the close button and Esc stop it with nothing written. The same on every backend.
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,32 +16,6 @@ namespace sheaf::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A point the build's thread stops at until the test lets it go on.
-class Gate {
- public:
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    reached_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  bool Reached() {
-    std::lock_guard lock(mutex_);
-    return reached_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false;
-  bool open_ = false;
-};
 
 const char kEarlier[] = "0001: 00 01\r\n";
 // More patches than the build reads ahead in one batch, so that copies are staged while later
@@ -121,6 +94,65 @@ TEST_F(LongBuildTest, WindowAnswersAndShowsProgressWithOnlyExitTakingInput) {
   EXPECT_EQ(LinesOf(form.Memo1).size(), size_t{kPatches});
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_NE(tree_.Read("prog/" + kMergedName), kEarlier);
+}
+
+// After the last copy the progress shows it, then that the merged file is written: the build's
+// thread held as the file is opened, then as its lines first go to disk.
+TEST_F(LongBuildTest, ShowsTheLastCopyThenThatTheMergedFileIsWritten) {
+  Gate opened;
+  Gate writing;
+  faulty_.Before(Op::kReadFile, PatchName(5), [] { std::this_thread::sleep_for(110ms); });
+  // The merged file is written through a file of a name of its own beside it.
+  const std::string part = kMergedName + ".";
+  faulty_.Before(Op::kOpenCreate, part, [&opened] { opened.Wait(); });
+  faulty_.Before(Op::kWrite, part, [&writing] { writing.Wait(); });
+  TForm1& form = Open(faulty_);
+
+  probe::Click(form.Button1);
+  ASSERT_TRUE(probe::RunLoopUntil([&] { return opened.Reached(); }));
+  const std::string last = std::to_string(kPatches) + ", скопировано " + std::to_string(kPatches);
+  EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label2) == last; })) << Text(form.Label2);
+  opened.Open();
+  ASSERT_TRUE(probe::RunLoopUntil([&] { return writing.Reached(); }));
+  EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label1) == texts::kWritingMerged; }))
+      << Text(form.Label1);
+  EXPECT_EQ(Text(form.Label2), "");
+  EXPECT_TRUE(form.Busy());
+  EXPECT_FALSE(probe::IsEnabled(form.Button1));
+  EXPECT_TRUE(probe::IsEnabled(form.Button3));
+  writing.Open();
+  AwaitIdle();
+
+  EXPECT_EQ(Text(form.Label1), texts::kFound);
+  EXPECT_EQ(Text(form.Label2), std::to_string(kPatches));
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// A click on "Выход" that waits in the window's queue while its thread fills the lists is taken
+// before the build's box: the program ends, with the merged file in place and no box shown.
+TEST_F(LongBuildTest, ExitWhileTheListsFillEndsTheProgramWithTheMergedFile) {
+  TForm1& form = Open(faulty_);
+  // Queued again until the lists are filled, so that it waits behind the build's end as a click
+  // does that comes while the window's thread fills them.
+  std::function<void()> exit_once_filled = [&] {
+    if (LinesOf(form.Memo1).size() < size_t{kPatches}) {
+      form.Queue(exit_once_filled);
+      return;
+    }
+    probe::Click(form.Button3);
+  };
+
+  const int status = probe::RunLoopDoing([&] {
+    probe::Click(form.Button1);
+    form.Queue(exit_once_filled);
+  });
+
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(form.Busy());
+  EXPECT_FALSE(probe::IsVisible(form));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_NE(tree_.Read("prog/" + kMergedName), kEarlier);
+  EXPECT_EQ(tree_.Names("prog/Temp"), std::vector<std::string>{});
 }
 
 // Esc stops the build and leaves the window as it was before it, waiting for a command.

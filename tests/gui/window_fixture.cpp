@@ -46,7 +46,9 @@ void WindowTest::Click(forms::TButton& button) {
 
 void WindowTest::AwaitIdle() {
   if (form_ == nullptr) return;
-  EXPECT_TRUE(probe::RunLoopUntil([this] { return !form_->Busy(); })) << "the work never ended";
+  EXPECT_TRUE(probe::RunLoopUntil([this] {
+    return !form_->Busy() && (form_->Findings() == nullptr || !form_->Findings()->Busy());
+  })) << "the work never ended";
 }
 
 void WindowTest::WhenFindingsOpen(TForm1& form, std::function<void(TForm2&)> action) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +38,32 @@ struct CaseName {
   }
 };
 
+// A point the work's thread stops at until the test lets it go on.
+class Gate {
+ public:
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool Reached() {
+    std::lock_guard lock(mutex_);
+    return reached_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
 // A box the window showed, with the number of names Memo1 showed at that moment.
 struct ShownBox {
   forms::BoxRequest box;
@@ -56,7 +84,7 @@ class WindowTest : public ::testing::Test {
   // Clicked as a user clicks it; a build or check it starts is waited for, the window's messages
   // handled meanwhile, so that the test goes on with the window as the work left it.
   void Click(forms::TButton& button);
-  // Handles the window's messages until no build or check runs.
+  // Handles the window's messages until no build, check or comparison runs.
   void AwaitIdle();
   // Does `action` from inside the findings window's own loop, once it is open; until then the
   // loops that run are the work's.

@@ -42,6 +42,9 @@ class TApplication {
 
   // Shows the main form and runs the message loop until it is closed.
   int Run();
+  // Handles what waits in the message loop now (input, queued calls, paints) and returns once
+  // nothing is left; a request to end the program stays for the loop that ends on it.
+  void ProcessMessages();
 
   // The default error box: the application's title, the error icon and `text`.
   void ShowError(std::string_view text);

@@ -31,6 +31,8 @@ class TControl : public TObject {
   int TabOrder() const { return tab_order_; }
   // A disabled control takes no input and is drawn greyed; the focus it had moves on.
   void SetEnabled(bool enabled);
+  // Draws the control and what it holds now, before the thread goes on to other work.
+  void Repaint();
 
  protected:
   // A control of `parent` (nullptr for a form).
@@ -117,7 +119,7 @@ class TForm : public TControl {
 
   void Show();
   // Shows a form that has an owner as a dialog: the other forms take no input until it is
-  // closed (Esc closes it too), and then this returns.
+  // closed (Esc closes it too, where it has no OnEscape), and then this returns.
   void ShowModal();
   // Asks OnCloseQuery, then hides the form; the program ends when no form is shown.
   void Close();
@@ -130,7 +132,7 @@ class TForm : public TControl {
   TNotifyEvent OnCreate;
   // Before the form closes by Close(), its close button or the system menu.
   TCloseQueryEvent OnCloseQuery;
-  // Esc in a form of its own (Esc closes a form that has an owner).
+  // Esc in the form. A form that has an owner and no OnEscape closes on it.
   TNotifyEvent OnEscape;
 
  private:

@@ -110,8 +110,11 @@ int RunLoopDoing(const std::function<void()>& action) {
 bool RunLoopUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
 void PressEscape(forms::TForm& form) {
-  QWidget* focus = QApplication::focusWidget();
-  QTest::keyClick(focus != nullptr ? focus : forms::WidgetOf(form), Qt::Key_Escape);
+  // The form's own focus, where it is enabled: the platform may keep another window active
+  // meanwhile, and then moves no focus from a control disabled.
+  QWidget* focus = forms::WidgetOf(form)->focusWidget();
+  if (focus == nullptr || !focus->isEnabled()) focus = forms::WidgetOf(form);
+  QTest::keyClick(focus, Qt::Key_Escape);
 }
 
 namespace {

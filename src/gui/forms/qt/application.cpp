@@ -39,6 +39,8 @@ int TApplication::Run() {
   return QApplication::exec();
 }
 
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
 TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 
 TWaitCursor::~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }

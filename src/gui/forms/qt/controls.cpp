@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,27 @@ struct FormPeer : WidgetPeer {
   ~FormPeer() override { delete alive.data(); }
 
   QPointer<QWidget> alive;
+};
+
+// Gives a dialog's Esc to the form's OnEscape, where it has one, before the dialog closes on it.
+class DialogEscape : public QObject {
+ public:
+  DialogEscape(TForm& form, QWidget* dialog) : QObject(dialog), form_(form) {
+    dialog->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !form_.OnEscape ||
+        !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      return QObject::eventFilter(watched, event);
+    }
+    Dispatch(form_.OnEscape, &form_);
+    return true;
+  }
+
+ private:
+  TForm& form_;
 };
 
 // Asks the form's OnCloseQuery before its window takes a close, whoever sent it.
@@ -74,6 +96,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::SetEnabled(bool enabled) { WidgetOf(*this)->setEnabled(enabled); }
+
+void TControl::Repaint() { WidgetOf(*this)->repaint(); }
 
 TMemo::TMemo(TForm& parent)
     : TControl(&parent, std::make_unique<WidgetPeer>(new MemoBox(WidgetOf(parent)))) {}
@@ -129,10 +153,12 @@ TForm::TForm(TForm* owner) : TControl(nullptr, std::make_unique<FormPeer>(owner)
   WidgetOf(*this)->setBackgroundRole(QPalette::Button);
   WidgetOf(*this)->setAutoFillBackground(true);
   new CloseQuery(*this, WidgetOf(*this));
-  // A dialog's Esc closes it; a form of its own tells the program.
+  // A dialog's Esc closes it unless the form takes it; a form of its own tells the program.
   if (owner == nullptr) {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), WidgetOf(*this));
     QObject::connect(escape, &QShortcut::activated, [this] { Dispatch(OnEscape, this); });
+  } else {
+    new DialogEscape(*this, WidgetOf(*this));
   }
 }
 

@@ -260,6 +260,12 @@ void MemoBox::keyPressEvent(QKeyEvent* event) {
     contextMenuEvent(&menu);
     return;
   }
+  // Esc goes on to the form, as in the system's own edit box: Scintilla would take it to cancel
+  // what a plain-text box never opens.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
   QsciScintilla::keyPressEvent(event);
 }
 

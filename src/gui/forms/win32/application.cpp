@@ -33,6 +33,17 @@ int TApplication::Run() {
   return MessageLoop();
 }
 
+void TApplication::ProcessMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    HandleMessage(message);
+  }
+}
+
 namespace {
 
 // Ctrl+A in an edit control selects all of it, which the multi-line control does not do itself.

@@ -55,6 +55,11 @@ void TControl::SetEnabled(bool enabled) {
   EnableWindow(control, enabled);
 }
 
+void TControl::Repaint() {
+  RedrawWindow(HandleOf(*this), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 SIZE TextExtent(HWND control) {
   const std::wstring text = Wide(WindowText(control));
   HDC dc = GetDC(control);

@@ -237,15 +237,18 @@ std::unique_ptr<FormPeer> NewFormWindow(const TForm* owner) {
 bool Escaped(const MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE) return false;
   HWND window = GetAncestor(message.hwnd, GA_ROOT);
-  wchar_t window_class[std::size(kFormClass)];
+  wchar_t window_class[std::size(kOwnedFormClass)];
   if (window == nullptr ||
-      GetClassNameW(window, window_class, static_cast<int>(std::size(window_class))) == 0 ||
-      lstrcmpW(window_class, kFormClass) != 0) {
+      GetClassNameW(window, window_class, static_cast<int>(std::size(window_class))) == 0) {
     return false;
   }
-  if (FormPeer* peer = PeerOfWindow(window); peer != nullptr && peer->form != nullptr) {
-    Dispatch(peer->form->OnEscape, peer->form);
-  }
+  const bool owned = lstrcmpW(window_class, kOwnedFormClass) == 0;
+  if (!owned && lstrcmpW(window_class, kFormClass) != 0) return false;
+  FormPeer* peer = PeerOfWindow(window);
+  TForm* form = peer != nullptr ? peer->form : nullptr;
+  // Without a handler of its own, a dialog's Esc is its Cancel (IsDialogMessageW): it closes.
+  if (owned && (form == nullptr || !form->OnEscape)) return false;
+  if (form != nullptr) Dispatch(form->OnEscape, form);
   return true;
 }
 

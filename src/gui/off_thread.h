@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include "gui/forms/application.h"
+#include "gui/forms/controls.h"
+
+// A form's work on a thread of its own, one piece at a time, so that the form draws and answers
+// meanwhile: a build, a check, a comparison with a dump. The thread reads no control; what it
+// has to show it queues to the form (TForm::Queue).
+class OffThreadWork {
+ public:
+  // What is left of the work once its thread has ended, for its end to use.
+  struct Ending {
+    std::optional<forms::TWaitCursor> wait;
+  };
+
+  // `busy` is told true as work starts and false once it has ended: the form's commands that
+  // must wait go off and back on.
+  OffThreadWork(forms::TForm& form, std::function<void(bool busy)> busy);
+
+  bool Busy() const { return running_ != nullptr; }
+
+  // Runs `work` on a thread of its own with the wait cursor on; once it has ended, on the form's
+  // thread, `show` with the commands still off (what takes long to show, such as filled lists),
+  // then `finish` with them on (boxes, dialogs). Nothing while other work runs.
+  void Run(std::function<void(std::stop_token)> work, std::function<void()> show,
+           std::function<void(Ending&)> finish);
+  // Asks the work to stop; where `closing`, the form closes once it has, and shows nothing of it.
+  void Stop(bool closing);
+
+ private:
+  struct Running {
+    Ending ending{std::optional<forms::TWaitCursor>(std::in_place)};
+    std::function<void()> show;
+    std::function<void(Ending&)> finish;
+    std::exception_ptr escaped;
+    bool closing = false;
+    std::jthread thread;  // last: it goes first, while the rest is still there
+  };
+
+  void Finish();
+
+  forms::TForm& form_;
+  std::function<void(bool)> busy_;
+  std::unique_ptr<Running> running_;
+};
