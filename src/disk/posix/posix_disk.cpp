@@ -16,6 +16,7 @@
 #include "disk/io_failure.h"
 #include "disk/names.h"
 #include "disk/posix/errno_error.h"
+#include "disk/posix/interrupted.h"
 #include "disk/posix/user_folders.h"
 #include "disk/read_whole.h"
 
@@ -144,14 +145,10 @@ char* Scratch() {
 }
 
 IoError ReadSome(int fd, char* buffer, size_t capacity, size_t& got) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, capacity);
-    if (n >= 0) {
-      got = static_cast<size_t>(n);
-      return IoError::kNone;
-    }
-    if (errno != EINTR) return LastError();
-  }
+  const ssize_t n = Uninterrupted([&] { return ::read(fd, buffer, capacity); });
+  if (n < 0) return LastError();
+  got = static_cast<size_t>(n);
+  return IoError::kNone;
 }
 
 // True when `relative` names something beneath a folder: names joined by '/', none of them
@@ -289,11 +286,8 @@ mode_t CreationMask() {
 
 IoError WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
+    const ssize_t n = Uninterrupted([&] { return ::write(fd, data, size); });
+    if (n < 0) return LastError();
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -360,10 +354,10 @@ IoError CopyInto(int source, const std::string& from, int dir, const char* name,
   IoError code = IoError::kNone;
   // A call may copy less than asked: only one that copies nothing ends the file.
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    const ssize_t n = Uninterrupted(
+        [&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0); });
     if (n > 0) continue;
     if (n == 0) break;
-    if (errno == EINTR) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
       code = LastError();
       break;
@@ -675,8 +669,7 @@ IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<
   if (IoError code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666, fd, st);
       code != IoError::kNone)
     return code;
-  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-    if (errno == EINTR) continue;
+  if (Uninterrupted([&] { return ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)); }) != 0) {
     // Without `wait`, another's lock gives EWOULDBLOCK: the lock violation.
     const IoError code = LastError();
     ::close(fd);
