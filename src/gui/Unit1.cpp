@@ -379,7 +379,7 @@ void TForm1::DirCreate(forms::TObject*) {
         return;
       }
     }
-    const std::string folder = sheaf::DefaultPatchFolderText(program_folder);
+    const std::string folder = sheaf::DefaultPatchFolder(program_folder);
     Edit1.SetText(folder);
     WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
   });

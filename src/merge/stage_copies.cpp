@@ -45,7 +45,7 @@ void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch,
   std::unique_ptr<File> file;
   if (const IoError code = staging.folder().Open(patch.name, OpenMode::kRead, file);
       code != IoError::kNone) {
-    throw UnreadableCopy(code, staged, TakeSystemError(code));
+    throw UnreadableCopy(code, staging.UnreadablePathOf(patch.name), TakeSystemError(code));
   }
   TextFile copy(std::move(file), staged);
   take(copy);

@@ -45,6 +45,10 @@ std::string Staging::PathOf(const std::string& name) const {
   return StagedPath(program_folder_, name);
 }
 
+std::string Staging::UnreadablePathOf(const std::string& name) const {
+  return UnreadableCopyPath(program_folder_, name);
+}
+
 bool Staging::Holds(const std::string& folder) const { return IsWithin(folder, real_path_); }
 
 // Returns the code of the first failure, deleting what it can.

@@ -18,6 +18,8 @@ class Staging {
   Folder& folder() { return *folder_; }
   // A staged copy's path as the program spells it in messages.
   std::string PathOf(const std::string& name) const;
+  // As the message for a copy that cannot be read names it (UnreadableCopyPath).
+  std::string UnreadablePathOf(const std::string& name) const;
   // True when `folder`, spelled as Folder::RealPath spells it, is the staging folder or
   // lies inside it.
   bool Holds(const std::string& folder) const;

@@ -77,8 +77,8 @@ TEST_F(CliTest, WarnsOfWhatAMergeCouldNotFinish) {
   EXPECT_EQ(out_.str(), "Найдено патчей: 2\na.vkp\nb.vkp\nПатчи были успешно собраны\n" +
                             tree_.Folder("prog") + "VadaZidid (2).vkp\n");
   const std::string copies = "sheafwright-cli: warning: staged copies could not be deleted, " +
-                             std::string("the next build deletes them: ") + tree_.Folder("prog") +
-                             Spelled("/Temp/a.vkp: File access denied.");
+                             std::string("the next build deletes them: ") +
+                             tree_.Path("prog/Temp/a.vkp") + ": File access denied.";
   const std::string unconfirmed =
       "sheafwright-cli: warning: merged, but not confirmed on disk: " + tree_.Folder("prog") +
       ": I/O error 1117";
@@ -236,13 +236,34 @@ TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
 }
 #endif
 
+// The program's own folders are named as joined to the program folder, with one separator.
+TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
+  const struct {
+    std::vector<std::string> args;
+    testing::Op op;
+    std::string named;
+  } cases[] = {
+      {{}, testing::Op::kOpenTree, tree_.Path("prog/Patches")},
+      {{"--check"}, testing::Op::kOpenTree, tree_.Path("prog/Patches")},
+      {{tree_.Path("prog")}, testing::Op::kOpenFolder, tree_.Path("prog/Temp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    testing::FaultyDisk faulty(disk_);
+    faulty.FailWhen(c.op, c.named.substr(c.named.rfind(kSeparator)), IoError::kAccessDenied);
+    err_.str("");
+    EXPECT_EQ(RunCli(c.args, faulty, out_, err_), kExitFailure);
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": File access denied.\n");
+  }
+}
+
 // What stands in the way is named, in the message of its error code.
 TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   tree_.MakeDir("prog/Temp/p.vkp");
   tree_.Write("src/p.vkp", "p");
 
   EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
-  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") + Spelled("/Temp/p.vkp") + ": " +
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("prog/Temp/p.vkp") + ": " +
                             CliFailure("I/O error 80.", "File exists") + "\n");
   EXPECT_EQ(out_.str(), "");
 }

@@ -189,6 +189,8 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           break;
         case Expect::kUnreadableCopy:
           found.Equal(run.outcome, BuildOutcome::kUnreadableCopy, "outcome");
+          // Named as the design spells that message: the separator doubled after the
+          // program folder.
           found.Equal(
               FailureOf(run),
               Failure{code, tree.Folder("prog") + Spelled("/Temp/") + StagedName(ran[k - 1])},
@@ -327,8 +329,7 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   const BuildResult run = RunBuild(disk, tree);
 
   EXPECT_EQ(run.outcome, BuildOutcome::kFailed);
-  EXPECT_EQ(FailureOf(run),
-            Failure(IoError::kFileNotFound, tree.Folder("prog") + Spelled("/Temp")));
+  EXPECT_EQ(FailureOf(run), Failure(IoError::kFileNotFound, tree.Path("prog/Temp")));
   EXPECT_EQ(tree.Names("prog"), (Lines{"Temp.lock", kEarlierName}));
   EXPECT_EQ(tree.Read("prog/" + kEarlierName), kEarlier);
   EXPECT_EQ(tree.Snapshot("src"), source);
