@@ -23,6 +23,9 @@ enum class IoError : int32_t {
   kNotOpenForOutput = 105,
   kInvalidNumericInput = 106,
   kIoError = 1117,
+  // The engine's own: a file that another user owns where only the user's own will do. With the
+  // bit Windows leaves to applications (29), so that no system code is taken.
+  kOwnedByAnotherUser = 0x20000001,
 };
 
 // Gone, or never there, as each system says it: the name itself, or a folder on its way.

@@ -32,6 +32,8 @@ std::string FailureMessage(IoError code) {
       return "Disk full.";
     case IoError::kInvalidNumericInput:
       return "Invalid numeric input.";
+    case IoError::kOwnedByAnotherUser:
+      return "File owned by another user, who could hold up every build.";
     default:
       return "I/O error " + std::to_string(static_cast<int32_t>(code)) + ".";
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "disk/posix/errno_error.h"
 #endif
@@ -236,6 +238,34 @@ TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
 }
 #endif
 
+// A program folder that cannot be made (an installed build's data folder where its user may not
+// write, or below a file) is named with its own failure, not as the lock file missing in it.
+TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
+  tree_.Write("file", "");
+  RealDisk below_a_file(tree_.Folder("file/sheafwright"));
+  RealDisk missing(tree_.Folder("data/sheafwright"));
+  testing::FaultyDisk not_allowed(missing);
+  not_allowed.FailWithSystemError(testing::Op::kMakeDirs, "data", IoError::kAccessDenied, EACCES);
+  const struct {
+    Disk& disk;
+    std::string named;
+    std::string message;
+  } cases[] = {
+      {below_a_file, tree_.Folder("file/sheafwright"),
+       testing::CliFailure("Invalid filename.", "Not a directory")},
+      {not_allowed, tree_.Folder("data/sheafwright"),
+       testing::CliFailure("File access denied.", "Permission denied")},
+  };
+  tree_.Write("src/a.vkp", "a");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    err_.str("");
+    EXPECT_EQ(RunCli({tree_.Path("src")}, c.disk, out_, err_), kExitFailure);
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": " + c.message + "\n");
+  }
+  EXPECT_FALSE(tree_.Exists("data"));
+}
+
 // The program's own folders are named as joined to the program folder, with one separator.
 TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
   const struct {
@@ -256,6 +286,29 @@ TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
     EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": File access denied.\n");
   }
 }
+
+#ifndef _WIN32
+// A lock file that other users could open is said once, as it is made the user's alone; one of
+// another user is refused.
+TEST_F(CliTest, ALockFileOthersCouldOpenIsSaidAndOneOfAnotherUserRefused) {
+  tree_.Write("src/a.vkp", "a");
+  const std::string lock = tree_.Path("prog/Temp.lock");
+  tree_.Write("prog/Temp.lock", "");
+  ASSERT_EQ(::chmod(lock.c_str(), 0660), 0);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: warning: other users could open the build lock, and so "
+            "hold up every build; it is now yours alone: " +
+                lock + "\n");
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(err_.str(), "");
+
+  if (::chown(lock.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "giving a file away needs root";
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + lock +
+                            ": File owned by another user, who could hold up every build.\n");
+}
+#endif
 
 // What stands in the way is named, in the message of its error code.
 TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {

@@ -97,8 +97,11 @@ Expect ExpectedFor(const Lines& log, size_t index, IoError code) {
       (code == IoError::kFileNotFound || code == IoError::kPathNotFound)) {
     return Expect::kMergedWithoutSub;
   }
-  // Never looked at: creating the staging folder, and removing what killed builds left.
-  if (step.op == "MakeDirs") return Expect::kMerged;
+  // Never looked at: creating the staging folder, and removing what killed builds left. The
+  // program folder's is checked: one that cannot be made ends the build, named.
+  if (step.op == "MakeDirs") {
+    return step.path.ends_with(Spelled("/prog/")) ? Expect::kFailure : Expect::kMerged;
+  }
   if (step.op == "List" && step.path.ends_with(Spelled("/prog/"))) return Expect::kMerged;
   // No deletion once patches are being copied can fail the build: only emptying the staging
   // folder before the scan is checked. The copies are deleted while the merged file is written
@@ -219,7 +222,8 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           break;
       }
       Lines program = {"Temp", "Temp.lock", kEarlierName};
-      if (k - 1 == lock) program.erase(program.begin() + 1);
+      // A build that fails at making the program folder or at its lock has made no lock file.
+      if (k - 1 <= lock && expect == Expect::kFailure) program.erase(program.begin() + 1);
       if (expect == Expect::kMergedWithoutSub) program.insert(program.end() - 1, kWithoutSubName);
       found.Equal(tree.Names("prog"), program, "program folder");
       found.Equal(tree.Snapshot("src"), source, "source tree");

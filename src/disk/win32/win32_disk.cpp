@@ -793,7 +793,9 @@ IoError Win32Disk::SystemPath(const std::string& path, std::wstring& wide) {
   return IoError::kNone;
 }
 
-IoError Win32Disk::MakeDirs(const std::string& path) {
+// Sharing is not asked of Windows: a folder takes the access list of the one it is made in,
+// which for the program folder is its user's.
+IoError Win32Disk::MakeDirs(const std::string& path, Sharing) {
   std::wstring full;
   if (IoError code = FullPath(path, full); code != IoError::kNone) return code;
   // Each missing ancestor in turn, like mkdir -p; one that exists answers 183. A failure counts

@@ -23,7 +23,7 @@ class Win32Disk : public Disk {
   // The folder of the running executable.
   static Win32Disk ForRunningProgram();
 
-  IoError MakeDirs(const std::string& path) override;
+  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                ListDetail detail, std::vector<DirEntry>& entries) override;
