@@ -20,7 +20,9 @@ std::string FailureMessage(IoError code) {
   switch (code) {
     case IoError::kFileNotFound:
       return "File not found.";
+    // A name the system cannot take is worded as a path that is none: the error table's words.
     case IoError::kPathNotFound:
+    case IoError::kInvalidName:
       return "Invalid filename.";
     case IoError::kTooManyOpenFiles:
       return "Too many open files.";

@@ -266,6 +266,36 @@ TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
   EXPECT_FALSE(tree_.Exists("data"));
 }
 
+// A name the system cannot take (error 123 on Windows: Wine gives it for a name that Linux made
+// with '"', '\\' or a control character) fails the check and the merge alike, named, in the
+// words of the error table: a merge that left the patch out would write a merged file without
+// it, which a flash would then miss.
+TEST_F(CliTest, ANameTheSystemCannotTakeFailsTheCheckAndTheMergeNamed) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  tree_.Write("src/sub/b.vkp", "0002: 02");
+  const struct {
+    std::vector<std::string> args;
+    testing::Op op;
+    std::string named;
+  } cases[] = {
+      {{}, testing::Op::kReadFile, "src/sub/b.vkp"},
+      {{"--check"}, testing::Op::kReadFile, "src/sub/b.vkp"},
+      {{}, testing::Op::kOpenFolder, "src/sub"},
+      {{"--check"}, testing::Op::kOpenFolder, "src/sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    testing::FaultyDisk faulty(disk_);
+    faulty.FailWhen(c.op, Spelled(c.named.substr(3)), IoError::kInvalidName);
+    std::vector<std::string> args = c.args;
+    args.push_back(tree_.Path("src"));
+    err_.str("");
+    EXPECT_EQ(RunCli(args, faulty, out_, err_), kExitFailure);
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path(c.named) + ": Invalid filename.\n");
+  }
+  EXPECT_FALSE(tree_.Exists("prog/VadaZidid (2).vkp"));
+}
+
 // The program's own folders are named as joined to the program folder, with one separator.
 TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
   const struct {
