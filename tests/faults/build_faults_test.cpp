@@ -328,7 +328,7 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   const auto source = tree.Snapshot("src");
   RealDisk real(tree.Folder("prog"));
   FaultyDisk disk(real);
-  disk.FailWhen(testing::Op::kMakeDirs, "Temp", IoError::kAccessDenied);
+  disk.FailWhen(testing::Op::kMakeDirs, Spelled("prog/Temp"), IoError::kAccessDenied);
 
   const BuildResult run = RunBuild(disk, tree);
 
