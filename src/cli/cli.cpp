@@ -88,6 +88,10 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
   const BuildResult result =
       folder ? BuildFromFolder(disk, *folder, options) : BuildFromProgramFolder(disk, options);
   progress.Clear();
+  if (result.lock_was_open_to_others) {
+    Complain(err,
+             std::string(texts::kCliLockWasOpenToOthers) + BuildLockFile(disk.ProgramFolder()));
+  }
   switch (result.outcome) {
     case BuildOutcome::kMerged:
       PrintMerged(out, result);

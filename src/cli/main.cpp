@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -6,6 +7,9 @@
 #include "disk/posix/posix_disk.h"
 
 int main(int argc, char** argv) {
+  // A reader that stops early (`| head -1`) makes a write fail with EPIPE rather than end the
+  // program: the report that could not be written is then said, with status 2.
+  ::signal(SIGPIPE, SIG_IGN);
   sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();
   // Without its own folder the program would stage and write relative to the root.
   if (disk.ProgramFolder().empty()) {

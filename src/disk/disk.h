@@ -74,6 +74,12 @@ class File {
   virtual IoError Close() = 0;
 };
 
+// Who may reach a folder that a call makes.
+enum class Sharing {
+  kUsual,      // as the process's file-creation mask allows
+  kOwnerOnly,  // its owner alone (0700 on POSIX); on Windows the access it inherits stands
+};
+
 enum class OpenMode {
   kRead,    // existing file, from its start
   kCreate,  // a new file: fails with IoError::kFileExists when the name is taken by anything
@@ -84,6 +90,8 @@ enum class OpenMode {
 // through a link (a link is listed, deleted or refused as a name of its own). Where a call takes
 // a relative path (names joined by the separator), every folder on the way is a real folder
 // beneath this one: a link, "." or ".." anywhere on it is refused, so nothing outside is reached.
+// The files it makes (Open with kCreate, CopyIn) are its owner's alone on POSIX (0600, a copy
+// with its source's owner bits): they are a build's copies, which no one else may read or change.
 class Folder {
  public:
   virtual ~Folder() = default;
@@ -117,6 +125,12 @@ class Folder {
 class Lock {
  public:
   virtual ~Lock() = default;
+  // The lock file was there already and other users could open it, and so hold up every build:
+  // it is its owner's alone from now on, and a front end says so, that once.
+  bool was_open_to_others() const { return was_open_to_others_; }
+
+ protected:
+  bool was_open_to_others_ = false;
 };
 
 // The program's whole view of files and folders; the engine calls nothing else.
@@ -125,9 +139,9 @@ class Disk {
  public:
   virtual ~Disk() = default;
 
-  // Makes the folder `path` and every missing folder above it. Fails with IoError::kFileExists
-  // where something other than a folder stands at `path`.
-  virtual IoError MakeDirs(const std::string& path) = 0;
+  // Makes the folder `path` and every missing folder above it, each shared as `sharing` says.
+  // Fails with IoError::kFileExists where something other than a folder stands at `path`.
+  virtual IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) = 0;
   // The folder the process started in, as the system resolves it; a relative path is taken from
   // it, and nothing changes it.
   virtual IoError CurrentDir(std::string& path) = 0;
@@ -150,7 +164,9 @@ class Disk {
   // folder alone.
   virtual IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
   // Takes the exclusive lock of the file `path`, creating it empty when missing (never through
-  // a link). Without `wait`, fails at once with IoError::kLockViolation while another holds it.
+  // a link), for its owner alone. Without `wait`, fails at once with IoError::kLockViolation
+  // while another holds it. A lock file of another user is refused at once with
+  // IoError::kOwnedByAnotherUser (POSIX; on Windows the folder's access list decides who opens it).
   virtual IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
   // Returns once the folder's entries (a rename in it) are on stable storage.
   virtual IoError SyncFolder(const std::string& path) = 0;

@@ -22,7 +22,13 @@ enum class IoError : int32_t {
   kNotOpenForInput = 104,
   kNotOpenForOutput = 105,
   kInvalidNumericInput = 106,
+  // A name the file system cannot take (on Windows: a control character, '"', ':' or '\\' in a
+  // name that Linux made, under Wine on a Linux folder or share).
+  kInvalidName = 123,
   kIoError = 1117,
+  // The engine's own: a file that another user owns where only the user's own will do. With the
+  // bit Windows leaves to applications (29), so that no system code is taken.
+  kOwnedByAnotherUser = 0x20000001,
 };
 
 // Gone, or never there, as each system says it: the name itself, or a folder on its way.

@@ -11,6 +11,7 @@
 #include "base/display_text.h"
 #include "check/check_folder.h"
 #include "check/check_merged.h"
+#include "disk/io_failure.h"
 #include "disk/path_text.h"
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
@@ -30,13 +31,16 @@ void ShowFailure(const sheaf::IoFailure& failure) {
   forms::Application->ShowError(sheaf::texts::FailureMessage(failure.code()));
 }
 
-// Runs a step on the program's own files, showing its failure.
+// Runs a step on the program's own files, showing its failure with the file or folder that
+// failed, as the command line names it.
 template <class Step>
 void Reported(Step&& step) {
   try {
     step();
   } catch (const sheaf::IoFailure& failure) {
-    ShowFailure(failure);
+    forms::Application->ShowError(failure.path().empty()
+                                      ? sheaf::texts::FailureMessage(failure.code())
+                                      : sheaf::texts::FailureAt("", failure));
   }
 }
 
@@ -47,11 +51,10 @@ forms::MemoMenuWords MemoMenu() {
           std::string(kMenuSelectAll)};
 }
 
-// In the disk's settings folder, made here where it is missing (unchecked: the saving fails by
-// its name), else in the folder the process started in.
+// In the disk's settings folder (made as the path is saved), else in the folder the process
+// started in.
 std::string SavedPathFile(sheaf::Disk& disk) {
   if (std::string settings = disk.SettingsFolder(); !settings.empty()) {
-    disk.MakeDirs(settings);
     return settings + std::string(kSavedPathFile);
   }
   std::string folder;
@@ -72,6 +75,11 @@ sheaf::LineList ShownNames(const sheaf::LineList& names) {
 // confirm it on disk once it is in place.
 std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::string& path,
                                                std::string_view folder) {
+  // A settings folder that cannot be made is named with its own failure, not as the file
+  // missing in it.
+  if (const std::string settings = disk.SettingsFolder(); !settings.empty()) {
+    sheaf::ThrowIfFailed(disk.MakeDirs(settings), settings);
+  }
   const std::string text = sheaf::PathAsText(folder);
   return sheaf::ReplaceTextFile(disk, path,
                                 [&text](sheaf::TextFile& file) { file.WriteLine(text); });
@@ -295,6 +303,11 @@ void TForm1::ShowLists(sheaf::BuildResult& result) {
 }
 
 bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result) {
+  if (result.lock_was_open_to_others) {
+    forms::MessageDlg(std::string(sheaf::texts::kLockWasOpenToOthers) +
+                          sheaf::ShownUtf8(sheaf::BuildLockFile(disk_.ProgramFolder())),
+                      forms::TMsgDlgType::kWarning);
+  }
   switch (result.outcome) {
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);
@@ -361,7 +374,7 @@ void TForm1::DirCreate(forms::TObject*) {
         return;
       }
     }
-    const std::string folder = sheaf::DefaultPatchFolderText(program_folder);
+    const std::string folder = sheaf::DefaultPatchFolder(program_folder);
     Edit1.SetText(folder);
     WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
   });

@@ -25,7 +25,8 @@ void StopIfAsked(const BuildOptions& options) {
 }
 
 // Takes the program folder's build lock, waiting while another build holds it. A build that
-// may be stopped asks again every tenth of a second rather than blocking on the lock.
+// may be stopped asks again every tenth of a second rather than blocking on the lock. A lock
+// file of another user is refused rather than waited for.
 std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
                                  const BuildOptions& options) {
   const std::string path = BuildLockFile(program_folder);
@@ -130,14 +131,17 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
 BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
   BuildResult result;
   const std::string program_folder = disk.ProgramFolder();
-  // Unchecked: a staging folder that cannot be made fails the build when it is opened, by name.
-  disk.MakeDirs(StagingFolder(program_folder));
-
   ScanState scan;
   scan.ScanDir = std::move(source);
 
   try {
+    // A program folder that cannot be made is named with its own failure, not as the lock file
+    // missing in it. Unchecked for the staging folder: one that cannot be made fails the build
+    // when it is opened, by name.
+    ThrowIfFailed(MakeProgramFolder(disk), program_folder);
+    disk.MakeDirs(StagingFolder(program_folder), Sharing::kOwnerOnly);
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
+    result.lock_was_open_to_others = lock->was_open_to_others();
     std::unique_ptr<Folder> tree;
     ThrowIfFailed(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
     Staging staging(disk, program_folder);

@@ -68,6 +68,9 @@ struct BuildResult {
   // kMerged: the merged file is in place, but flushing its folder afterwards failed, so it may
   // not survive a power cut.
   std::optional<IoFailure> unconfirmed;
+  // Any outcome: the build's lock file was there and other users could open it; it is the
+  // user's alone now (Lock::was_open_to_others).
+  bool lock_was_open_to_others = false;
   // kMerged: the first copy that could not be deleted from the staging folder at the end; the
   // next build's start deletes what stayed.
   std::optional<IoFailure> copy_left;

@@ -7,7 +7,12 @@
 
 namespace sheaf {
 
+IoError MakeProgramFolder(Disk& disk) {
+  return disk.MakeDirs(disk.ProgramFolder(), Sharing::kOwnerOnly);
+}
+
 void MakePatchFolder(Disk& disk) {
+  MakeProgramFolder(disk);
   const std::string patches = DefaultPatchFolder(disk.ProgramFolder());
   const std::string samples = disk.SamplesFolder();
   std::unique_ptr<Folder> folder;

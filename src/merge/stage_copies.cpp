@@ -40,7 +40,7 @@ TextFile OpenCopy(Staging& staging, const std::string& name) {
   std::unique_ptr<File> file;
   if (const IoError code = staging.folder().Open(name, OpenMode::kRead, file);
       code != IoError::kNone) {
-    throw UnreadableCopy(code, staging.PathOf(name), TakeSystemError(code));
+    throw UnreadableCopy(code, staging.UnreadablePathOf(name), TakeSystemError(code));
   }
   return TextFile(std::move(file), staging.PathOf(name));
 }

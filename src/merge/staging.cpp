@@ -45,6 +45,10 @@ std::string Staging::PathOf(const std::string& name) const {
   return StagedPath(program_folder_, name);
 }
 
+std::string Staging::UnreadablePathOf(const std::string& name) const {
+  return UnreadableCopyPath(program_folder_, name);
+}
+
 // Returns the code of the first failure, deleting what it can.
 IoError Staging::DeleteFiles() {
   std::vector<DirEntry> entries;

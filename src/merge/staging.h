@@ -21,6 +21,8 @@ class Staging {
   std::string PathOf(const std::string& name) const;
   // The staging folder's real path, as Folder::RealPath spells it.
   const std::string& real_path() const { return real_path_; }
+  // As the message for a copy that cannot be read names it (UnreadableCopyPath).
+  std::string UnreadablePathOf(const std::string& name) const;
 
   // Deletes every entry but the subfolders. Checked: raises the I/O failure when the folder
   // cannot be listed or an entry cannot be deleted.

@@ -20,7 +20,9 @@ std::string FailureMessage(IoError code) {
   switch (code) {
     case IoError::kFileNotFound:
       return "File not found.";
+    // A name the system cannot take is worded as a path that is none: the error table's words.
     case IoError::kPathNotFound:
+    case IoError::kInvalidName:
       return "Invalid filename.";
     case IoError::kTooManyOpenFiles:
       return "Too many open files.";
@@ -32,6 +34,8 @@ std::string FailureMessage(IoError code) {
       return "Disk full.";
     case IoError::kInvalidNumericInput:
       return "Invalid numeric input.";
+    case IoError::kOwnedByAnotherUser:
+      return "File owned by another user, who could hold up every build.";
     default:
       return "I/O error " + std::to_string(static_cast<int32_t>(code)) + ".";
   }

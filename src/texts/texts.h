@@ -23,6 +23,10 @@ std::string_view NothingFound(BuildSource source);
 // flushed: followed by the folder and the failure's message.
 inline constexpr std::string_view kNotConfirmed =
     "Файл записан, но не удалось подтвердить его сохранение на диске: ";
+// Before a build's outcome, when other users could open its lock file: followed by the file.
+inline constexpr std::string_view kLockWasOpenToOthers =
+    "Файл блокировки сборок могли открыть другие пользователи и так задержать любую сборку; "
+    "теперь он доступен только вам: ";
 // The message for an error code, with its closing full stop.
 std::string FailureMessage(IoError code);
 // The same, with the system's own words for the failure in brackets before the full stop.
@@ -176,6 +180,10 @@ inline constexpr std::string_view kCliNotConfirmed = "warning: merged, but not c
 inline constexpr std::string_view kCliCopyLeft =
     "warning: staged copies could not be deleted, the next build deletes them: ";
 inline constexpr std::string_view kCliReportFailed = "cannot write the report to standard output";
+// Followed by the lock file.
+inline constexpr std::string_view kCliLockWasOpenToOthers =
+    "warning: other users could open the build lock, and so hold up every build; it is now "
+    "yours alone: ";
 // Followed by the option.
 inline constexpr std::string_view kCliUnknownOption = "unknown option ";
 inline constexpr std::string_view kCliOneFolder = "only one folder can be merged at a time";

@@ -1,6 +1,7 @@
 // The real sheafwright-cli, copied alone into a program folder of its own, run as processes:
 // side by side, against a lock held by another process, with nowhere to write its report, with
-// little memory, on the samples against the sample firmware dump, and on a terminal.
+// little memory, on the samples against the sample firmware dump, on a terminal, and under strace
+// with every read of a file interrupted.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <regex>
 
 #include "cli/cli.h"
+#include "disk/posix/interrupted.h"
 #include "merged_bytes.h"
 #include "sample_firmware.h"
 #include "temp_tree.h"
@@ -33,6 +35,7 @@ struct Redirect {
   std::string out = "/dev/null";  // empty: standard output closed
   std::string err = "/dev/null";
   int err_fd = -1;  // when set, standard error goes to this descriptor instead
+  int out_fd = -1;  // when set, standard output goes to this descriptor instead
 };
 
 // Starts `program` with `args`; the address space is limited to `address_space` bytes if set.
@@ -45,7 +48,11 @@ pid_t Start(const std::string& program, const Lines& args, const Redirect& redir
                       ? redirect.err_fd
                       : ::open(redirect.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(err, 2);
-  if (redirect.out.empty()) {
+  // As a shell starts it, whatever this test program does with the signal.
+  ::signal(SIGPIPE, SIG_DFL);
+  if (redirect.out_fd >= 0) {
+    ::dup2(redirect.out_fd, 1);
+  } else if (redirect.out.empty()) {
     ::close(1);
   } else {
     const int out = ::open(redirect.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -176,6 +183,73 @@ TEST_F(CliProcessTest, AReportThatCannotBeWrittenFails) {
     EXPECT_EQ(Wait(version), kExitFailure);
   }
 }
+
+// A reader that stops early (`| head -1`) is a report that cannot be written, not a signal that
+// kills: status 2, one line on standard error, and the merged file in place.
+TEST_F(CliProcessTest, AReaderThatStopsEarlyIsAFailedReport) {
+  const Lines body = LayPatches("src", 2);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ::close(out[0]);
+  Redirect redirect{.err = tree_.Path("err.txt"), .out_fd = out[1]};
+  const pid_t build = Start(program_, {tree_.Path("src")}, redirect);
+  ::close(out[1]);
+
+  EXPECT_EQ(Wait(build), kExitFailure);
+  EXPECT_EQ(tree_.Read("err.txt"), "sheafwright-cli: cannot write the report to standard output\n");
+  EXPECT_EQ(Merged(2), MergedBytes(2, body));
+}
+
+// A file whose every read is interrupted by a signal (strace makes each fail with EINTR) is a
+// read failure naming it, after kInterruptedCalls reads in a row, not a read retried for ever:
+// the dump of a check, a patch of a merge and of a check.
+struct InterruptedCase {
+  const char* name;
+  Lines args;        // before the folder "src"
+  std::string file;  // the one whose reads are interrupted, in the tree
+};
+
+class InterruptedReadTest : public CliProcessTest,
+                            public ::testing::WithParamInterface<InterruptedCase> {};
+
+TEST_P(InterruptedReadTest, FailsNamingTheFile) {
+  const InterruptedCase& c = GetParam();
+  if (Wait(Start("/usr/bin/strace", {"-f", "-qq", "-o", "/dev/null", "/bin/true"}, {})) != 0) {
+    GTEST_SKIP() << "strace cannot trace here (missing, or not allowed to)";
+  }
+  tree_.Write("src/a.vkp", "0001: 00 01\r\n");
+  tree_.Write("dump.bin", std::string("\x00\x00\x00\x00", 4));
+  const std::string file = std::filesystem::canonical(tree_.Path(c.file));
+  const std::string trace = tree_.Path("trace.txt");
+  // The kill after two minutes only keeps a program that never ends from holding the tests.
+  Lines args = {
+      "-s", "KILL",       "120", "/usr/bin/strace",         "-f",    "-qq", "-o", trace, "-P", file,
+      "-e", "trace=read", "-e",  "inject=read:error=EINTR", program_};
+  for (const std::string& arg : c.args)
+    args.push_back(arg == "DUMP" ? tree_.Path("dump.bin") : arg);
+  args.push_back(tree_.Path("src"));
+
+  const pid_t run = Start("/usr/bin/timeout", args, {.err = tree_.Path("err.txt")});
+
+  EXPECT_EQ(Wait(run), kExitFailure);
+  EXPECT_EQ(tree_.Read("err.txt"), "sheafwright-cli: " + tree_.Path(c.file) +
+                                       ": I/O error 995 (Interrupted system call).\n");
+  std::ifstream traced(trace);
+  int interrupted = 0;
+  for (std::string line; std::getline(traced, line);) {
+    interrupted += line.find("(INJECTED)") != std::string::npos;
+  }
+  EXPECT_EQ(interrupted, kInterruptedCalls);
+  EXPECT_FALSE(tree_.Exists("prog/VadaZidid (1).vkp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, InterruptedReadTest,
+    ::testing::Values(
+        InterruptedCase{"TheDumpOfACheck", {"--check", "--firmware", "DUMP"}, "dump.bin"},
+        InterruptedCase{"APatchOfAMerge", {}, "src/a.vkp"},
+        InterruptedCase{"APatchOfACheck", {"--check"}, "src/a.vkp"}),
+    [](const ::testing::TestParamInfo<InterruptedCase>& info) { return info.param.name; });
 
 // The command line writes the merged file straight from the staged copies: a patch of more
 // lines than its memory could list merges in a small address space.

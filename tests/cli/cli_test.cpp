@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "disk/posix/errno_error.h"
 #endif
@@ -77,8 +79,8 @@ TEST_F(CliTest, WarnsOfWhatAMergeCouldNotFinish) {
   EXPECT_EQ(out_.str(), "Найдено патчей: 2\na.vkp\nb.vkp\nПатчи были успешно собраны\n" +
                             tree_.Folder("prog") + "VadaZidid (2).vkp\n");
   const std::string copies = "sheafwright-cli: warning: staged copies could not be deleted, " +
-                             std::string("the next build deletes them: ") + tree_.Folder("prog") +
-                             Spelled("/Temp/a.vkp: File access denied.");
+                             std::string("the next build deletes them: ") +
+                             tree_.Path("prog/Temp/a.vkp") + ": File access denied.";
   const std::string unconfirmed =
       "sheafwright-cli: warning: merged, but not confirmed on disk: " + tree_.Folder("prog") +
       ": I/O error 1117";
@@ -236,13 +238,115 @@ TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
 }
 #endif
 
+// A program folder that cannot be made (an installed build's data folder where its user may not
+// write, or below a file) is named with its own failure, not as the lock file missing in it.
+TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
+  tree_.Write("file", "");
+  RealDisk below_a_file(tree_.Folder("file/sheafwright"));
+  RealDisk missing(tree_.Folder("data/sheafwright"));
+  testing::FaultyDisk not_allowed(missing);
+  not_allowed.FailWithSystemError(testing::Op::kMakeDirs, "data", IoError::kAccessDenied, EACCES);
+  const struct {
+    Disk& disk;
+    std::string named;
+    std::string message;
+  } cases[] = {
+      {below_a_file, tree_.Folder("file/sheafwright"),
+       testing::CliFailure("Invalid filename.", "Not a directory")},
+      {not_allowed, tree_.Folder("data/sheafwright"),
+       testing::CliFailure("File access denied.", "Permission denied")},
+  };
+  tree_.Write("src/a.vkp", "a");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    err_.str("");
+    EXPECT_EQ(RunCli({tree_.Path("src")}, c.disk, out_, err_), kExitFailure);
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": " + c.message + "\n");
+  }
+  EXPECT_FALSE(tree_.Exists("data"));
+}
+
+// A name the system cannot take (error 123 on Windows: Wine gives it for a name that Linux made
+// with '"', '\\' or a control character) fails the check and the merge alike, named, in the
+// words of the error table: a merge that left the patch out would write a merged file without
+// it, which a flash would then miss.
+TEST_F(CliTest, ANameTheSystemCannotTakeFailsTheCheckAndTheMergeNamed) {
+  tree_.Write("src/a.vkp", "0001: 01");
+  tree_.Write("src/sub/b.vkp", "0002: 02");
+  const struct {
+    std::vector<std::string> args;
+    testing::Op op;
+    std::string named;
+  } cases[] = {
+      {{}, testing::Op::kReadFile, "src/sub/b.vkp"},
+      {{"--check"}, testing::Op::kReadFile, "src/sub/b.vkp"},
+      {{}, testing::Op::kOpenFolder, "src/sub"},
+      {{"--check"}, testing::Op::kOpenFolder, "src/sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    testing::FaultyDisk faulty(disk_);
+    faulty.FailWhen(c.op, Spelled(c.named.substr(3)), IoError::kInvalidName);
+    std::vector<std::string> args = c.args;
+    args.push_back(tree_.Path("src"));
+    err_.str("");
+    EXPECT_EQ(RunCli(args, faulty, out_, err_), kExitFailure);
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path(c.named) + ": Invalid filename.\n");
+  }
+  EXPECT_FALSE(tree_.Exists("prog/VadaZidid (2).vkp"));
+}
+
+// The program's own folders are named as joined to the program folder, with one separator.
+TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
+  const struct {
+    std::vector<std::string> args;
+    testing::Op op;
+    std::string named;
+  } cases[] = {
+      {{}, testing::Op::kOpenTree, tree_.Path("prog/Patches")},
+      {{"--check"}, testing::Op::kOpenTree, tree_.Path("prog/Patches")},
+      {{tree_.Path("prog")}, testing::Op::kOpenFolder, tree_.Path("prog/Temp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    testing::FaultyDisk faulty(disk_);
+    faulty.FailWhen(c.op, c.named.substr(c.named.rfind(kSeparator)), IoError::kAccessDenied);
+    err_.str("");
+    EXPECT_EQ(RunCli(c.args, faulty, out_, err_), kExitFailure);
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": File access denied.\n");
+  }
+}
+
+#ifndef _WIN32
+// A lock file that other users could open is said once, as it is made the user's alone; one of
+// another user is refused.
+TEST_F(CliTest, ALockFileOthersCouldOpenIsSaidAndOneOfAnotherUserRefused) {
+  tree_.Write("src/a.vkp", "a");
+  const std::string lock = tree_.Path("prog/Temp.lock");
+  tree_.Write("prog/Temp.lock", "");
+  ASSERT_EQ(::chmod(lock.c_str(), 0660), 0);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: warning: other users could open the build lock, and so "
+            "hold up every build; it is now yours alone: " +
+                lock + "\n");
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(err_.str(), "");
+
+  if (::chown(lock.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "giving a file away needs root";
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + lock +
+                            ": File owned by another user, who could hold up every build.\n");
+}
+#endif
+
 // What stands in the way is named, in the message of its error code.
 TEST_F(CliTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   tree_.MakeDir("prog/Temp/p.vkp");
   tree_.Write("src/p.vkp", "p");
 
   EXPECT_EQ(Run({tree_.Path("src")}), kExitFailure);
-  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") + Spelled("/Temp/p.vkp") + ": " +
+  EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("prog/Temp/p.vkp") + ": " +
                             CliFailure("I/O error 80.", "File exists") + "\n");
   EXPECT_EQ(out_.str(), "");
 }

@@ -97,8 +97,11 @@ Expect ExpectedFor(const Lines& log, size_t index, IoError code) {
       (code == IoError::kFileNotFound || code == IoError::kPathNotFound)) {
     return Expect::kMergedWithoutSub;
   }
-  // Never looked at: creating the staging folder, and removing what killed builds left.
-  if (step.op == "MakeDirs") return Expect::kMerged;
+  // Never looked at: creating the staging folder, and removing what killed builds left. The
+  // program folder's is checked: one that cannot be made ends the build, named.
+  if (step.op == "MakeDirs") {
+    return step.path.ends_with(Spelled("/prog/")) ? Expect::kFailure : Expect::kMerged;
+  }
   if (step.op == "List" && step.path.ends_with(Spelled("/prog/"))) return Expect::kMerged;
   // No deletion once patches are being copied can fail the build: only emptying the staging
   // folder before the scan is checked. The copies are deleted while the merged file is written
@@ -189,6 +192,8 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           break;
         case Expect::kUnreadableCopy:
           found.Equal(run.outcome, BuildOutcome::kUnreadableCopy, "outcome");
+          // Named as the design spells that message: the separator doubled after the
+          // program folder.
           found.Equal(
               FailureOf(run),
               Failure{code, tree.Folder("prog") + Spelled("/Temp/") + StagedName(ran[k - 1])},
@@ -217,7 +222,8 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
           break;
       }
       Lines program = {"Temp", "Temp.lock", kEarlierName};
-      if (k - 1 == lock) program.erase(program.begin() + 1);
+      // A build that fails at making the program folder or at its lock has made no lock file.
+      if (k - 1 <= lock && expect == Expect::kFailure) program.erase(program.begin() + 1);
       if (expect == Expect::kMergedWithoutSub) program.insert(program.end() - 1, kWithoutSubName);
       found.Equal(tree.Names("prog"), program, "program folder");
       found.Equal(tree.Snapshot("src"), source, "source tree");
@@ -322,13 +328,12 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   const auto source = tree.Snapshot("src");
   RealDisk real(tree.Folder("prog"));
   FaultyDisk disk(real);
-  disk.FailWhen(testing::Op::kMakeDirs, "Temp", IoError::kAccessDenied);
+  disk.FailWhen(testing::Op::kMakeDirs, Spelled("prog/Temp"), IoError::kAccessDenied);
 
   const BuildResult run = RunBuild(disk, tree);
 
   EXPECT_EQ(run.outcome, BuildOutcome::kFailed);
-  EXPECT_EQ(FailureOf(run),
-            Failure(IoError::kFileNotFound, tree.Folder("prog") + Spelled("/Temp")));
+  EXPECT_EQ(FailureOf(run), Failure(IoError::kFileNotFound, tree.Path("prog/Temp")));
   EXPECT_EQ(tree.Names("prog"), (Lines{"Temp.lock", kEarlierName}));
   EXPECT_EQ(tree.Read("prog/" + kEarlierName), kEarlier);
   EXPECT_EQ(tree.Snapshot("src"), source);

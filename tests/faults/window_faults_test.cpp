@@ -52,7 +52,8 @@ TEST_F(WindowTest, AFailedSaveAtAnyStepKeepsTheEarlierFile) {
       Click(form.Button5);
       const std::vector<forms::BoxRequest> expected =
           in_place ? std::vector<forms::BoxRequest>{kSavedBox, NotConfirmedBox(folder, text)}
-                   : std::vector<forms::BoxRequest>{FailureBox(text)};
+                   : std::vector<forms::BoxRequest>{
+                         FailureBox(tree_.Path("start/root.sf") + ": " + text)};
       EXPECT_EQ(Boxes(), expected);
       EXPECT_EQ(tree_.Read("start/root.sf"), in_place ? "/later\r\n" : kEarlier);
       EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
@@ -82,6 +83,8 @@ TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
     log = counting.log();
   }
   ASSERT_GE(log.size(), 3u);
+  // What a failure of the window's own file is named by.
+  const std::string saved_file = tree_.Path("start/root.sf");
   RecordProperty("fault_points", static_cast<int>(log.size() * kFaultCodes.size()));
 
   for (size_t k = 1; k <= log.size(); ++k) {
@@ -106,12 +109,12 @@ TEST_P(CreationFaultsTest, TheWindowOpensAfterAFailureAtAnyStep) {
         EXPECT_EQ(tree_.Read("start/root.sf"), DefaultPath() + "\r\n");
       } else if (writing) {
         // The default path is shown; no file, whole or partial, is left.
-        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(saved_file + ": " + text)});
         EXPECT_EQ(form.Edit1.Text(), DefaultPath());
         EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{});
       } else if (op == "Close") {
         // Closing the file read is checked: the path read stays in the box.
-        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(text)});
+        EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{FailureBox(saved_file + ": " + text)});
         EXPECT_EQ(form.Edit1.Text(), "/earlier saved");
         EXPECT_EQ(tree_.Read("start/root.sf"), *saved);
       } else if (reading && saved) {

@@ -133,6 +133,33 @@ TEST_F(WindowTest, InstalledKeepsTheSavedPathInTheSettingsFolder) {
   EXPECT_TRUE(tree_.Exists("data/VadaZidid (1).vkp"));
   EXPECT_TRUE(tree_.Names("start").empty());
 }
+
+// A settings folder that cannot be made, where its user may not write or below a file, is named
+// in the box with its own failure, as the command line names it.
+TEST_F(WindowTest, ASettingsFolderThatCannotBeMadeIsNamed) {
+  tree_.Write("file", "");
+  PosixDisk below_a_file(tree_.Folder("data"), tree_.Folder("file/sheafwright"));
+  PosixDisk config(tree_.Folder("data"), tree_.Folder("config/sheafwright"));
+  FaultyDisk not_allowed(config);
+  not_allowed.FailWhen(Op::kMakeDirs, "config", IoError::kAccessDenied);
+  const struct {
+    Disk& disk;
+    std::string box;
+  } cases[] = {
+      {below_a_file, tree_.Folder("file/sheafwright") + ": Invalid filename."},
+      {not_allowed, tree_.Folder("config/sheafwright") + ": File access denied."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    boxes_.clear();
+    TForm1& form = Open(c.disk);
+    EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(c.box)});
+    boxes_.clear();
+    Click(form.Button5);
+    EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(c.box)});
+  }
+  EXPECT_FALSE(tree_.Exists("config"));
+}
 #endif
 
 // A save that fails at any step keeps the saved path and shows only the failure.
@@ -147,7 +174,8 @@ TEST_P(FailedSaveTest, KeepsTheEarlierFile) {
 
   Click(form.Button5);
 
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox("Disk full.")});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{
+                         DefaultBox(tree_.Path("start/root.sf") + ": Disk full.")});
   EXPECT_EQ(tree_.Read("start/root.sf"), "/earlier\r\n");
   EXPECT_EQ(tree_.Names("start"), std::vector<std::string>{"root.sf"});
   Click(form.Button7);
@@ -163,7 +191,8 @@ TEST_F(WindowTest, FailureWhileOpeningShowsTheErrorAndTheWindowStillOpens) {
 
   TForm1& form = Open(faulty);
 
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox("File access denied.")});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{
+                         DefaultBox(tree_.Path("start/root.sf") + ": File access denied.")});
   EXPECT_TRUE(probe::IsVisible(form));
   EXPECT_EQ(form.Edit1.Text(), DefaultPath());
   EXPECT_FALSE(tree_.Exists("start/root.sf"));

@@ -339,9 +339,9 @@ TEST_F(BuildTest, AFailedCopyEndsTheBuildAndDropsNothingSilently) {
 // copy; one that fails at reading the source names the source.
 TEST_F(BuildTest, AFailedCopyNamesTheFileThatFailed) {
   tree_.Write("src/big.vkp", "big");
-  for (const auto& [code, named] : {std::pair{IoError::kDiskFull, "prog//Temp/big.vkp"},
-                                    std::pair{IoError::kFileExists, "prog//Temp/big.vkp"},
-                                    std::pair{IoError::kIoError, "prog//Temp/big.vkp"},
+  for (const auto& [code, named] : {std::pair{IoError::kDiskFull, "prog/Temp/big.vkp"},
+                                    std::pair{IoError::kFileExists, "prog/Temp/big.vkp"},
+                                    std::pair{IoError::kIoError, "prog/Temp/big.vkp"},
                                     std::pair{IoError::kIoError, "src/big.vkp"}}) {
     FaultyDisk disk(real_);
     disk.FailWhen(Op::kCopyFile, Spelled(named), code);

@@ -98,8 +98,7 @@ TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
 
     const BuildResult chosen = BuildFromFolder(disk, tree.Path("src"), {});
     EXPECT_EQ(chosen.outcome, BuildOutcome::kFailed);
-    EXPECT_EQ(FailureOf(chosen),
-              Failure(IoError::kAccessDenied, tree.Folder("prog") + Spelled("/Temp")));
+    EXPECT_EQ(FailureOf(chosen), Failure(IoError::kAccessDenied, tree.Path("prog/Temp")));
     const BuildResult patches = BuildFromProgramFolder(disk, {});
     EXPECT_EQ(patches.outcome, BuildOutcome::kFailed);
     EXPECT_EQ(FailureOf(patches).first, IoError::kAccessDenied);
@@ -187,8 +186,7 @@ TEST_F(StagingSafetyTest, AFolderNamedLikeAPatchInTheStagingFolderIsNamed) {
   const BuildResult result = Build(tree_.Path("src"));
 
   EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
-  EXPECT_EQ(FailureOf(result),
-            Failure(IoError::kFileExists, tree_.Folder("prog") + Spelled("/Temp/a.vkp")));
+  EXPECT_EQ(FailureOf(result), Failure(IoError::kFileExists, tree_.Path("prog/Temp/a.vkp")));
 
   EXPECT_EQ(tree_.Names("prog/Temp"), Lines{"a.vkp"});
   EXPECT_EQ(tree_.Read("prog/Temp/a.vkp/inside.txt"), "the user's");

@@ -321,9 +321,9 @@ IoError FaultyDisk::Fault(Op op, const std::string& path) {
   return IoError::kNone;
 }
 
-IoError FaultyDisk::MakeDirs(const std::string& path) {
+IoError FaultyDisk::MakeDirs(const std::string& path, Sharing sharing) {
   if (IoError code = Fault(Op::kMakeDirs, path); code != IoError::kNone) return code;
-  return inner_.MakeDirs(ToInner(path));
+  return inner_.MakeDirs(ToInner(path), sharing);
 }
 
 IoError FaultyDisk::CurrentDir(std::string& path) {

@@ -76,7 +76,7 @@ class FaultyDisk : public Disk {
   // The operations performed, one line each: "Open /path", "Read /path", ...
   const std::vector<std::string>& log() const { return log_; }
 
-  IoError MakeDirs(const std::string& path) override;
+  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                ListDetail detail, std::vector<DirEntry>& entries) override;

@@ -25,7 +25,9 @@ class MemoryDisk : public Disk {
   // Writes are only counted, not kept: a writer is timed without the copying of its bytes.
   void CountWritesOnly() { keep_writes_ = false; }
 
-  IoError MakeDirs(const std::string&) override { return IoError::kAccessDenied; }
+  IoError MakeDirs(const std::string&, Sharing = Sharing::kUsual) override {
+    return IoError::kAccessDenied;
+  }
   IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
   IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
                std::vector<DirEntry>&) override {

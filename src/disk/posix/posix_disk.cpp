@@ -16,6 +16,7 @@
 #include "disk/io_failure.h"
 #include "disk/names.h"
 #include "disk/posix/errno_error.h"
+#include "disk/posix/interrupted.h"
 #include "disk/posix/user_folders.h"
 #include "disk/read_whole.h"
 
@@ -144,14 +145,10 @@ char* Scratch() {
 }
 
 IoError ReadSome(int fd, char* buffer, size_t capacity, size_t& got) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, capacity);
-    if (n >= 0) {
-      got = static_cast<size_t>(n);
-      return IoError::kNone;
-    }
-    if (errno != EINTR) return LastError();
-  }
+  const ssize_t n = Uninterrupted([&] { return ::read(fd, buffer, capacity); });
+  if (n < 0) return LastError();
+  got = static_cast<size_t>(n);
+  return IoError::kNone;
 }
 
 // True when `relative` names something beneath a folder: names joined by '/', none of them
@@ -289,11 +286,8 @@ mode_t CreationMask() {
 
 IoError WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
+    const ssize_t n = Uninterrupted([&] { return ::write(fd, data, size); });
+    if (n < 0) return LastError();
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -349,7 +343,7 @@ class PosixFile : public File {
 };
 
 // Copies the regular file at `from` beneath the folder `source` in as `name` of the folder
-// `dir`, never over an existing name; the copy is made with the source's mode.
+// `dir`, never over an existing name; the copy is made with the source's owner bits alone.
 IoError CopyInto(int source, const std::string& from, int dir, const char* name, bool& at_source) {
   int in = -1;
   struct stat st;
@@ -359,8 +353,8 @@ IoError CopyInto(int source, const std::string& from, int dir, const char* name,
   at_source = false;
   // Only what the creation mask takes away is put back afterwards, which most copies do not
   // need.
-  const mode_t mode = st.st_mode & 07777;
-  int out = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+  const mode_t mode = st.st_mode & S_IRWXU;
+  int out = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (out < 0) {
     IoError code = LastError();
     ::close(in);
@@ -369,10 +363,10 @@ IoError CopyInto(int source, const std::string& from, int dir, const char* name,
   IoError code = IoError::kNone;
   // A call may copy less than asked: only one that copies nothing ends the file.
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    const ssize_t n = Uninterrupted(
+        [&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0); });
     if (n > 0) continue;
     if (n == 0) break;
-    if (errno == EINTR) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
       code = LastError();
       break;
@@ -499,7 +493,7 @@ class PosixFolder : public Folder {
     file.reset();
     int fd = -1;
     struct stat st;
-    if (IoError code = OpenRegularBeneath(fd_, relative, OpenFlags(mode), 0666, fd, st);
+    if (IoError code = OpenRegularBeneath(fd_, relative, OpenFlags(mode), 0600, fd, st);
         code != IoError::kNone) {
       return code;
     }
@@ -542,7 +536,7 @@ class PosixFolder : public Folder {
 
 class PosixLock : public Lock {
  public:
-  explicit PosixLock(int fd) : fd_(fd) {}
+  PosixLock(int fd, bool was_open_to_others) : fd_(fd) { was_open_to_others_ = was_open_to_others; }
   // Closing the file drops the lock.
   ~PosixLock() override { ::close(fd_); }
   PosixLock(const PosixLock&) = delete;
@@ -588,20 +582,29 @@ PosixDisk PosixDisk::ForRunningProgram() {
 }
 #endif
 
-IoError PosixDisk::MakeDirs(const std::string& path) {
-  // Create each missing ancestor in turn, like mkdir -p.
-  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    std::string part = path.substr(0, end);
-    if (!part.empty()) {
-      const IoError code =
-          AtPath(part, [](int dir, const char* name) { return ::mkdirat(dir, name, 0777); });
-      if (code != IoError::kNone && code != IoError::kFileExists) return code;
+IoError PosixDisk::MakeDirs(const std::string& path, Sharing sharing) {
+  const mode_t mode = sharing == Sharing::kOwnerOnly ? 0700 : 0777;
+  const auto make = [&path, mode] {
+    return AtPath(path, [mode](int dir, const char* name) { return ::mkdirat(dir, name, mode); });
+  };
+  // The folder itself first, which is there or can be made on every build but the first; where a
+  // folder above is missing, that one is made first, like mkdir -p. A failure is the first
+  // folder's from the top that could not be made.
+  IoError code = make();
+  if (code == IoError::kFileNotFound) {
+    const size_t end = path.find_last_not_of('/');
+    const size_t cut = end == std::string::npos ? std::string::npos : path.rfind('/', end);
+    if (cut != std::string::npos && cut > 0) {
+      if (IoError above = MakeDirs(path.substr(0, cut), sharing); above != IoError::kNone) {
+        return above;
+      }
+      code = make();
     }
-    if (end == std::string::npos) break;
   }
+  if (code != IoError::kFileExists) return code;
+  // Taken: by a folder (or a link to one), or by something else.
   struct stat st;
-  const IoError code =
-      AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); });
+  code = AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); });
   if (code != IoError::kNone) return code;
   return S_ISDIR(st.st_mode) ? IoError::kNone : NoteFailure(IoError::kFileExists, EEXIST);
 }
@@ -680,18 +683,32 @@ IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<
   lock.reset();
   int fd = -1;
   struct stat st;
-  // Read-only is enough for flock, and the file is never written.
-  if (IoError code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666, fd, st);
+  // Read-only is enough for flock, and the file is never written. Whoever can open it can hold
+  // up every build: it is made for its owner alone.
+  if (IoError code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600, fd, st);
       code != IoError::kNone)
     return code;
-  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-    if (errno == EINTR) continue;
+  // Another user's lock file is refused rather than waited for: that user could hold it for
+  // ever. One that others could open, made so by an earlier version, is made the owner's alone.
+  constexpr mode_t kOthersOpen = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+  const bool open_to_others = (st.st_mode & kOthersOpen) != 0;
+  IoError refused = IoError::kNone;
+  if (st.st_uid != ::geteuid()) {
+    refused = NoteFailure(IoError::kOwnedByAnotherUser);
+  } else if (open_to_others && ::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
+    refused = LastError();
+  }
+  if (refused != IoError::kNone) {
+    ::close(fd);
+    return refused;
+  }
+  if (Uninterrupted([&] { return ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)); }) != 0) {
     // Without `wait`, another's lock gives EWOULDBLOCK: the lock violation.
     const IoError code = LastError();
     ::close(fd);
     return code;
   }
-  lock = std::make_unique<PosixLock>(fd);
+  lock = std::make_unique<PosixLock>(fd, open_to_others);
   return IoError::kNone;
 }
 

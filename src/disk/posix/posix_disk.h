@@ -16,7 +16,7 @@ class PosixDisk : public Disk {
   // (user_folders.h) and the installed samples.
   static PosixDisk ForRunningProgram();
 
-  IoError MakeDirs(const std::string& path) override;
+  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                ListDetail detail, std::vector<DirEntry>& entries) override;

@@ -1,6 +1,7 @@
 #include "disk/win32/win32_disk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -30,7 +31,7 @@ constexpr DWORD kShareFolder = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE;
 // The most one ReadFile or WriteFile call is given.
 constexpr size_t kChunk = size_t(1) << 30;
-// Folders a Folder keeps open of those met beneath it, at most: past that they are let go and
+// Folders a tree keeps open of those met beneath its root, at most: past that they are let go and
 // opened again where needed.
 constexpr size_t kHeldFolders = 4096;
 
@@ -44,6 +45,9 @@ constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 // whose own name is not the one opened. Windows' own code for a stop at a link; each call
 // reports it as its contract says (kAccessDenied, or kPathNotFound for a folder to enter).
 constexpr IoError kLinked = static_cast<IoError>(681);  // ERROR_STOPPED_ON_SYMLINK
+
+// Files and folders opened so far, by every call that opens one (Win32Disk::Opens).
+std::atomic<uint64_t> opens{0};
 
 IoError Refused(IoError code, IoError as) { return code == kLinked ? as : code; }
 
@@ -166,6 +170,7 @@ IoError OpenRelative(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULO
   InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
   IO_STATUS_BLOCK io{};
   HANDLE opened = nullptr;
+  ++opens;
   const NTSTATUS status = NtCreateFile(
       &opened, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
       disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
@@ -175,12 +180,25 @@ IoError OpenRelative(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULO
   return IoError::kNone;
 }
 
-// A folder held open, with its volume path for the names opened beneath it.
+// A folder held open. Its volume path, for the names opened beneath it, is asked of the system
+// the first time it is needed: naming a handle costs Wine a look at every folder on its path, and
+// a walk down a chain of folders needs the names of none of them.
 struct Opened {
+  Opened(Handle own, std::shared_ptr<const Opened> above)
+      : handle(std::move(own)), parent(std::move(above)) {}
+  // Empty where the system cannot name the folder.
+  const std::wstring& Name() const {
+    std::call_once(named_, [this] { name_ = VolumePath(handle.get()); });
+    return name_;
+  }
+
   Handle handle;
-  std::wstring name;
   // Kept while this one is, so that a held folder's key (its parent's address) stays its own.
   std::shared_ptr<const Opened> parent;
+
+ private:
+  mutable std::once_flag named_;
+  mutable std::wstring name_;
 };
 
 // What a check needs of an open file or folder. Asked by the calls of each fact rather than
@@ -216,10 +234,12 @@ uint64_t FileId(HANDLE handle) {
 }
 
 // Checks that the folder `dir` lists `name` as the handle opened by that name, of id `own_id`: no
-// reparse point, and the same file id where both are known. Wine lists a Linux link to a folder
-// with the reparse-point bit that a handle opened through it lacks; a folder swapped for a link
-// and back while it was being opened lists under another id than the handle's.
-IoError CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id) {
+// reparse point, and the same file id where both are known, which `by_id` then tells. Wine lists
+// a Linux link to a folder with the reparse-point bit that a handle opened through it lacks; a
+// folder swapped for a link and back while it was being opened lists under another id than the
+// handle's.
+IoError CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id, bool& by_id) {
+  by_id = false;
   Handle listing;
   if (IoError code = OpenRelative(dir, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN,
                                   FILE_DIRECTORY_FILE, listing);
@@ -252,7 +272,8 @@ IoError CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id) {
   }
   // 0 where the file system has no ids, all ones where they do not fit 64 bits.
   const uint64_t id = static_cast<uint64_t>(entry.FileId.QuadPart);
-  if (id != 0 && id != ~uint64_t(0) && own_id != 0 && id != own_id) return kLinked;
+  by_id = id != 0 && id != ~uint64_t(0) && own_id != 0;
+  if (by_id && id != own_id) return kLinked;
   return IoError::kNone;
 }
 
@@ -273,15 +294,14 @@ IoError OpenFolderAt(const std::shared_ptr<const Opened>& parent, std::wstring_v
   if (!(facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return ErrorFromSystem(ERROR_DIRECTORY);
   }
-  if (IoError code = CheckListed(parent->handle.get(), name, FileId(handle.get()));
+  bool by_id = false;
+  if (IoError code = CheckListed(parent->handle.get(), name, FileId(handle.get()), by_id);
       code != IoError::kNone) {
     return code;
   }
-  std::wstring own = VolumePath(handle.get());
-  if (!parent->name.empty() && !(!own.empty() && SameName(own, JoinName(parent->name, name)))) {
-    return kLinked;
-  }
-  folder = std::make_shared<const Opened>(Opened{std::move(handle), std::move(own), parent});
+  // Where the ids told nothing, the handle's own name must be the one opened.
+  if (!by_id && !IsNamed(handle.get(), parent->Name(), name)) return kLinked;
+  folder = std::make_shared<const Opened>(std::move(handle), parent);
   return IoError::kNone;
 }
 
@@ -312,7 +332,7 @@ IoError OpenFileAt(const Opened& dir, std::wstring_view name, ACCESS_MASK access
   if (IoError code = RefuseAllButRegular(handle.get(), false, own); code != IoError::kNone) {
     return code;
   }
-  if (!IsNamed(handle.get(), dir.name, name)) return kLinked;
+  if (!IsNamed(handle.get(), dir.Name(), name)) return kLinked;
   if (facts != nullptr) *facts = own;
   return IoError::kNone;
 }
@@ -518,12 +538,21 @@ IoError ListOpened(HANDLE dir, const std::string& pattern, uint32_t allowed,
   return IoError::kNone;
 }
 
+// Folders opened beneath a folder the engine opened, by the folder they are in and their name:
+// shared by the folders opened beneath it, so that each folder of a tree is opened once, by the
+// walk, and a patch deep down is read through the folders it opened.
+struct HeldFolders {
+  std::mutex mutex;
+  std::map<std::pair<const Opened*, std::wstring>, std::shared_ptr<const Opened>> folders;
+};
+
 class Win32Folder : public Folder {
  public:
   // `spelled` is the folder's full path as it was reached, for RealPath where the system cannot
-  // name the handle.
-  Win32Folder(std::shared_ptr<const Opened> self, std::wstring spelled)
-      : self_(std::move(self)), spelled_(std::move(spelled)) {}
+  // name the handle; `held` the folders held of the tree it is in.
+  Win32Folder(std::shared_ptr<const Opened> self, std::wstring spelled,
+              std::shared_ptr<HeldFolders> held = std::make_shared<HeldFolders>())
+      : self_(std::move(self)), spelled_(std::move(spelled)), held_(std::move(held)) {}
 
   IoError List(const std::string& pattern, uint32_t allowed, ListDetail,
                std::vector<DirEntry>& entries) override {
@@ -540,7 +569,7 @@ class Win32Folder : public Folder {
     if (IoError code = Reach(wide, opened); code != IoError::kNone) {
       return Refused(code, IoError::kPathNotFound);
     }
-    folder = std::make_unique<Win32Folder>(std::move(opened), JoinName(spelled_, wide));
+    folder = std::make_unique<Win32Folder>(std::move(opened), JoinName(spelled_, wide), held_);
     return IoError::kNone;
   }
 
@@ -667,16 +696,18 @@ class Win32Folder : public Folder {
       std::pair<const Opened*, std::wstring> key(at.get(), relative.substr(begin, end - begin));
       std::shared_ptr<const Opened> next;
       {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        if (auto found = held_.find(key); found != held_.end()) next = found->second;
+        const std::lock_guard<std::mutex> hold(held_->mutex);
+        if (auto found = held_->folders.find(key); found != held_->folders.end()) {
+          next = found->second;
+        }
       }
       if (!next) {
         IoError code = OpenFolderAt(at, key.second, next);
         if (code == ErrorFromSystem(ERROR_DIRECTORY)) code = IoError::kPathNotFound;
         if (code != IoError::kNone) return code;
-        const std::lock_guard<std::mutex> hold(mutex_);
-        if (held_.size() >= kHeldFolders) held_.clear();
-        next = held_.emplace(std::move(key), next).first->second;
+        const std::lock_guard<std::mutex> hold(held_->mutex);
+        if (held_->folders.size() >= kHeldFolders) held_->folders.clear();
+        next = held_->folders.emplace(std::move(key), next).first->second;
       }
       at = std::move(next);
       begin = end + 1;
@@ -687,9 +718,7 @@ class Win32Folder : public Folder {
 
   std::shared_ptr<const Opened> self_;
   std::wstring spelled_;
-  std::mutex mutex_;
-  // Folders opened beneath this one, by the folder they are in and their name.
-  std::map<std::pair<const Opened*, std::wstring>, std::shared_ptr<const Opened>> held_;
+  std::shared_ptr<HeldFolders> held_;
 };
 
 class Win32Lock : public Lock {
@@ -708,6 +737,7 @@ class Win32Lock : public Lock {
 // its end followed; a folder or ERROR_DIRECTORY.
 IoError OpenFolderByPath(const std::wstring& full, DWORD share,
                          std::shared_ptr<const Opened>& folder) {
+  ++opens;
   Handle handle(CreateFileW(ForSystem(full).c_str(), kFolderAccess, share, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) return LastError();
@@ -716,8 +746,7 @@ IoError OpenFolderByPath(const std::wstring& full, DWORD share,
   if (!(facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return ErrorFromSystem(ERROR_DIRECTORY);
   }
-  std::wstring name = VolumePath(handle.get());
-  folder = std::make_shared<const Opened>(Opened{std::move(handle), std::move(name), nullptr});
+  folder = std::make_shared<const Opened>(std::move(handle), nullptr);
   return IoError::kNone;
 }
 
@@ -802,7 +831,9 @@ IoError Win32Disk::SystemPath(const std::string& path, std::wstring& wide) {
   return IoError::kNone;
 }
 
-IoError Win32Disk::MakeDirs(const std::string& path) {
+// Sharing is not asked of Windows: a folder takes the access list of the one it is made in,
+// which for the program folder is its user's.
+IoError Win32Disk::MakeDirs(const std::string& path, Sharing) {
   std::wstring full;
   if (IoError code = FullPath(path, full); code != IoError::kNone) return code;
   // Each missing ancestor in turn, like mkdir -p; one that exists answers 183. A failure counts
@@ -829,6 +860,7 @@ IoError Win32Disk::CurrentDir(std::string& path) {
   TrimSeparators(entered);
   // The final path of the folder itself, not the system's copy of the name it was entered by:
   // so it is spelled as Folder::RealPath spells it (case as stored, links resolved).
+  ++opens;
   Handle handle(CreateFileW(ForSystem(entered).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) return LastError();
@@ -911,6 +943,7 @@ IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   if (mode == OpenMode::kRead) {
     std::wstring wide;
     if (IoError code = SystemPath(path, wide); code != IoError::kNone) return code;
+    ++opens;
     Handle handle(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return LastError();
@@ -999,5 +1032,7 @@ IoError Win32Disk::SyncFolder(const std::string& path) {
 }
 
 std::string Win32Disk::ProgramFolder() { return program_folder_; }
+
+uint64_t Win32Disk::Opens() { return opens; }
 
 }  // namespace sheaf

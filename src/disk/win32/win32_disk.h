@@ -23,7 +23,7 @@ class Win32Disk : public Disk {
   // The folder of the running executable.
   static Win32Disk ForRunningProgram();
 
-  IoError MakeDirs(const std::string& path) override;
+  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
   IoError CurrentDir(std::string& path) override;
   IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
                ListDetail detail, std::vector<DirEntry>& entries) override;
@@ -42,6 +42,9 @@ class Win32Disk : public Disk {
   static IoError FullPath(const std::string& path, std::wstring& full);
   // FullPath as a Win32 call takes it (with the "\\?\" prefix).
   static IoError SystemPath(const std::string& path, std::wstring& wide);
+  // How many files and folders this process has opened through the disk so far: what bounds the
+  // cost of a deep tree, where an open costs more the longer its path is (under Wine).
+  static uint64_t Opens();
 
  private:
   std::string program_folder_;

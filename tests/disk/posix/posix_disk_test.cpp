@@ -208,7 +208,9 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   }
 }
 
-TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
+// A copy is its owner's alone: the source's owner bits (read-only stays read-only), none for
+// others.
+TEST(PosixDiskTest, CopyInKeepsTheOwnersBitsAndNeverOverwrites) {
   bool at_source = false;
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
@@ -221,7 +223,11 @@ TEST(PosixDiskTest, CopyInKeepsModeAndNeverOverwrites) {
   EXPECT_EQ(tree.Read("in/b.vkp"), "patch");
   struct stat st;
   ::stat(tree.Path("in/b.vkp").c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(st.st_mode & 0777, 0400u);
+  ::chmod(tree.Path("a.vkp").c_str(), 0664);
+  ASSERT_EQ(in->CopyIn(*top, "a.vkp", "writable.vkp", at_source), IoError::kNone);
+  ::stat(tree.Path("in/writable.vkp").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   tree.Write("c.vkp", "other");
   EXPECT_EQ(in->CopyIn(*top, "c.vkp", "b.vkp", at_source), IoError::kFileExists);

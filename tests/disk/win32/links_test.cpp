@@ -151,7 +151,7 @@ TEST_F(LinksTest, ABuildRefusesItsOwnNamesAsLinks) {
     bool folder;
     const char* failed;  // the path the build names, after the program folder's
   } cases[] = {
-      {L"Temp", L"mine", true, "\\Temp"},
+      {L"Temp", L"mine", true, "Temp"},
       {L"Temp.lock", L"mine\\letter.txt", false, "Temp.lock"},
       {L"Temp.lock", L"mine\\made.lock", false, "Temp.lock"},
       {L"VadaZidid (2).vkp", L"mine\\letter.txt", false, "VadaZidid (2).vkp"},

@@ -17,6 +17,7 @@
 #include "win32/temp_folder.h"
 // After <windows.h>, which it needs.
 #include <winioctl.h>
+#include <winternl.h>
 
 namespace sheaf {
 namespace {
@@ -405,6 +406,78 @@ TEST_F(Win32DiskTest, LongPathsWorkAtDepth) {
   ASSERT_EQ(disk_.DeleteFile(deep + "\\deep.vkp"), IoError::kNone);
   ASSERT_EQ(folder->List("*", attr::kAnyFile, ListDetail::kKind, entries), IoError::kNone);
   EXPECT_TRUE(entries.empty());
+}
+
+// Opens or makes `name` beneath the folder `dir` (none: `name` is a full NT path), as a folder
+// or not, to be deleted as it is closed or not.
+HANDLE OpenBeneath(HANDLE dir, const std::wstring& name, bool make, bool folder, bool remove) {
+  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      const_cast<PWSTR>(name.c_str())};
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = nullptr;
+  const ULONG options = FILE_SYNCHRONOUS_IO_NONALERT |
+                        (folder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE) |
+                        (remove ? FILE_DELETE_ON_CLOSE : 0);
+  const NTSTATUS status = NtCreateFile(
+      &handle,
+      FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE | DELETE | (folder ? 0 : FILE_WRITE_DATA),
+      &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, kShareAll, make ? FILE_CREATE : FILE_OPEN,
+      options, nullptr, 0);
+  EXPECT_GE(status, 0) << std::hex << status;
+  return status >= 0 ? handle : nullptr;
+}
+
+// The folders "d" of a chain `depth` deep below `top`, each opened beneath the one above it:
+// by their full paths, making and removing them would cost Wine the square of the depth.
+void Chain(const std::wstring& top, int depth, bool make, bool remove) {
+  std::vector<HANDLE> folders = {OpenBeneath(nullptr, L"\\??\\" + top, false, true, false)};
+  for (int level = 0; level < depth && folders.back() != nullptr; ++level) {
+    folders.push_back(OpenBeneath(folders.back(), L"d", make, true, remove));
+  }
+  if (remove && folders.back() != nullptr) {
+    CloseHandle(OpenBeneath(folders.back(), L"bottom.vkp", false, false, true));
+  }
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) CloseHandle(*folder);
+}
+
+// The opens of a build of a chain of `depth` folders with a patch at its top and its bottom.
+uint64_t OpensOfADeepBuild(const std::string& folder, int depth) {
+  Win32Disk disk(folder + "\\");
+  std::wstring src;
+  Widen(folder + "\\src", src);
+  EXPECT_EQ(disk.MakeDirs(folder + "\\src"), IoError::kNone);
+  Chain(src, depth, true, false);
+  std::string deep = folder + "\\src";
+  for (int level = 0; level < depth; ++level) deep += "\\d";
+  for (const std::string& patch : {folder + "\\src\\top.vkp", deep + "\\bottom.vkp"}) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(disk.Open(patch, OpenMode::kCreate, file), IoError::kNone);
+    EXPECT_EQ(file->Close(), IoError::kNone);
+  }
+  const uint64_t before = Win32Disk::Opens();
+  const BuildResult result = BuildFromFolder(disk, folder + "\\src", {});
+  const uint64_t opens = Win32Disk::Opens() - before;
+  EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(result.count, 2);
+  Chain(src, depth, false, true);
+  return opens;
+}
+
+// A level of a deep tree costs the same opens at any depth: each folder is opened beneath the
+// one above it, once, and listed through a handle of its own (each folder is also looked up in
+// the listing of the one above, so that a link swapped in is told), and a patch deep down is read
+// through the folders the walk opened. The build's own files cost a few opens more, whatever the
+// tree. Under Wine an open costs more the longer its path is, so there the time still grows
+// faster than the depth: this tree of 1,200 folders takes about a minute, the count is what the
+// program decides.
+TEST_F(Win32DiskTest, ADeepTreeTakesThreeOpensALevel) {
+  constexpr int kDepth = 1200;
+  constexpr uint64_t kOpensALevel = 3;
+  constexpr uint64_t kBuildsOwnOpens = 40;
+  EXPECT_LE(OpensOfADeepBuild(At("deep"), kDepth), kOpensALevel * kDepth + kBuildsOwnOpens);
 }
 
 TEST_F(Win32DiskTest, WalksBeyondThePathLimitFromTheTreesRoot) {
