@@ -493,9 +493,8 @@ std::string CheckPatchParse(std::string_view input) {
     return Failed("reading the firmware", failure);
   }
   if (std::string wrong = CheckFirmwareShape(report, found, dump); !wrong.empty()) return wrong;
-  return named <= kModelBytes
-             ? CompareFirmwareWithModel(found, dump, writes, report.patches.size())
-             : "";
+  return named <= kModelBytes ? CompareFirmwareWithModel(found, dump, writes, report.patches.size())
+                              : "";
 }
 
 }  // namespace sheaf::fuzzing

@@ -295,8 +295,9 @@ TEST_F(CliProcessTest, ListsMillionsOfWritesInLittleMemory) {
 
   EXPECT_EQ(Wait(listing), kExitMerged) << tree_.Read("err.txt");
   const std::string last = "many.vkp:" + std::to_string(kWrites) + ": 00000000: 00\n";
-  const std::string summary = "1 patch read, " + std::to_string(kWrites) +
-                              " writes listed, 0 malformed lines, 0 templates, 0 lines not understood\n";
+  const std::string summary =
+      "1 patch read, " + std::to_string(kWrites) +
+      " writes listed, 0 malformed lines, 0 templates, 0 lines not understood\n";
   const std::string out = tree_.Path("out.txt");
   std::ifstream in(out, std::ios::binary);
   in.seekg(-static_cast<std::streamoff>(last.size() + summary.size()), std::ios::end);
