@@ -117,6 +117,23 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
   return kExitFailure;
 }
 
+// Of a check or a listing that has no report: says why, and gives its status.
+int Unreported(const CheckResult& result, const std::optional<std::string>& folder,
+               std::ostream& err) {
+  switch (result.outcome) {
+    case CheckOutcome::kNothingFound:
+      Complain(err, NothingFound(folder));
+      return kExitNothingFound;
+    case CheckOutcome::kFailed:
+      PrintFailure(err, "", *result.failure, IsEmpty(folder));
+      break;
+    case CheckOutcome::kChecked:
+    case CheckOutcome::kCancelled:  // the command line asks nothing to stop
+      break;
+  }
+  return kExitFailure;
+}
+
 // `json`: the report as a JSON document, which a check with nothing to report on also writes.
 int Check(Disk& disk, const std::optional<std::string>& folder,
           const std::optional<FirmwareDump>& firmware, bool json, std::ostream& out,
@@ -126,28 +143,18 @@ int Check(Disk& disk, const std::optional<std::string>& folder,
   const CheckResult result = folder ? CheckFolder(disk, *folder, firmware, progress)
                                     : CheckProgramFolder(disk, firmware, progress);
   line.Clear();
-  const FirmwareReport* against = result.firmware ? &*result.firmware : nullptr;
-  int status = kExitFailure;
-  switch (result.outcome) {
-    case CheckOutcome::kChecked:
-      status = HasConflicts(result.report, against) ? kExitConflicts : kExitMerged;
-      if (json) {
-        PrintJsonReport(out, result.report, against, status);
-      } else {
-        PrintCheckReport(out, CliReportWords(), result.report, against);
-      }
-      return status;
-    case CheckOutcome::kNothingFound:
-      Complain(err, NothingFound(folder));
-      status = kExitNothingFound;
-      break;
-    case CheckOutcome::kFailed:
-      PrintFailure(err, "", *result.failure, IsEmpty(folder));
-      break;
-    case CheckOutcome::kCancelled:  // the command line asks no check to stop
-      break;
+  if (result.outcome != CheckOutcome::kChecked) {
+    const int status = Unreported(result, folder, err);
+    if (json) PrintJsonStatus(out, JsonDocument::kCheck, status);
+    return status;
   }
-  if (json) PrintJsonStatus(out, JsonDocument::kCheck, status);
+  const FirmwareReport* against = result.firmware ? &*result.firmware : nullptr;
+  const int status = HasConflicts(result.report, against) ? kExitConflicts : kExitMerged;
+  if (json) {
+    PrintJsonReport(out, result.report, against, status);
+  } else {
+    PrintCheckReport(out, CliReportWords(), result.report, against);
+  }
   return status;
 }
 
@@ -174,27 +181,17 @@ int Writes(Disk& disk, const std::optional<std::string>& folder, bool json, std:
   const CheckResult result = folder ? ListWrites(disk, *folder, writes, progress)
                                     : ListProgramFolderWrites(disk, writes, progress);
   line.Clear();
-  int status = kExitFailure;
-  switch (result.outcome) {
-    case CheckOutcome::kChecked:
-      status = result.report.LinesNotRead() != 0 ? kExitConflicts : kExitMerged;
-      if (json) {
-        as_json->End(result.report, status);
-      } else {
-        as_text->End(result.report);
-      }
-      return status;
-    case CheckOutcome::kNothingFound:
-      Complain(err, NothingFound(folder));
-      status = kExitNothingFound;
-      break;
-    case CheckOutcome::kFailed:
-      PrintFailure(err, "", *result.failure, IsEmpty(folder));
-      break;
-    case CheckOutcome::kCancelled:  // the command line asks no listing to stop
-      break;
+  if (result.outcome != CheckOutcome::kChecked) {
+    const int status = Unreported(result, folder, err);
+    if (json) as_json->Fail(status);
+    return status;
   }
-  if (json) as_json->Fail(status);
+  const int status = result.report.LinesNotRead() != 0 ? kExitConflicts : kExitMerged;
+  if (json) {
+    as_json->End(result.report, status);
+  } else {
+    as_text->End(result.report);
+  }
   return status;
 }
 
