@@ -6,6 +6,16 @@
 
 namespace sheaf {
 
+namespace {
+
+// Whole lines, each with its line end but for a last one without.
+void ReadLines(PatchLineReader& reader, std::string_view lines) {
+  TextLines split(lines);
+  for (std::string_view line; split.Next(line);) reader.Read(line);
+}
+
+}  // namespace
+
 CopyEnd CopyEndFor(const LeftOpen& left) {
   CopyEnd end;
   end.bytes = kLineEnd;
@@ -39,24 +49,16 @@ LeftOpen LeftOpenBy(std::string_view text) {
     return {};
   }
   PatchLineReader reader;
-  TextLines split(text);
-  for (std::string_view line; split.Next(line);) reader.Read(line);
+  ReadLines(reader, text);
   reader.EndPatch();
   return reader.left_open();
 }
 
 LeftOpen LeftOpenBy(TextFile& file) {
   PatchLineReader reader;
-  while (!file.Eof()) {
-    const std::string_view lines = file.ReadBufferedLines();
-    if (lines.empty()) {
-      file.ReadLineInPieces([&reader](std::string_view piece) { reader.Take(piece); });
-      reader.End();
-      continue;
-    }
-    TextLines split(lines);
-    for (std::string_view line; split.Next(line);) reader.Read(line);
-  }
+  file.ReadAllLines([&reader](std::string_view lines) { ReadLines(reader, lines); },
+                    [&reader](std::string_view piece) { reader.Take(piece); },
+                    [&reader] { reader.End(); });
   reader.EndPatch();
   return reader.left_open();
 }

@@ -83,8 +83,6 @@ class PatchLineReader {
   LeftOpen left_open() const { return left_open_; }
   // The line that a finding of the logical line being read names so far.
   uint64_t NamedLine() const;
-  // The line, from 1, where a block comment still open began; 0 when none is open.
-  uint64_t OpenCommentLine() const { return lexer_.OpenCommentLine(); }
   // The offset added to the addresses that follow.
   int64_t corrector() const { return parser_.corrector; }
   uint64_t LinesRead() const { return lexer_.line(); }

@@ -311,4 +311,19 @@ std::string_view ReplacedName(std::string_view candidate) {
   return name;
 }
 
+TextFile& TextFile::ReadAllLines(const std::function<void(std::string_view lines)>& lines,
+                                 const std::function<void(std::string_view piece)>& piece,
+                                 const std::function<void()>& line_end) {
+  while (!Eof()) {
+    const std::string_view whole = ReadBufferedLines();
+    if (whole.empty()) {
+      ReadLineInPieces(piece);
+      line_end();
+    } else {
+      lines(whole);
+    }
+  }
+  return *this;
+}
+
 }  // namespace sheaf

@@ -41,6 +41,13 @@ class TextFile {
   std::string_view ReadBufferedLines();
   // Reads the lines up to the end of the text, as ReadLine until Eof would; stops at a failure.
   TextFile& ReadLines(LineList& lines);
+  // Reads the lines up to the end of the text in as few calls as the buffer allows, so that
+  // memory stays small however long a line is: those it holds whole go to `lines` together (as
+  // ReadBufferedLines gives them), a line that goes on past it to `piece` as ReadLineInPieces
+  // reads it, then `line_end`.
+  TextFile& ReadAllLines(const std::function<void(std::string_view lines)>& lines,
+                         const std::function<void(std::string_view piece)>& piece,
+                         const std::function<void()>& line_end);
   TextFile& WriteLine(std::string_view line);
   // Writes every line, as WriteLine would one by one; stops at a failure.
   TextFile& WriteLines(const LineList& lines);

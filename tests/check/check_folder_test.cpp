@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "build_result.h"
+#include "finding_text.h"
 #include "merge/build.h"
 #include "merge/held_patch.h"
 #include "real_disk.h"
@@ -25,20 +26,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using testing::FailureOf;
+using testing::Hex;
 using testing::RealDisk;
 using testing::Spelled;
 using testing::TempTree;
-
-std::string Where(const CheckReport& report, PatchLineRef at) {
-  return report.patches[at.patch].name + ":" + std::to_string(at.line);
-}
-
-std::string Hex(uint64_t value) {
-  char text[16];
-  std::string hex(text, std::to_chars(text, text + sizeof text, value, 16).ptr);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return hex;
-}
+using testing::Where;
 
 // Every finding by the lines it names, kind by kind.
 Lines Findings(const CheckResult& result) {

@@ -13,6 +13,7 @@
 
 #include "check/check_folder.h"
 #include "faulty_disk.h"
+#include "finding_text.h"
 #include "hex_bytes.h"
 #include "real_disk.h"
 #include "temp_tree.h"
@@ -23,21 +24,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Patches = std::vector<std::pair<std::string, std::string>>;
 using testing::FaultyDisk;
+using testing::Hex;
 using testing::HexBytes;
 using testing::Op;
 using testing::RealDisk;
 using testing::TempTree;
-
-std::string Where(const CheckReport& report, PatchLineRef at) {
-  return report.patches[at.patch].name + ":" + std::to_string(at.line);
-}
-
-std::string Hex(uint64_t value) {
-  char text[16];
-  std::string hex(text, std::to_chars(text, text + sizeof text, value, 16).ptr);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return hex;
-}
+using testing::Where;
 
 // The findings against the firmware, and the check's own old bytes changed, which stand where
 // an earlier line wrote.

@@ -10,6 +10,7 @@
 
 #include "check/check_folder.h"
 #include "faulty_disk.h"
+#include "finding_text.h"
 #include "hex_bytes.h"
 #include "merge/held_patch.h"
 #include "real_disk.h"
@@ -22,6 +23,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using Patches = std::vector<std::pair<std::string, std::string>>;
 using testing::HexBytes;
+using testing::Where;
 
 CheckReport Check(const Patches& patches, uint64_t wide_from = UINT32_MAX) {
   PatchChecker checker(wide_from);
@@ -31,10 +33,6 @@ CheckReport Check(const Patches& patches, uint64_t wide_from = UINT32_MAX) {
     checker.Add(parsed);
   }
   return checker.Finish();
-}
-
-std::string Where(const CheckReport& report, PatchLineRef at) {
-  return report.patches[at.patch].name + ":" + std::to_string(at.line);
 }
 
 std::string Range(uint32_t first, uint32_t last) {

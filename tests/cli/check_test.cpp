@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_fixture.h"
 #include "failure_text.h"
 #include "faulty_disk.h"
 #include "real_disk.h"
@@ -23,10 +24,8 @@ using testing::Op;
 using testing::RealDisk;
 using testing::TempTree;
 
-class CheckTest : public ::testing::Test {
+class CheckTest : public testing::CliFixture {
  protected:
-  CheckTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
-
   int Check(const std::string& folder) { return Run({"--check", tree_.Path(folder)}, disk_); }
 
   // The JSON report of a check, parsed back; each finding on a line of its own.
@@ -40,17 +39,6 @@ class CheckTest : public ::testing::Test {
     EXPECT_EQ(lines, document["findings"].empty() ? 1 : document["findings"].size() + 2);
     return document;
   }
-
-  int Run(const std::vector<std::string>& args, Disk& disk) {
-    out_.str("");
-    err_.str("");
-    return RunCli(args, disk, out_, err_);
-  }
-
-  TempTree tree_;
-  RealDisk disk_;
-  std::ostringstream out_;
-  std::ostringstream err_;
 };
 
 TEST_F(CheckTest, ReportsWhatTheMergeWouldDoToTheBytes) {

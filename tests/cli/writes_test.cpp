@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_fixture.h"
 #include "failure_text.h"
 #include "faulty_disk.h"
 #include "real_disk.h"
@@ -22,27 +23,14 @@ using testing::Op;
 using testing::RealDisk;
 using testing::TempTree;
 
-class WritesTest : public ::testing::Test {
+class WritesTest : public testing::CliFixture {
  protected:
-  WritesTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
-
-  int Run(const std::vector<std::string>& args, Disk& disk) {
-    out_.str("");
-    err_.str("");
-    return RunCli(args, disk, out_, err_);
-  }
-
   // Each tree a folder of its own, named by its place in a table.
   std::string Lay(size_t i, const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string folder = "tree" + std::to_string(i);
     for (const auto& [path, bytes] : files) tree_.Write(folder + "/" + path, bytes);
     return tree_.Path(folder);
   }
-
-  TempTree tree_;
-  RealDisk disk_;
-  std::ostringstream out_;
-  std::ostringstream err_;
 };
 
 struct Case {
