@@ -60,13 +60,13 @@ std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, k
     if (line.line == 0 || line.line > lines.size()) {
       return "line " + std::to_string(i + 1) + " names a line the patch does not have";
     }
-    ++kinds[kind];
     if ((line.kind == LineKind::kMalformed) != (line.malformation != Malformation::kNone)) {
       return "line " + std::to_string(i + 1) + " has a reason only a malformed line has";
     }
-    if (line.kind != LineKind::kData) continue;
     const uint64_t size = line.new_bytes.size();
-    if (size == 0) continue;
+    // A data line that writes nothing counts with the empty ones.
+    ++kinds[line.kind == LineKind::kData && size == 0 ? size_t(LineKind::kEmpty) : kind];
+    if (line.kind != LineKind::kData || size == 0) continue;
     if ((!line.old_bytes.empty() && line.old_bytes.size() < size) ||
         line.address + std::max<uint64_t>(size, line.old_bytes.size()) - 1 > UINT32_MAX) {
       return "data line " + std::to_string(i + 1) + " is out of shape: " + Quoted(lines[i]);
@@ -77,6 +77,41 @@ std::string ReadPatch(uint32_t patch, const Lines& lines, std::array<uint64_t, k
                       std::string(line.new_bytes)});
   }
   if (reader.LinesRead() != lines.size()) return "the reader counts lines of its own";
+  return "";
+}
+
+bool SameLine(const PatchLine& a, const PatchLine& b) {
+  return a.kind == b.kind && a.malformation == b.malformation && a.line == b.line &&
+         a.address == b.address && a.old_bytes == b.old_bytes && a.new_bytes == b.new_bytes;
+}
+
+// Each line cut in two, at a place that moves from line to line, reads as the line whole, and
+// the patch leaves open what it leaves read whole.
+std::string CheckCuts(const Lines& lines) {
+  PatchLineReader whole;
+  PatchLineReader cut;
+  for (size_t i = 0; i <= lines.size(); ++i) {
+    const PatchLine* read_whole = nullptr;
+    const PatchLine* read_cut = nullptr;
+    size_t at = 0;
+    if (i < lines.size()) {
+      const std::string_view line = lines[i];
+      at = (i * 7919 + line.size() * 31) % (line.size() + 1);
+      read_whole = whole.Read(line);
+      cut.Take(line.substr(0, at));
+      cut.Take(line.substr(at));
+      read_cut = cut.End();
+    } else {
+      read_whole = whole.EndPatch();
+      read_cut = cut.EndPatch();
+    }
+    if ((read_whole == nullptr) != (read_cut == nullptr) ||
+        (read_whole != nullptr && !SameLine(*read_whole, *read_cut))) {
+      return "line " + std::to_string(i + 1) + " cut at " + std::to_string(at) +
+             " reads otherwise than whole";
+    }
+  }
+  if (!(whole.left_open() == cut.left_open())) return "cut lines leave otherwise open";
   return "";
 }
 
@@ -445,6 +480,7 @@ std::string CheckPatchParse(std::string_view input) {
       return failed;
     }
     if (std::string wrong = Compare(split, read, "split in memory"); !wrong.empty()) return wrong;
+    if (std::string wrong = CheckCuts(read); !wrong.empty()) return wrong;
     kinds.emplace_back();
     if (std::string wrong =
             ReadPatch(static_cast<uint32_t>(patches.size()), read, kinds.back(), writes);

@@ -1,7 +1,6 @@
 #include "check/firmware.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -10,6 +9,7 @@
 
 #include "check/sort_keys.h"
 #include "disk/io_failure.h"
+#include "patch/hex_number.h"
 
 namespace sheaf {
 
@@ -205,14 +205,7 @@ uint64_t ReadDump(File& file, const std::string& path, uint32_t base, uint64_t n
 
 }  // namespace
 
-std::optional<uint32_t> ParseFirmwareBase(std::string_view text) {
-  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-  const char* const end = text.data() + text.size();
-  uint32_t value = 0;
-  const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
+std::optional<uint32_t> ParseFirmwareBase(std::string_view text) { return ParseHexNumber(text); }
 
 FirmwareReport CompareFirmware(const CheckReport& report, Disk& disk, const FirmwareDump& dump) {
   return *CompareFirmware(report, disk, dump, {}, nullptr);

@@ -148,10 +148,13 @@ void ParsedPatch::ForgetRanges() {
 // A logical line read, with the text and the length of the line its findings name. Small enough
 // to be inlined where whole lines come, by the hundred million.
 void ParsedPatch::Note(const PatchLine& parsed, std::string_view named, uint64_t size) {
+  // A data line of an empty string writes nothing, and is no byte range.
+  if (parsed.kind == LineKind::kData && parsed.new_bytes.empty()) {
+    ++summary_.lines[static_cast<size_t>(LineKind::kEmpty)];
+    return;
+  }
   const uint64_t seen = ++summary_.lines[static_cast<size_t>(parsed.kind)];
   if (parsed.kind == LineKind::kData) {
-    // A line of an empty string writes nothing.
-    if (parsed.new_bytes.empty()) return;
     if (sink_) {
       sink_(summary_.name, parsed);
       return;

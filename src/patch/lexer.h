@@ -61,7 +61,7 @@ class PatchLexer {
     kSlash,        // a '/' of the text, which may begin a comment
     kBackslash,    // a '\' of the text, which joins the next line if it is the line's last byte
     kStar,         // a '*' beginning a line, which may be a "*/" closing no comment
-    kHash,         // a '#' beginning a line, and how much of "pragma" follows it
+    kHash,         // after a '#', how much of "pragma" follows it
     kLineComment,  // to the line end
     kBlock,        // within a block comment
     kBlockStar,    // within one, right after a '*'
@@ -163,6 +163,7 @@ class PatchLexer {
   int escape_digits_ = 0;
   uint32_t escape_value_ = 0;
   size_t hash_ = 0;
+  bool hash_within_ = false;     // the '#' came after the logical line's start
   uint64_t continued_line_ = 0;  // of "pragma", how much followed a '#' beginning a line
 };
 
@@ -260,6 +261,12 @@ void PatchLexer<Sink>::Take(std::string_view piece) {
           ++hash_;
           break;
         }
+        if (hash_ == kDirectiveWord.size() && hash_within_) {
+          // The flasher takes "#pragma" and more for a directive wherever it stands.
+          mode_ = Mode::kLineComment;
+          sink_->Error(Malformation::kDirectiveWithinLine);
+          return;
+        }
         if (hash_ == kDirectiveWord.size()) {
           // "#pragma" and anything after it: a directive, right or wrong.
           mode_ = Mode::kText;
@@ -330,13 +337,9 @@ void PatchLexer<Sink>::Text(char c) {
       return;
     case Char::kHash:
       EndWord();
-      if (at_start_) {
-        hash_ = 0;
-        mode_ = Mode::kHash;
-      } else {
-        sink_->Comment();
-        mode_ = Mode::kLineComment;
-      }
+      hash_ = 0;
+      hash_within_ = !at_start_;
+      mode_ = Mode::kHash;
       return;
   }
 }
@@ -352,6 +355,8 @@ void PatchLexer<Sink>::String(char c) {
     marker_ = 0;
     return;
   }
+  // The flasher reads a '…' string only without a bare '"' in it.
+  if (wide_ && c == '"') sink_->Error(Malformation::kQuoteInWideString);
   // An unescaped "/*", "*/" or "//" would end or begin a comment for the flasher.
   if ((marker_ == '/' && (c == '*' || c == '/')) || (marker_ == '*' && c == '/')) {
     sink_->Error(Malformation::kCommentMarkerInString);
@@ -509,12 +514,12 @@ void PatchLexer<Sink>::EndPatch() {
   if (InBlock()) {
     sink_->Comment();
   } else {
+    // A line continued at the patch's end is read as it stands, as the flasher reads it alone.
     continued_line_ = line_;
     if (mode_ == Mode::kString) {
       sink_->Error(Malformation::kUnclosedString);
       EndString();
     }
-    sink_->Error(Malformation::kContinuedPastEnd);
   }
   EndLogicalLine();
 }

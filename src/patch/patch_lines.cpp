@@ -2,25 +2,15 @@
 
 #include <algorithm>
 
+#include "patch/hex_number.h"
+
 namespace sheaf {
 
 namespace {
 
 constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
 
-// The value of each byte as a hexadecimal digit, -1 for a byte that is none.
-constexpr auto kHexValues = [] {
-  std::array<int8_t, 256> values{};
-  for (int c = 0; c < 256; ++c) {
-    values[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
-                : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
-                : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
-                                       : int8_t(-1);
-  }
-  return values;
-}();
-
-int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The pairs that stand for a byte the user fills in.
 constexpr std::string_view kPlaceholderPairs[] = {"XX", "xx", "YY", "yy", "ZZ", "zz", "HH",
@@ -31,10 +21,10 @@ bool IsPlaceholderPair(char first, char second) {
                      [&](std::string_view pair) { return pair[0] == first && pair[1] == second; });
 }
 
-// A 0i number the user fills in: digits, then one of the first three of these, then any of them
-// and digits; or '?' alone.
+// What a 0i number the user fills in may hold besides digits; the last of them, after the digits
+// of any number, ends it.
 constexpr std::string_view kDecimalPlaceholders = "xyz?";
-constexpr size_t kDecimalLetters = 3;
+constexpr char kAskedDigit = '?';
 
 // The bytes of a 0i number by its count of digits, the sign not counted; 0 for a count that
 // gives none.
@@ -61,9 +51,17 @@ void PatchLineReader::Parser::NewLine(uint64_t line) {
 }
 
 void PatchLineReader::Parser::Fail(Malformation reason) {
-  if (error_ != Malformation::kNone) return;
+  // A string left open outweighs what was found before: what followed its quote was no string.
+  if (error_ != Malformation::kNone && reason != Malformation::kUnclosedString) return;
   error_ = reason;
   error_line_ = line_;
+}
+
+// A fault of the logical line as a whole, named where it begins.
+void PatchLineReader::Parser::FailWhole(Malformation reason) {
+  if (error_ != Malformation::kNone) return;
+  error_ = reason;
+  error_line_ = first_line_;
 }
 
 void PatchLineReader::Parser::Begin(Shape shape) {
@@ -74,7 +72,7 @@ void PatchLineReader::Parser::Begin(Shape shape) {
 // Takes a byte of an address or corrector, with or without "0x"; false for a byte that shows
 // there is none. A value past 32 bits stays 2^32, so that any length of digits fits.
 bool PatchLineReader::Parser::AddressTakes(char c) {
-  const int digit = HexValue(c);
+  const int digit = HexDigitValue(c);
   switch (digits_) {
     case Digits::kNone:
       if (digit < 0) return false;
@@ -152,8 +150,8 @@ void PatchLineReader::Parser::Word(std::string_view piece) {
     // The commonest item of all: hexadecimal bytes.
     std::string& bytes = bytes_[groups_ - 1];
     for (; i + 1 < piece.size(); i += 2) {
-      const int high = HexValue(piece[i]);
-      const int low = HexValue(piece[i + 1]);
+      const int high = HexDigitValue(piece[i]);
+      const int low = HexDigitValue(piece[i + 1]);
       if (high < 0 || low < 0) break;
       bytes += static_cast<char>(high * 16 + low);
     }
@@ -212,8 +210,18 @@ void PatchLineReader::Parser::Joined() {
     case Shape::kDirective:
       directive_bad_ = true;
       return;
+    case Shape::kData:
+      // After a blank, a '\' stands for a blank before a next group, and there is none after
+      // the second; right after an item, the lines join with nothing between them.
+      if (after_comment_) {
+        Fail(Malformation::kTextAfterComment);
+      } else if (!in_group_ && groups_ >= kGroups) {
+        Fail(Malformation::kContinuedAfterNewBytes);
+      }
+      // A comment at the next line's start is not right after the number.
+      number_ended_ = false;
+      return;
     default:
-      // The lines join with nothing between them.
       return;
   }
 }
@@ -336,6 +344,12 @@ void PatchLineReader::Parser::StartItem() {
   word_.clear();
   word_size_ = 0;
   prefix_ = 0;
+  item_placeholder_ = false;
+}
+
+void PatchLineReader::Parser::MarkPlaceholder() {
+  placeholder_ = true;
+  item_placeholder_ = true;
 }
 
 void PatchLineReader::Parser::ItemByte(char c) {
@@ -379,13 +393,13 @@ void PatchLineReader::Parser::HexByte(char c) {
     return;
   }
   has_pending_ = false;
-  const int high = HexValue(pending_);
-  const int low = HexValue(c);
+  const int high = HexDigitValue(pending_);
+  const int low = HexDigitValue(c);
   char byte = 0;
   if (high >= 0 && low >= 0) {
     byte = static_cast<char>(high * 16 + low);
   } else if (IsPlaceholderPair(pending_, c)) {
-    placeholder_ = true;
+    MarkPlaceholder();
   } else {
     Fail(Malformation::kNotHexadecimal);
   }
@@ -397,7 +411,16 @@ void PatchLineReader::Parser::Put(std::string_view bytes) {
 }
 
 void PatchLineReader::Parser::EndItem() {
-  const bool filled_in = !placeholder_;
+  // After a number's digits a '?' ends it, and the rest is hexadecimal bytes beside it.
+  std::string beside;
+  if (item_ != Item::kHex && item_ != Item::kStart && word_size_ <= kWordKept) {
+    const size_t asked = AskedAfterDigits();
+    if (asked != std::string::npos) {
+      beside = word_.substr(asked);
+      word_.resize(asked);
+      word_size_ = asked;
+    }
+  }
   switch (item_) {
     case Item::kHex:
       if (has_pending_) Fail(Malformation::kOddDigits);
@@ -414,31 +437,58 @@ void PatchLineReader::Parser::EndItem() {
     case Item::kStart:
       break;
   }
+  if (!beside.empty()) {
+    for (const char c : beside) HexByte(c);
+    if (has_pending_) Fail(Malformation::kOddDigits);
+  }
   // Of a number, but not of one the user fills in: the flasher takes a comment right after it
   // for part of it.
-  number_ended_ = item_ != Item::kHex && item_ != Item::kStart && filled_in && !placeholder_;
+  number_ended_ = item_ != Item::kHex && item_ != Item::kStart && !item_placeholder_;
   item_ = Item::kStart;
 }
 
-// 0x: at most 8 digits, little-endian in a byte for each two; placeholders stand in pairs.
+// Where a '?' follows the digits of the number being read, if one does.
+size_t PatchLineReader::Parser::AskedAfterDigits() const {
+  const auto is_digit = [&](char c) {
+    switch (item_) {
+      case Item::kNumber:
+        return HexDigitValue(c) >= 0;
+      case Item::kBinary:
+        return c == '0' || c == '1';
+      default:
+        return IsDecimalDigit(c);
+    }
+  };
+  const size_t start =
+      item_ == Item::kDecimal && !word_.empty() && (word_[0] == '+' || word_[0] == '-') ? 1 : 0;
+  size_t at = start;
+  while (at < word_.size() && is_digit(word_[at])) ++at;
+  return at > start && at < word_.size() && word_[at] == kAskedDigit ? at : std::string::npos;
+}
+
+// 0x: at most 8 digits, little-endian in a byte for each two.
 void PatchLineReader::Parser::EndNumber() {
   if (word_size_ == 0) return Fail(Malformation::kNoDigits);
   if (word_size_ > 8) return Fail(Malformation::kNumberTooLong);
   const size_t size = (word_.size() + 1) / 2;
-  if (std::all_of(word_.begin(), word_.end(), [](char c) { return HexValue(c) >= 0; })) {
+  if (std::all_of(word_.begin(), word_.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
     uint64_t value = 0;
-    for (const char c : word_) value = value * 16 + static_cast<uint64_t>(HexValue(c));
+    for (const char c : word_) value = value * 16 + static_cast<uint64_t>(HexDigitValue(c));
     std::string bytes;
     AppendLittleEndian(bytes, value, size);
     return Put(bytes);
   }
-  bool pairs = word_.size() % 2 == 0;
-  for (size_t i = 0; pairs && i < word_.size(); i += 2) {
-    pairs = (HexValue(word_[i]) >= 0 && HexValue(word_[i + 1]) >= 0) ||
-            IsPlaceholderPair(word_[i], word_[i + 1]);
+  // Placeholder pairs stand anywhere among the digits, each for two of them.
+  for (size_t i = 0; i < word_.size();) {
+    if (HexDigitValue(word_[i]) >= 0) {
+      ++i;
+    } else if (i + 1 < word_.size() && IsPlaceholderPair(word_[i], word_[i + 1])) {
+      i += 2;
+    } else {
+      return Fail(Malformation::kNotHexadecimal);
+    }
   }
-  if (!pairs) return Fail(Malformation::kNotHexadecimal);
-  placeholder_ = true;
+  MarkPlaceholder();
   Put(std::string(size, '\0'));
 }
 
@@ -450,23 +500,15 @@ void PatchLineReader::Parser::EndDecimal() {
   const bool minus = sign && digits[0] == '-';
   if (sign) digits.remove_prefix(1);
   if (digits.empty()) return Fail(Malformation::kNoDigits);
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  const bool filled_in = std::all_of(digits.begin(), digits.end(), is_digit);
-  if (!filled_in) {
-    const auto is_asked = [](char c) { return c == kDecimalPlaceholders.back(); };
-    const auto letter = std::find_if_not(digits.begin(), digits.end(), is_digit);
-    const bool asked =
-        std::all_of(digits.begin(), digits.end(), is_asked) ||
-        (kDecimalPlaceholders.substr(0, kDecimalLetters).find(*letter) != std::string_view::npos &&
-         std::all_of(letter, digits.end(), [&](char c) {
-           return is_digit(c) || kDecimalPlaceholders.find(c) != std::string_view::npos;
-         }));
-    if (!asked) return Fail(Malformation::kNotHexadecimal);
-    placeholder_ = true;
+  if (std::all_of(digits.begin(), digits.end(), IsDecimalDigit)) {
+    return PutDecimal(sign, minus, digits);
   }
+  EndDecimalTemplate(sign, digits);
+}
+
+void PatchLineReader::Parser::PutDecimal(bool sign, bool minus, std::string_view digits) {
   const size_t size = DecimalSize(digits.size());
   if (size == 0) return Fail(Malformation::kDecimalDigits);
-  if (!filled_in) return Put(std::string(size, '\0'));
   uint64_t value = 0;
   for (const char c : digits) {
     const auto digit = static_cast<uint64_t>(c - '0');
@@ -481,6 +523,27 @@ void PatchLineReader::Parser::EndDecimal() {
   std::string bytes;
   AppendLittleEndian(bytes, minus ? ~value + 1 : value, size);
   Put(bytes);
+}
+
+// A 0i number the user fills in. The flasher reads its sign and placeholders as zero digits, so
+// the sign counts toward its size, and the number must fit even with the placeholders as zeros.
+void PatchLineReader::Parser::EndDecimalTemplate(bool sign, std::string_view digits) {
+  const auto first = std::find_if_not(digits.begin(), digits.end(), IsDecimalDigit);
+  const bool held = std::all_of(first, digits.end(), [&](char c) {
+    return IsDecimalDigit(c) || kDecimalPlaceholders.find(c) != std::string_view::npos;
+  });
+  if (!held) return Fail(Malformation::kNotHexadecimal);
+  MarkPlaceholder();
+  const size_t size = DecimalSize(digits.size() + (sign ? 1 : 0));
+  if (size == 0) return Fail(Malformation::kDecimalDigits);
+  uint64_t value = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<uint64_t>(IsDecimalDigit(c) ? c - '0' : 0);
+    if (value > (UINT64_MAX - digit) / 10) return Fail(Malformation::kNumberOutOfRange);
+    value = value * 10 + digit;
+  }
+  if (size < 8 && value >> (size * 8) != 0) return Fail(Malformation::kNumberOutOfRange);
+  Put(std::string(size, '\0'));
 }
 
 // 0n: at most 32 binary digits, little-endian in a byte for each eight.
@@ -505,9 +568,9 @@ void PatchLineReader::Parser::EndData() {
         groups_ == 2 ? std::max(bytes_[0].size(), written.size()) : written.size();
     const auto start = static_cast<uint32_t>(value_ + static_cast<uint64_t>(corrector));
     if (groups_ == 2 && written.size() > bytes_[0].size()) {
-      Fail(Malformation::kLengthMismatch);
+      FailWhole(Malformation::kLengthMismatch);
     } else if (start + uint64_t{extent} > kAddressSpace) {
-      Fail(Malformation::kOutsideAddressSpace);
+      FailWhole(Malformation::kOutsideAddressSpace);
     } else {
       parsed.kind = placeholder_ ? LineKind::kTemplate : LineKind::kData;
       parsed.line = first_line_;

@@ -135,9 +135,10 @@ class PatchLineReader {
       kBinary,   // 0n
     };
     static constexpr size_t kGroups = 2;
-    static constexpr size_t kWordKept = 32;  // of a directive's word or an item's number
+    static constexpr size_t kWordKept = 64;  // of a directive's word or an item's number
 
     void Fail(Malformation reason);
+    void FailWhole(Malformation reason);
     void Begin(Shape shape);
     void Punctuation();
     void OpenItem();
@@ -146,8 +147,12 @@ class PatchLineReader {
     void ItemByte(char c);
     void HexByte(char c);
     void EndItem();
+    size_t AskedAfterDigits() const;
     void EndNumber();
     void EndDecimal();
+    void PutDecimal(bool sign, bool minus, std::string_view digits);
+    void EndDecimalTemplate(bool sign, std::string_view digits);
+    void MarkPlaceholder();
     void EndBinary();
     void EndData();
     void EndDirective();
@@ -180,6 +185,7 @@ class PatchLineReader {
     Item item_ = Item::kStart;
     char pending_ = 0;  // the first digit of a pair whose second is yet to come
     bool has_pending_ = false;
+    bool item_placeholder_ = false;
     uint8_t prefix_ = 0;  // of hexadecimal bytes: 1 right after a first "0", 2 past that
     std::string word_;  // a number's bytes after its prefix, or a directive's word, up to kWordKept
     uint64_t word_size_ = 0;

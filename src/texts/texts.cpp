@@ -117,9 +117,13 @@ constexpr MalformationText kMalformationTexts[kMalformations] = {
      "warn_if_new_exist_on_apply or warn_if_old_exist_on_undo",
      "после #pragma нужны enable или disable и old_equal_ff, undo, warn_no_old_on_apply, "
      "warn_if_new_exist_on_apply или warn_if_old_exist_on_undo"},
-    {"the patch's last line is continued by \\", "последняя строка патча продолжена знаком \\"},
     {"a comment right after a 0x, 0i or 0n number (put a blank before it)",
      "комментарий сразу после числа 0x, 0i или 0n (нужен пробел перед ним)"},
+    {"a \" in a '...' string without \\ (write \\\")", "\" в строке '...' без \\ (пишите \\\")"},
+    {"a \\ after the new bytes, where nothing may follow (remove the blank before it)",
+     "\\ после новых байт, за которыми ничего не может быть (уберите пробел перед ним)"},
+    {"#pragma after the start of a line (a directive takes a line of its own)",
+     "#pragma не в начале строки (директиве нужна своя строка)"},
 };
 
 }  // namespace

@@ -227,12 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PatchCheckerTest, CountsLinesOfEachKindPerPatch) {
   const CheckReport report =
       Check({{"a", "; c\n\n#pragma enable undo\n+10\n10: 01\n10: XX\n20: 0\nzz\n/* open\n"},
-             {"b", "30: 02\n"}});
+             {"b", "30: 02\n40: \"\"\n"}});
   ASSERT_EQ(report.patches.size(), 2u);
   EXPECT_EQ(report.patches[0].name, "a");
   EXPECT_EQ(report.patches[0].lines, (std::array<uint64_t, kLineKinds>{1, 2, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(report.patches[0].left_open.comment_line, 9u);
   EXPECT_EQ(report.patches[1].left_open.comment_line, 0u);
+  // A line of an empty string writes no byte range: it counts with the empty lines.
+  EXPECT_EQ(report.patches[1].lines, (std::array<uint64_t, kLineKinds>{1, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(report.Count(LineKind::kData), 2u);
   EXPECT_EQ(report.Count(LineKind::kComment), 2u);
 }

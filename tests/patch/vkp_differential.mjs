@@ -4,7 +4,13 @@
 //
 // The only differences allowed: the address past 2^32, which the reference gives as it is and
 // the program modulo 2^32, as the flasher takes it; and the program's own text-line rules (a CR
-// not followed by LF dropped, 0x1A ending the file), which the generator never writes.
+// not followed by LF dropped, 0x1A ending the file), which the generator never writes. Beside
+// them, faults of the reference the program does not share: its reading after a record it
+// rejects, which is its error recovery's, so that a generated patch is compared up to that
+// record (a kept case, written to read on past its errors, throughout); a string
+// left open at its line's end, which it reads on across lines to whatever quote comes next, so
+// that a patch is compared up to the record the program finds it in; and an \x or \u escape
+// without its two or four hexadecimal digits, which it writes as a guess.
 //
 //   node vkp_differential.mjs --cli PROGRAM --module FOLDER --work FOLDER
 //        [--seed N] [--lines N] [--cases FILE] [--survey]
@@ -26,10 +32,12 @@ import { Generator } from './vkp_generator.mjs';
 
 const SKIP = 77;
 const SHOWN = 5;
-// Patches of few lines, so that none has more lines not read than the program lists (100 of
-// each kind).
-const LINES = { min: 10, max: 85 };
-const BATCH_PATCHES = 2000;
+// Patches of few lines, as each is compared up to the first record the reference rejects: its
+// reading after an error is its recovery's, not the format's (it passes over lines without a
+// word, or reads a line continued from a rejected one as a line of its own). The figure of the
+// records not compared is printed.
+const LINES = { min: 1, max: 3 };
+const BATCH_PATCHES = 5000;
 
 function options() {
   const args = process.argv.slice(2);
@@ -91,11 +99,12 @@ function units(spans, lineCount) {
 // A reading of each unit: whether it is rejected ("template" where only placeholders are
 // wrong, "rejected" otherwise, null when not) and its writes, when not rejected.
 function emptyReadings(count) {
-  return Array.from({ length: count }, () => ({ rejected: null, writes: [] }));
+  return Array.from({ length: count }, () => ({ rejected: null, writes: [], problems: [] }));
 }
 
-function reject(reading, kind) {
+function reject(reading, kind, problem) {
   if (reading.rejected !== 'rejected') reading.rejected = kind;
+  if (problem) reading.problems.push(problem);
 }
 
 function unitAt(unitOf, line) {
@@ -113,11 +122,17 @@ function errorLine(error, bytes, unitOf) {
   return EMPTY_RECORD.test(first) ? line : unitOf.length - 1;
 }
 
+// The program reads a last line without its line end as a line (its text-line rules, as the
+// merge ends every line it copies): the reference is given the text so.
+function asLines(bytes) {
+  return bytes.length === 0 || bytes[bytes.length - 1] === 0x0a ? bytes : Buffer.concat([bytes, Buffer.from('\n')]);
+}
+
 function referenceReading(reference, bytes, unitOf, count) {
   const readings = emptyReadings(count);
   let parsed;
   try {
-    parsed = reference.vkpParse(reference.vkpNormalize(bytes), { allowEmptyOldData: true });
+    parsed = reference.vkpParse(reference.vkpNormalize(asLines(bytes)), { allowEmptyOldData: true });
   } catch (error) {
     return { thrown: String(error.message).split('\n')[0] };
   }
@@ -130,6 +145,8 @@ function referenceReading(reference, bytes, unitOf, count) {
     const reading = readings[unitAt(unitOf, w.loc.line)];
     // The flasher's addresses are 32-bit: the reference's sum past 2^32, or below 0, wraps.
     const address = ((w.addr % 2 ** 32) + 2 ** 32) % 2 ** 32;
+    // And bytes that then run past 0xFFFFFFFF are the program's malformed line.
+    if (address + Math.max(w.new.length, w.old ? w.old.length : 0) > 2 ** 32) reject(reading, 'rejected');
     reading.writes.push({ line: w.loc.line, address, old: w.old ? hex(w.old) : null, new: hex(w.new) });
   }
   for (const r of readings) if (r.rejected) r.writes = [];
@@ -141,7 +158,7 @@ function ourReadings(document, names, unitsOf) {
   const index = new Map(names.map((name, i) => [name, i]));
   for (const f of document.findings) {
     const i = index.get(f.at.patch);
-    reject(byPatch.get(f.at.patch)[unitAt(unitsOf[i].unitOf, f.at.line)], f.kind === 'template' ? 'template' : 'rejected');
+    reject(byPatch.get(f.at.patch)[unitAt(unitsOf[i].unitOf, f.at.line)], f.kind === 'template' ? 'template' : 'rejected', f.problem);
   }
   for (const w of document.writes) {
     const i = index.get(w.patch);
@@ -151,7 +168,22 @@ function ourReadings(document, names, unitsOf) {
   return byPatch;
 }
 
-const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const same = (a, b) => a.rejected === b.rejected && JSON.stringify(a.writes) === JSON.stringify(b.writes);
+
+// The program's words for the lines whose strings the reference reads on past the line's end.
+const OPEN_STRING = ['a string not closed on its line', `a " in a '...' string without \\ (write \\")`];
+const opensString = (mine) => mine.problems.some((p) => OPEN_STRING.includes(p));
+
+// Whether the reference wrote for a record with no line end in its bytes ("0A" at a byte's place).
+const writesWithinLines = (theirs) =>
+  theirs.rejected === null && theirs.writes.length > 0 && theirs.writes.every((w) => !/^(..)*0A/.test(w.new));
+
+// An \x or \u not followed by its hexadecimal digits, which the reference takes all the same.
+const SHORT_ESCAPE = /\\(?:x(?![0-9a-f]{2})|u(?![0-9a-f]{4}))/i;
+const UNKNOWN_ESCAPE = 'an unknown escape in a string';
+function shortEscape(theirs, mine, text) {
+  return theirs.rejected !== 'rejected' && mine.problems.includes(UNKNOWN_ESCAPE) && SHORT_ESCAPE.test(text);
+}
 
 // The one difference of meaning the program keeps: a line with a placeholder in its old bytes
 // only is a template to it, as the format says of any placeholder, while the reference checks
@@ -184,6 +216,9 @@ class Comparison {
     this.o = o;
     this.lines = 0;
     this.disagreements = 0;
+    this.records = 0;
+    this.notCompared = 0;
+    this.shortEscapes = 0;
     this.byTag = new Map();
   }
 
@@ -218,12 +253,27 @@ class Comparison {
         return;
       }
       const mine = ours.get(names[i]);
-      list.forEach((u, k) => {
+      const lines = p.text.split('\n');
+      for (let k = 0; k < list.length; k++) {
+        const u = list[k];
         for (const tag of u.tags) this.count(tag).seen++;
-        if (same(theirs.readings[k], mine[k])) return;
-        if (placeholderInOldOnly(theirs.readings[k], mine[k])) return;
-        this.disagree(p, names[i], u, shown(theirs.readings[k]), shown(mine[k]));
-      });
+        if (opensString(mine[k])) {
+          // Unless the reference read a string closed on its line, neither reading is the other's.
+          if (writesWithinLines(theirs.readings[k])) this.disagree(p, names[i], u, shown(theirs.readings[k]), shown(mine[k]));
+          this.notCompared += list.length - k;
+          break;
+        }
+        if (shortEscape(theirs.readings[k], mine[k], lines.slice(u.first - 1, u.last).join('\n'))) {
+          this.shortEscapes++;
+        } else if (!same(theirs.readings[k], mine[k]) && !placeholderInOldOnly(theirs.readings[k], mine[k])) {
+          this.disagree(p, names[i], u, shown(theirs.readings[k]), shown(mine[k]));
+        }
+        if (theirs.readings[k].rejected === 'rejected' && !p.kept) {
+          this.notCompared += list.length - k - 1;
+          break;
+        }
+      }
+      this.records += list.length;
     });
     return this.disagreements === 0 || this.o.survey;
   }
@@ -278,7 +328,7 @@ async function main() {
     const patches = cases.map((c) => {
       const lines = c.text.split('\n');
       const spans = lines.map((line, i) => ({ first: i + 1, last: i + 1, tags: [`case: ${c.why}`], joined: line.endsWith('\\') }));
-      return { text: c.text, lines: lines.length, spans };
+      return { text: c.text, lines: lines.length, spans, kept: true };
     });
     going = comparison.batch(patches);
   }
@@ -298,6 +348,10 @@ async function main() {
 
   if (o.survey) comparison.survey();
   const verdict = comparison.disagreements === 0 ? 'agree' : `disagree on ${comparison.disagreements} records`;
+  console.log(
+    `${comparison.records} records: ${comparison.notCompared} not compared after one the reference rejects or a string left open, ` +
+      `${comparison.shortEscapes} rejected for a short \\x or \\u escape the reference takes`,
+  );
   console.log(
     `${comparison.lines} lines (seed ${o.seed}) read by @sie-js/vkp ${reference.version} and the program: they ${verdict}`,
   );
