@@ -17,7 +17,7 @@ namespace {
 
 using namespace sheaf;
 
-using sheaf::testing::MemoryDisk;
+using sheaf::test_support::MemoryDisk;
 
 constexpr size_t kLargeBuffer = size_t(10) << 20;
 

@@ -10,7 +10,7 @@
 
 namespace sheaf::fuzzing {
 
-using testing::MemoryDisk;
+using test_support::MemoryDisk;
 
 // What the checks share. The low six bits of an input's first byte: the most one read of the
 // memory disk returns, 0 for no limit.

@@ -11,10 +11,10 @@
 #include "cli/progress_line.h"
 #include "merge/build.h"
 #include "merge/folders.h"
-#include "texts/check_report.h"
-#include "texts/texts.h"
-#include "texts/writes_report.h"
 #include "version.h"
+#include "words/check_report.h"
+#include "words/words.h"
+#include "words/writes_report.h"
 
 namespace sheaf {
 

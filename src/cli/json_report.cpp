@@ -7,11 +7,11 @@
 #include "base/display_text.h"
 #include "cli/cli.h"
 #include "cli/json_keys.h"
-#include "texts/check_report.h"
-#include "texts/chunked_output.h"
-#include "texts/hex_text.h"
-#include "texts/report_order.h"
-#include "texts/texts.h"
+#include "words/check_report.h"
+#include "words/chunked_output.h"
+#include "words/hex_text.h"
+#include "words/report_order.h"
+#include "words/words.h"
 
 namespace sheaf {
 

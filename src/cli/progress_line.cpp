@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "texts/texts.h"
+#include "words/words.h"
 
 namespace sheaf {
 

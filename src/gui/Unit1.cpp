@@ -18,7 +18,7 @@
 #include "merge/build.h"
 #include "merge/folders.h"
 #include "text/text_file.h"
-#include "texts/texts.h"
+#include "words/words.h"
 
 TForm1* Form1 = nullptr;
 

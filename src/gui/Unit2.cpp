@@ -11,8 +11,8 @@
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
 #include "merge/progress.h"
-#include "texts/check_report.h"
-#include "texts/texts.h"
+#include "words/check_report.h"
+#include "words/words.h"
 
 TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
     : forms::TForm(&owner), disk_(disk), work_(*this, [this](bool busy) {

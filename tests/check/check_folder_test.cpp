@@ -25,12 +25,12 @@ namespace sheaf {
 namespace {
 
 using Lines = std::vector<std::string>;
-using testing::FailureOf;
-using testing::Hex;
-using testing::RealDisk;
-using testing::Spelled;
-using testing::TempTree;
-using testing::Where;
+using test_support::FailureOf;
+using test_support::Hex;
+using test_support::RealDisk;
+using test_support::Spelled;
+using test_support::TempTree;
+using test_support::Where;
 
 // Every finding by the lines it names, kind by kind.
 Lines Findings(const CheckResult& result) {

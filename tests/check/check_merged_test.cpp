@@ -13,8 +13,8 @@
 namespace sheaf {
 namespace {
 
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::RealDisk;
+using test_support::TempTree;
 
 // Empty and comment lines are counted but never shown; of a text that ends in a stray CR, the
 // copy's lines cannot tell whether its last empty line was its own.

@@ -23,13 +23,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Patches = std::vector<std::pair<std::string, std::string>>;
-using testing::FaultyDisk;
-using testing::Hex;
-using testing::HexBytes;
-using testing::Op;
-using testing::RealDisk;
-using testing::TempTree;
-using testing::Where;
+using test_support::FaultyDisk;
+using test_support::Hex;
+using test_support::HexBytes;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::TempTree;
+using test_support::Where;
 
 // The findings against the firmware, and the check's own old bytes changed, which stand where
 // an earlier line wrote.

@@ -22,8 +22,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Patches = std::vector<std::pair<std::string, std::string>>;
-using testing::HexBytes;
-using testing::Where;
+using test_support::HexBytes;
+using test_support::Where;
 
 CheckReport Check(const Patches& patches, uint64_t wide_from = UINT32_MAX) {
   PatchChecker checker(wide_from);
@@ -315,8 +315,8 @@ TEST(PatchCheckerTest, LinesInPiecesReportAsWhole) {
 // largest patch held, with a dropped CR and a comment opened at its end, then the end of text,
 // reports as the same patch held whole.
 TEST(PatchCheckerTest, AHugeLineOfALargePatchReportsAsHeldWhole) {
-  testing::TempTree tree;
-  testing::RealDisk disk(tree.Folder("prog"));
+  test_support::TempTree tree;
+  test_support::RealDisk disk(tree.Folder("prog"));
   tree.MakeDir("prog");
   const std::string line = std::string(kLineTextKept + 10, 'z') + "\r" +
                            std::string(kLargestHeldPatch, '\0') + " 10: 05 /* opened";
@@ -350,13 +350,13 @@ TEST(PatchCheckerTest, ManyLinesOfALargePatchReportAsHeldWhole) {
   patch += "60: 01";  // the last line without its line end
   const CheckReport held = Check({{"a.vkp", patch}});
   ASSERT_GT(held.Count(LineKind::kData), 10000u);
-  testing::TempTree tree;
+  test_support::TempTree tree;
   tree.MakeDir("prog");
   tree.Write("t/a.vkp", patch);
-  testing::RealDisk real(tree.Folder("prog"));
+  test_support::RealDisk real(tree.Folder("prog"));
   for (const size_t piece : {size_t(0), size_t(1000), size_t(65535), size_t(65537)}) {
     SCOPED_TRACE("reads of " + std::to_string(piece));
-    testing::FaultyDisk disk(real);
+    test_support::FaultyDisk disk(real);
     disk.SetReadPiece(piece);
     const CheckResult result = CheckFolder(disk, tree.Path("t"));
     ASSERT_EQ(result.outcome, CheckOutcome::kChecked);

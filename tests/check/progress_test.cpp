@@ -14,8 +14,8 @@
 namespace sheaf {
 namespace {
 
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::RealDisk;
+using test_support::TempTree;
 
 struct Told {
   bool doing;

@@ -12,19 +12,19 @@
 #include "faulty_disk.h"
 #include "real_disk.h"
 #include "temp_tree.h"
-#include "texts/texts.h"
+#include "words/words.h"
 
 namespace sheaf {
 namespace {
 
 using nlohmann::json;
-using testing::CliFailure;
-using testing::FaultyDisk;
-using testing::Op;
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::CliFailure;
+using test_support::FaultyDisk;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::TempTree;
 
-class CheckTest : public testing::CliFixture {
+class CheckTest : public test_support::CliFixture {
  protected:
   int Check(const std::string& folder) { return Run({"--check", tree_.Path(folder)}, disk_); }
 

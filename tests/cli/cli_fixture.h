@@ -10,7 +10,7 @@
 #include "real_disk.h"
 #include "temp_tree.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // A program folder "prog/" in a temporary tree, and the command line run in process against it
 // or another disk, its output and errors kept.
@@ -30,4 +30,4 @@ class CliFixture : public ::testing::Test {
   std::ostringstream err_;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

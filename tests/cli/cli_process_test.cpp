@@ -26,9 +26,9 @@
 namespace sheaf {
 namespace {
 
-using testing::MergedBytes;
-using testing::TempTree;
-using testing::WithSampleFirmware;
+using test_support::MergedBytes;
+using test_support::TempTree;
+using test_support::WithSampleFirmware;
 using Lines = std::vector<std::string>;
 
 struct Redirect {

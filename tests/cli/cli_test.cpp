@@ -22,10 +22,10 @@
 namespace sheaf {
 namespace {
 
-using testing::CliFailure;
-using testing::RealDisk;
-using testing::Spelled;
-using testing::TempTree;
+using test_support::CliFailure;
+using test_support::RealDisk;
+using test_support::Spelled;
+using test_support::TempTree;
 
 // "Патч": in Windows-1251 on POSIX, where a name is any bytes; on Windows names are Unicode.
 #ifdef _WIN32
@@ -68,9 +68,9 @@ TEST_F(CliTest, MergesAFolderAndReportsOnStandardOutput) {
 TEST_F(CliTest, WarnsOfWhatAMergeCouldNotFinish) {
   tree_.Write("src/a.vkp", "a");
   tree_.Write("src/b.vkp", "b");
-  testing::FaultyDisk faulty(disk_);
-  faulty.FailWhen(testing::Op::kSyncFolder, "", IoError::kIoError);
-  faulty.FailWhen(testing::Op::kDeleteFile, ".vkp", IoError::kAccessDenied);
+  test_support::FaultyDisk faulty(disk_);
+  faulty.FailWhen(test_support::Op::kSyncFolder, "", IoError::kIoError);
+  faulty.FailWhen(test_support::Op::kDeleteFile, ".vkp", IoError::kAccessDenied);
   out_.str("");
   err_.str("");
 
@@ -209,8 +209,8 @@ TEST_F(CliTest, AFailureEndsWithTheSystemsOwnWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* check : {"--check", "--"}) {
-      testing::FaultyDisk faulty(disk_);
-      faulty.FailWithSystemError(testing::Op::kReadFile, "p.vkp", c.code, c.system_error);
+      test_support::FaultyDisk faulty(disk_);
+      faulty.FailWithSystemError(test_support::Op::kReadFile, "p.vkp", c.code, c.system_error);
       err_.str("");
       EXPECT_EQ(RunCli({check, tree_.Path("src")}, faulty, out_, err_), kExitFailure) << check;
       EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("src/p.vkp") + ": " + c.message + "\n")
@@ -223,14 +223,14 @@ TEST_F(CliTest, AFailureEndsWithTheSystemsOwnWords) {
 // the failure to flush its folder once it is in place.
 TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
   tree_.Write("src/p.vkp", "p");
-  testing::FaultyDisk full(disk_);
-  full.FailWithSystemError(testing::Op::kWrite, "VadaZidid", IoError::kDiskFull, ENOSPC);
+  test_support::FaultyDisk full(disk_);
+  full.FailWithSystemError(test_support::Op::kWrite, "VadaZidid", IoError::kDiskFull, ENOSPC);
   EXPECT_EQ(RunCli({tree_.Path("src")}, full, out_, err_), kExitFailure);
   EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") +
                             "VadaZidid (1).vkp: Disk full (No space left on device).\n");
 
-  testing::FaultyDisk unflushed(disk_);
-  unflushed.FailWithSystemError(testing::Op::kSyncFolder, "", IoError::kIoError, EIO);
+  test_support::FaultyDisk unflushed(disk_);
+  unflushed.FailWithSystemError(test_support::Op::kSyncFolder, "", IoError::kIoError, EIO);
   err_.str("");
   EXPECT_EQ(RunCli({tree_.Path("src")}, unflushed, out_, err_), kExitNotConfirmed);
   EXPECT_EQ(err_.str(), "sheafwright-cli: warning: merged, but not confirmed on disk: " +
@@ -244,17 +244,18 @@ TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
   tree_.Write("file", "");
   RealDisk below_a_file(tree_.Folder("file/sheafwright"));
   RealDisk missing(tree_.Folder("data/sheafwright"));
-  testing::FaultyDisk not_allowed(missing);
-  not_allowed.FailWithSystemError(testing::Op::kMakeDirs, "data", IoError::kAccessDenied, EACCES);
+  test_support::FaultyDisk not_allowed(missing);
+  not_allowed.FailWithSystemError(test_support::Op::kMakeDirs, "data", IoError::kAccessDenied,
+                                  EACCES);
   const struct {
     Disk& disk;
     std::string named;
     std::string message;
   } cases[] = {
       {below_a_file, tree_.Folder("file/sheafwright"),
-       testing::CliFailure("Invalid filename.", "Not a directory")},
+       test_support::CliFailure("Invalid filename.", "Not a directory")},
       {not_allowed, tree_.Folder("data/sheafwright"),
-       testing::CliFailure("File access denied.", "Permission denied")},
+       test_support::CliFailure("File access denied.", "Permission denied")},
   };
   tree_.Write("src/a.vkp", "a");
   for (const auto& c : cases) {
@@ -275,17 +276,17 @@ TEST_F(CliTest, ANameTheSystemCannotTakeFailsTheCheckAndTheMergeNamed) {
   tree_.Write("src/sub/b.vkp", "0002: 02");
   const struct {
     std::vector<std::string> args;
-    testing::Op op;
+    test_support::Op op;
     std::string named;
   } cases[] = {
-      {{}, testing::Op::kReadFile, "src/sub/b.vkp"},
-      {{"--check"}, testing::Op::kReadFile, "src/sub/b.vkp"},
-      {{}, testing::Op::kOpenFolder, "src/sub"},
-      {{"--check"}, testing::Op::kOpenFolder, "src/sub"},
+      {{}, test_support::Op::kReadFile, "src/sub/b.vkp"},
+      {{"--check"}, test_support::Op::kReadFile, "src/sub/b.vkp"},
+      {{}, test_support::Op::kOpenFolder, "src/sub"},
+      {{"--check"}, test_support::Op::kOpenFolder, "src/sub"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
-    testing::FaultyDisk faulty(disk_);
+    test_support::FaultyDisk faulty(disk_);
     faulty.FailWhen(c.op, Spelled(c.named.substr(3)), IoError::kInvalidName);
     std::vector<std::string> args = c.args;
     args.push_back(tree_.Path("src"));
@@ -300,16 +301,16 @@ TEST_F(CliTest, ANameTheSystemCannotTakeFailsTheCheckAndTheMergeNamed) {
 TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
   const struct {
     std::vector<std::string> args;
-    testing::Op op;
+    test_support::Op op;
     std::string named;
   } cases[] = {
-      {{}, testing::Op::kOpenTree, tree_.Path("prog/Patches")},
-      {{"--check"}, testing::Op::kOpenTree, tree_.Path("prog/Patches")},
-      {{tree_.Path("prog")}, testing::Op::kOpenFolder, tree_.Path("prog/Temp")},
+      {{}, test_support::Op::kOpenTree, tree_.Path("prog/Patches")},
+      {{"--check"}, test_support::Op::kOpenTree, tree_.Path("prog/Patches")},
+      {{tree_.Path("prog")}, test_support::Op::kOpenFolder, tree_.Path("prog/Temp")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
-    testing::FaultyDisk faulty(disk_);
+    test_support::FaultyDisk faulty(disk_);
     faulty.FailWhen(c.op, c.named.substr(c.named.rfind(kSeparator)), IoError::kAccessDenied);
     err_.str("");
     EXPECT_EQ(RunCli(c.args, faulty, out_, err_), kExitFailure);

@@ -11,19 +11,19 @@
 #include "faulty_disk.h"
 #include "real_disk.h"
 #include "temp_tree.h"
-#include "texts/texts.h"
+#include "words/words.h"
 
 namespace sheaf {
 namespace {
 
 using nlohmann::json;
-using testing::CliFailure;
-using testing::FaultyDisk;
-using testing::Op;
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::CliFailure;
+using test_support::FaultyDisk;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::TempTree;
 
-class WritesTest : public testing::CliFixture {
+class WritesTest : public test_support::CliFixture {
  protected:
   // Each tree a folder of its own, named by its place in a table.
   std::string Lay(size_t i, const std::vector<std::pair<std::string, std::string>>& files) {

@@ -15,7 +15,7 @@
 namespace sheaf {
 namespace {
 
-using testing::TempTree;
+using test_support::TempTree;
 
 // Every address the process has not used, reserved but for `spare` bytes in one piece, until
 // destroyed. Nothing is committed, so it costs no memory.

@@ -17,14 +17,14 @@
 namespace sheaf {
 namespace {
 
-using testing::FailureOf;
-using testing::FaultyDisk;
-using testing::kFaultCodes;
-using testing::MergedBytes;
-using testing::RealDisk;
-using testing::Spelled;
-using testing::Strings;
-using testing::TempTree;
+using test_support::FailureOf;
+using test_support::FaultyDisk;
+using test_support::kFaultCodes;
+using test_support::MergedBytes;
+using test_support::RealDisk;
+using test_support::Spelled;
+using test_support::Strings;
+using test_support::TempTree;
 using Lines = std::vector<std::string>;
 using Failure = std::pair<IoError, std::string>;
 
@@ -328,7 +328,7 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   const auto source = tree.Snapshot("src");
   RealDisk real(tree.Folder("prog"));
   FaultyDisk disk(real);
-  disk.FailWhen(testing::Op::kMakeDirs, Spelled("prog/Temp"), IoError::kAccessDenied);
+  disk.FailWhen(test_support::Op::kMakeDirs, Spelled("prog/Temp"), IoError::kAccessDenied);
 
   const BuildResult run = RunBuild(disk, tree);
 

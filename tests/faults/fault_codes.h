@@ -6,7 +6,7 @@
 
 #include "disk/io_error.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // The codes each operation is made to fail with, and the text the failure must show.
 inline const std::vector<std::pair<IoError, std::string>> kFaultCodes = {
@@ -15,4 +15,4 @@ inline const std::vector<std::pair<IoError, std::string>> kFaultCodes = {
     {static_cast<IoError>(87), "I/O error 87."},  // one the program has no name for
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -15,7 +15,7 @@
 namespace sheaf {
 namespace {
 
-using testing::TempTree;
+using test_support::TempTree;
 
 // The address space the process has mapped now, in bytes.
 rlim_t MappedNow() {

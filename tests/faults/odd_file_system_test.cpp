@@ -25,10 +25,10 @@
 namespace sheaf {
 namespace {
 
-using testing::FailureOf;
-using testing::RealDisk;
-using testing::Strings;
-using testing::TempTree;
+using test_support::FailureOf;
+using test_support::RealDisk;
+using test_support::Strings;
+using test_support::TempTree;
 using Lines = std::vector<std::string>;
 
 // Starts `argv` as a process of its own, its output thrown away.

@@ -27,13 +27,13 @@ namespace sheaf {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FaultyDisk;
-using testing::MergedBytes;
-using testing::Op;
-using testing::RealDisk;
-using testing::Spelled;
-using testing::Strings;
-using testing::TempTree;
+using test_support::FaultyDisk;
+using test_support::MergedBytes;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::Spelled;
+using test_support::Strings;
+using test_support::TempTree;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -257,7 +257,7 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
 
     EXPECT_EQ(result.outcome,
               c.failure == IoError::kNone ? BuildOutcome::kMerged : BuildOutcome::kFailed);
-    EXPECT_EQ(testing::FailureOf(result).first, c.failure);
+    EXPECT_EQ(test_support::FailureOf(result).first, c.failure);
     EXPECT_EQ(tree.Names("prog/Temp"), Lines{});
     if (c.failure == IoError::kNone) {
       const std::string name = MergedFileName(std::to_string(c.patches.size()));

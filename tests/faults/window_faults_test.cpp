@@ -7,7 +7,7 @@
 #include "faulty_disk.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 const std::string kEarlier = "/earlier saved\r\n";
@@ -138,4 +138,4 @@ INSTANTIATE_TEST_SUITE_P(Window, CreationFaultsTest,
                          [](const auto& info) { return info.param ? "Saved" : "Missing"; });
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -10,10 +10,10 @@
 #include "faulty_disk.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
-using sheaf::testing::PrintTo;
+using sheaf::test_support::PrintTo;
 using Lines = std::vector<std::string>;
 
 const forms::BoxRequest kMerged = {forms::BoxIcon::kInformation, "Information",
@@ -445,4 +445,4 @@ TEST_F(FindingsTest, KeepsTheDumpAndBaseWhileTheProgramRuns) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -9,10 +9,10 @@
 
 #include "faulty_disk.h"
 #include "merge/folders.h"
-#include "texts/texts.h"
 #include "window_fixture.h"
+#include "words/words.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -264,4 +264,4 @@ TEST_P(StopTest, StopsTheBuildWithNothingWrittenAndEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Window, StopTest, ::testing::ValuesIn(kStopCases), CaseName());
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

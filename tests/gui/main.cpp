@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  sheaf::testing::probe::Prepare();
+  sheaf::test_support::probe::Prepare();
   return RUN_ALL_TESTS();
 }

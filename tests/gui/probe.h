@@ -8,7 +8,7 @@
 
 // What the window tests see of a backend's native window: the same questions on each platform,
 // answered from the native controls themselves.
-namespace sheaf::testing::probe {
+namespace sheaf::test_support::probe {
 
 // Set-up of the test program once the application exists.
 void Prepare();
@@ -65,4 +65,4 @@ bool TakesInput(const forms::TForm& form);
 // separated by LF.
 std::string CopyAll(forms::TMemo& memo);
 
-}  // namespace sheaf::testing::probe
+}  // namespace sheaf::test_support::probe

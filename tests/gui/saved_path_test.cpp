@@ -8,10 +8,10 @@
 #include "base/windows_api.h"
 #endif
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
-using sheaf::testing::PrintTo;
+using sheaf::test_support::PrintTo;
 
 const forms::BoxRequest kSaved = {forms::BoxIcon::kInformation, "Information",
                                   "Путь был успешно сохранен"};
@@ -78,7 +78,7 @@ TEST_P(SavedPathTest, LoadsSavesAndLoadsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SavedPathTest, ::testing::ValuesIn(kSavedPaths),
-                         sheaf::testing::CaseName());
+                         sheaf::test_support::CaseName());
 
 TEST_F(WindowTest, LoadRecreatesTheDeletedDefaultPatchFolder) {
   TForm1& form = Open();
@@ -200,4 +200,4 @@ TEST_F(WindowTest, FailureWhileOpeningShowsTheErrorAndTheWindowStillOpens) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -5,7 +5,7 @@
 
 #include "gui/forms/application.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::vector<std::string> WindowTest::LinesOf(const forms::TMemo& memo) {
   return lines;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -23,7 +23,7 @@ inline void PrintTo(const BoxRequest& box, std::ostream* out) {
 }
 }  // namespace forms
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // Table rows print as their names.
 template <class Case>
@@ -107,4 +107,4 @@ class WindowTest : public ::testing::Test {
   forms::MessageBoxFunction shown_before_;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -7,12 +7,12 @@
 #include "version.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 using Lines = std::vector<std::string>;
 using probe::Kind;
-using sheaf::testing::PrintTo;
+using sheaf::test_support::PrintTo;
 
 TEST_F(WindowTest, ControlsSitWhereTheFormDescriptionPutsThem) {
   TForm1& form = Open();
@@ -403,4 +403,4 @@ TEST_F(WindowTest, DoesNotStartWithoutAProgramFolder) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

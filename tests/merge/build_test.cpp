@@ -23,14 +23,14 @@
 namespace sheaf {
 namespace {
 
-using testing::FailureOf;
-using testing::FaultyDisk;
-using testing::MergedBytes;
-using testing::Op;
-using testing::RealDisk;
-using testing::Spelled;
-using testing::Strings;
-using testing::TempTree;
+using test_support::FailureOf;
+using test_support::FaultyDisk;
+using test_support::MergedBytes;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::Spelled;
+using test_support::Strings;
+using test_support::TempTree;
 using Lines = std::vector<std::string>;
 using Failure = std::pair<IoError, std::string>;
 

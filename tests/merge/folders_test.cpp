@@ -14,10 +14,10 @@
 namespace sheaf {
 namespace {
 
-using testing::FaultyDisk;
-using testing::Op;
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::FaultyDisk;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::TempTree;
 using Files = std::map<std::string, std::string>;
 
 // The real disk, with a samples folder as the installed build has one.

@@ -10,10 +10,10 @@
 namespace sheaf {
 namespace {
 
-using testing::FaultyDisk;
-using testing::Op;
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::FaultyDisk;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::TempTree;
 
 const std::string kOne = " \xEF\xE0\xF2\xF7";           // " патч"
 const std::string kFew = " \xEF\xE0\xF2\xF7\xE0";       // " патча"

@@ -16,7 +16,7 @@
 #include "merge/build.h"
 #include "temp_tree.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 mode_t ModeOf(const std::string& path) {
@@ -107,4 +107,4 @@ TEST_F(OwnFilesTest, ALockFileOfAnotherUserIsRefusedNotWaitedFor) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -16,7 +16,7 @@ namespace sheaf {
 namespace {
 
 using Lines = std::vector<std::string>;
-using testing::HexBytes;
+using test_support::HexBytes;
 
 // The words the table below names each malformation by, in its enum's order.
 constexpr const char* kMalformationNames[] = {

@@ -32,7 +32,7 @@ inline void PrintTo(BuildOutcome outcome, std::ostream* os) {
   *os << static_cast<int>(outcome);
 }
 
-namespace testing {
+namespace test_support {
 
 // The lines of a list, for comparing.
 inline std::vector<std::string> Strings(const LineList& list) {
@@ -47,5 +47,5 @@ inline std::pair<IoError, std::string> FailureOf(const BuildResult& result) {
   return {result.failure->code(), result.failure->path()};
 }
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace sheaf

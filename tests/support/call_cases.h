@@ -8,7 +8,7 @@
 #include "disk/io_error.h"
 #include "io_error_printer.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // A call of the disk layer and the code it must give.
 struct CallCase {
@@ -22,4 +22,4 @@ inline void ExpectCodes(const std::vector<CallCase>& cases) {
   for (const CallCase& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // A failure's message as the command line prints it: on Linux with the system's own words for
 // the errno behind it in brackets before the full stop, elsewhere as it is.
@@ -16,4 +16,4 @@ inline std::string CliFailure(std::string_view message, [[maybe_unused]] std::st
 #endif
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

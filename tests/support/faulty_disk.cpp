@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 namespace {
 
@@ -401,4 +401,4 @@ IoError FaultyDisk::SyncFolder(const std::string& path) {
   return inner_.SyncFolder(ToInner(path));
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

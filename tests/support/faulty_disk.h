@@ -10,7 +10,7 @@
 #include "disk/disk.h"
 #include "io_error_printer.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 enum class Op {
   kMakeDirs,
@@ -138,4 +138,4 @@ class FaultyDisk : public Disk {
   std::vector<std::string> log_;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

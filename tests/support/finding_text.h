@@ -7,7 +7,7 @@
 
 #include "check/patch_check.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // A line a finding names, as "PATCH:LINE".
 inline std::string Where(const CheckReport& report, PatchLineRef at) {
@@ -22,4 +22,4 @@ inline std::string Hex(uint64_t value) {
   return hex;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // Bytes as upper-case hexadecimal digits, two a byte.
 inline std::string HexBytes(std::string_view bytes) {
@@ -13,4 +13,4 @@ inline std::string HexBytes(std::string_view bytes) {
   return hex;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // A file of the disk's, read from its start and written at its end.
 class MemoryDisk::HeldFile : public File {
@@ -62,4 +62,4 @@ IoError MemoryDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr
   return IoError::kNone;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -8,7 +8,7 @@
 
 #include "disk/disk.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // Files held in memory by their paths, for the text-file and merged-file code without a real
 // disk: what the fuzz checks feed fast and the benchmarks time alone. A path is a file's whole
@@ -56,4 +56,4 @@ class MemoryDisk : public Disk {
   bool keep_writes_ = true;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -5,7 +5,7 @@
 
 #include "merge/merged_file.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // The bytes of a merged file of `count` patches with `body` after its header.
 inline std::string MergedBytes(int count, const std::vector<std::string>& body) {
@@ -14,4 +14,4 @@ inline std::string MergedBytes(int count, const std::vector<std::string>& body) 
   return bytes;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

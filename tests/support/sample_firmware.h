@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // What `--check` on the samples reports against the sample firmware dump, given what it reports
 // without it: the one line the dump is made to miss, after the other findings, and the
@@ -20,4 +20,4 @@ inline std::string WithSampleFirmware(std::string plain) {
   return plain;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

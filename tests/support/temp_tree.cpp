@@ -4,7 +4,7 @@
 
 #include "disk/disk.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 std::string Spelled(std::string_view path) {
   std::string spelled(path);
@@ -20,4 +20,4 @@ std::string TempTree::Folder(std::string_view relative) const {
   return Path(relative) + std::string(kSeparator);
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

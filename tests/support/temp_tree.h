@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // `path` with each "/" spelled with the program's separator (disk.h's kSeparator).
 std::string Spelled(std::string_view path);
@@ -52,4 +52,4 @@ class TempTree {
   std::string start_dir_;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -4,7 +4,7 @@
 
 #include "io_error_printer.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 std::vector<WholeRead> LayWholeReads(const TempTree& tree) {
   const std::string small(3000, 's');
@@ -49,4 +49,4 @@ void ExpectWholeReads(Folder& folder, const std::vector<WholeRead>& reads) {
   }
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

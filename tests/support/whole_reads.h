@@ -7,7 +7,7 @@
 #include "disk/disk.h"
 #include "temp_tree.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // A read of Folder::ReadFile and what it must give.
 struct WholeRead {
@@ -27,4 +27,4 @@ std::vector<WholeRead> LayWholeReads(const TempTree& tree);
 // Reads each of `reads` from `folder` and checks what it gives.
 void ExpectWholeReads(Folder& folder, const std::vector<WholeRead>& reads);
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -12,10 +12,10 @@
 namespace sheaf {
 namespace {
 
-using testing::FaultyDisk;
-using testing::Op;
-using testing::RealDisk;
-using testing::TempTree;
+using test_support::FaultyDisk;
+using test_support::Op;
+using test_support::RealDisk;
+using test_support::TempTree;
 using Lines = std::vector<std::string>;
 
 // What `step` raised: the failure's code, or kNone when it went through.

@@ -19,12 +19,12 @@
 namespace sheaf {
 namespace {
 
-using testing::FileBytes;
-using testing::MergedOf;
-using testing::Samples;
-using testing::StartProcess;
-using testing::TempTree;
-using testing::WithSampleFirmware;
+using test_support::FileBytes;
+using test_support::MergedOf;
+using test_support::Samples;
+using test_support::StartProcess;
+using test_support::TempTree;
+using test_support::WithSampleFirmware;
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring wide;

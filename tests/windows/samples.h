@@ -14,7 +14,7 @@
 #include "text/text_lines.h"
 #include "win32/files.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 inline std::wstring WideOf(const std::string& utf8) {
   std::wstring wide;
@@ -53,4 +53,4 @@ inline std::vector<std::pair<std::string, std::string>> Samples(
   return samples;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

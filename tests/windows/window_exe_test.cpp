@@ -14,11 +14,11 @@
 namespace sheaf {
 namespace {
 
-using testing::LockHolder;
-using testing::MergedOf;
-using testing::Samples;
-using testing::TempTree;
-using testing::WideOf;
+using test_support::LockHolder;
+using test_support::MergedOf;
+using test_support::Samples;
+using test_support::TempTree;
+using test_support::WideOf;
 
 constexpr int kPolls = 3000;  // of 10 ms: enough for a slow first start of Wine
 

@@ -23,7 +23,7 @@
 namespace sheaf {
 namespace {
 
-using testing::TempTree;
+using test_support::TempTree;
 
 uint32_t AttributesOf(const std::vector<DirEntry>& entries, const std::string& name) {
   for (const DirEntry& e : entries) {
@@ -283,16 +283,16 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
 TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
-  std::vector<testing::WholeRead> reads = testing::LayWholeReads(tree);
+  std::vector<test_support::WholeRead> reads = test_support::LayWholeReads(tree);
   std::filesystem::create_symlink(tree.Path("small.vkp"), tree.Path("link.vkp"));
   std::filesystem::create_directory_symlink(tree.Path("sub"), tree.Path("linked"));
   constexpr uint64_t kMiB = uint64_t(1) << 20;
   reads.push_back({"link.vkp", kMiB, IoError::kAccessDenied, true, ""});
   reads.push_back({"linked/deeper/small.vkp", kMiB, IoError::kAccessDenied, true, ""});
-  testing::ExpectWholeReads(*OpenedFolder(disk, tree.Path("")), reads);
-  testing::ExpectWholeReads(*OpenedFolder(disk, "/dev"),
-                            {{"zero", kMiB, IoError::kAccessDenied, true, ""},
-                             {"null", kMiB, IoError::kAccessDenied, true, ""}});
+  test_support::ExpectWholeReads(*OpenedFolder(disk, tree.Path("")), reads);
+  test_support::ExpectWholeReads(*OpenedFolder(disk, "/dev"),
+                                 {{"zero", kMiB, IoError::kAccessDenied, true, ""},
+                                  {"null", kMiB, IoError::kAccessDenied, true, ""}});
 }
 
 // Links planted in an open folder, and as the folder itself: each is refused, or removed as a

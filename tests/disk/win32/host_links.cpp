@@ -6,7 +6,7 @@
 #include "disk/win32/wide_path.h"
 #include "win32/files.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 namespace {
 
@@ -129,4 +129,4 @@ LinkSwapper::~LinkSwapper() {
   DeleteFileW(done_.c_str());
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // True under Wine, where a link is the Linux host's symbolic link.
 bool UnderWine();
@@ -34,4 +34,4 @@ class LinkSwapper {
   bool running_ = false;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

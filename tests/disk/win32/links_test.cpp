@@ -19,10 +19,10 @@
 namespace sheaf {
 namespace {
 
-using testing::FailureOf;
-using testing::MakeLink;
-using testing::RealDisk;
-using testing::Strings;
+using test_support::FailureOf;
+using test_support::MakeLink;
+using test_support::RealDisk;
+using test_support::Strings;
 using Lines = std::vector<std::string>;
 
 std::wstring Wide(const std::string& utf8) {
@@ -81,7 +81,7 @@ TEST_F(LinksTest, NoCallFollowsALink) {
   std::string bytes;
   bool fits = true;
 
-  testing::ExpectCodes({
+  test_support::ExpectCodes({
       {"read a link", IoError::kAccessDenied,
        [&] { return in->Open("link.vkp", OpenMode::kRead, file); }},
       {"update a link", IoError::kAccessDenied,
@@ -198,7 +198,7 @@ TEST_F(LinksTest, AFolderSwappedForALinkNeverLendsAPatch) {
     PutFile(WideAt(L"outside\\") + name, "OUTSIDE");
   }
   PutFile(WideAt(L"outside\\outside.vkp"), "OUTSIDE");
-  testing::LinkSwapper swapper(WideAt(L"src\\sub"), WideAt(L"outside"));
+  test_support::LinkSwapper swapper(WideAt(L"src\\sub"), WideAt(L"outside"));
   if (!swapper.running()) GTEST_SKIP() << "no symbolic link can be made here";
 
   // From a fresh root each time, so that every read and entry opens the folder anew; a build

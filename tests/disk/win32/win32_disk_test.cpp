@@ -22,7 +22,7 @@
 namespace sheaf {
 namespace {
 
-using testing::LockHolder;
+using test_support::LockHolder;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -144,7 +144,7 @@ TEST_F(Win32DiskTest, FailuresGiveTheSystemsCodes) {
   std::string bytes;
   bool fits = true;
 
-  testing::ExpectCodes({
+  test_support::ExpectCodes({
       {"create onto a file", IoError::kFileExists,
        [&] { return disk_.Open(At("taken.vkp"), OpenMode::kCreate, file); }},
       {"create onto a folder", IoError::kFileExists,
@@ -320,11 +320,11 @@ TEST_F(Win32DiskTest, ATreeOfDeviceNamesMerges) {
   const BuildResult result = BuildFromFolder(disk, At("src"), options);
 
   ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
-  std::vector<std::string> staged = testing::Strings(result.staged_names);
+  std::vector<std::string> staged = test_support::Strings(result.staged_names);
   std::sort(staged.begin(), staged.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(staged, names);
-  const std::vector<std::string> lines = testing::Strings(result.merged_lines);
+  const std::vector<std::string> lines = test_support::Strings(result.merged_lines);
   for (const std::string& name : names) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
   }
@@ -628,12 +628,12 @@ TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
 // A file is read whole when it fits the limit, whether it fills the first read or not; a folder
 // or a device is refused before anything is read: a device would never end.
 TEST(Win32FolderTest, ReadsAWholeFileUpToTheLimit) {
-  testing::TempTree tree;
+  test_support::TempTree tree;
   Win32Disk disk(tree.Folder(""));
-  const std::vector<testing::WholeRead> reads = testing::LayWholeReads(tree);
+  const std::vector<test_support::WholeRead> reads = test_support::LayWholeReads(tree);
   std::unique_ptr<Folder> here;
   ASSERT_EQ(disk.OpenFolder(tree.Path(""), here), IoError::kNone);
-  testing::ExpectWholeReads(*here, reads);
+  test_support::ExpectWholeReads(*here, reads);
 }
 
 // A file past 4 GiB keeps its 64-bit size through the seam, which a 32-bit build must not cut to

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // The modal dialog open now, for a test to drive; fails the test when there is none.
 template <class Dialog>
@@ -19,4 +19,4 @@ Dialog* OpenDialog() {
   return nullptr;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

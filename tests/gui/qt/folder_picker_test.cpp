@@ -11,10 +11,10 @@
 #include "qt/dialog.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
-using sheaf::testing::PrintTo;
+using sheaf::test_support::PrintTo;
 
 struct PickCase {
   const char* name;
@@ -83,7 +83,7 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, FolderPickerTest, ::testing::ValuesIn(kPicks),
-                         sheaf::testing::CaseName());
+                         sheaf::test_support::CaseName());
 
 // The firmware row's "...": the system's dialog for any existing file, over the findings window.
 TEST_F(WindowTest, FirmwarePickerPutsTheChosenFileIntoItsBox) {
@@ -122,4 +122,4 @@ TEST_F(WindowTest, FirmwarePickerPutsTheChosenFileIntoItsBox) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

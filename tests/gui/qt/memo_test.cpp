@@ -18,12 +18,12 @@
 #include "gui/forms/qt/peer.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 using Lines = std::vector<std::string>;
 using forms::MemoBox;
-using sheaf::testing::PrintTo;
+using sheaf::test_support::PrintTo;
 
 const Lines kThree = {"alpha", "beta", "gamma"};
 
@@ -501,4 +501,4 @@ TEST_F(MemoTest, KeepsAPlainAccessibilityWhileNoAssistiveTechnologyRuns) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -35,7 +35,7 @@ TEST_P(MessageBoxTest, ShowsTheTextWrappedAboveOneCentredOk) {
 
   bool inspected = false;
   QTimer::singleShot(0, [&] {
-    auto* box = sheaf::testing::OpenDialog<QDialog>();
+    auto* box = sheaf::test_support::OpenDialog<QDialog>();
     if (box == nullptr) return;
     inspected = true;
     EXPECT_EQ(box->windowTitle().toStdString(), c.title);
@@ -75,7 +75,7 @@ const BoxCase kBoxes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, MessageBoxTest, ::testing::ValuesIn(kBoxes),
-                         sheaf::testing::CaseName());
+                         sheaf::test_support::CaseName());
 
 }  // namespace
 }  // namespace forms

@@ -14,7 +14,7 @@
 #include "gui/forms/qt/memo_box.h"
 #include "gui/forms/qt/peer.h"
 
-namespace sheaf::testing::probe {
+namespace sheaf::test_support::probe {
 
 void Prepare() {
   // Tests drive Qt's own dialogs, which every platform has.
@@ -155,4 +155,4 @@ std::string CopyAll(forms::TMemo& memo) {
   return QGuiApplication::clipboard()->text().toStdString();
 }
 
-}  // namespace sheaf::testing::probe
+}  // namespace sheaf::test_support::probe

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 // The environment a case runs in; none: the variable unset.
@@ -91,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Installed, UserFoldersAgreeTest, ::testing::ValuesIn(kE
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

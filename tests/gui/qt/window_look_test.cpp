@@ -7,7 +7,7 @@
 #include "gui/forms/qt/peer.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 TEST_F(WindowTest, WindowIsTheDescribedSizeFontAndColourAndCentred) {
@@ -35,4 +35,4 @@ TEST_F(WindowTest, WindowIsTheDescribedSizeFontAndColourAndCentred) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -4,7 +4,7 @@
 
 #include "gui/forms/win32/peer.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 namespace {
 
@@ -79,4 +79,4 @@ void Press(UINT key, bool shift, bool control) {
   SetKeyboardState(keys);
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -6,7 +6,7 @@
 
 #include "base/windows_api.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // Runs `drive` on the modal dialog that `open` opens on this thread, from inside the dialog's
 // own message loop, again every few milliseconds until it returns true; fails the test when
@@ -20,4 +20,4 @@ void Press(UINT key, bool shift = false, bool control = false);
 // A dialog's child windows of a window class ("Button", "Static").
 std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* window_class);
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

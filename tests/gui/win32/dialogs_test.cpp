@@ -13,7 +13,7 @@
 
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 std::string TextOf(HWND window) { return forms::WindowText(window); }
@@ -92,7 +92,7 @@ const BoxCase kBoxes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, MessageBoxTest, ::testing::ValuesIn(kBoxes),
-                         sheaf::testing::CaseName());
+                         sheaf::test_support::CaseName());
 
 struct PickCase {
   const char* name;
@@ -154,7 +154,7 @@ TEST_P(FolderPickerTest, PutsTheChosenFolderIntoThePathBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, FolderPickerTest, ::testing::ValuesIn(kPicks),
-                         sheaf::testing::CaseName());
+                         sheaf::test_support::CaseName());
 
 // The findings window's own dialogs are its: owned by it, and closing one leaves the main window
 // without input while the findings window is open (a box owned by the main window would give
@@ -203,4 +203,4 @@ TEST_F(WindowTest, TheFindingsWindowOwnsItsBoxesAndItsFileDialog) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

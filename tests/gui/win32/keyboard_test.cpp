@@ -6,7 +6,7 @@
 #include "gui/forms/win32/peer.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 TEST_F(WindowTest, TabAndShiftTabWalkTheControlsInTheirOrder) {
@@ -41,4 +41,4 @@ TEST_F(WindowTest, EnterAndSpacePressTheFocusedButton) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -6,7 +6,7 @@
 #include "gui/forms/win32/dpi.h"
 #include "gui/forms/win32/peer.h"
 
-namespace sheaf::testing::probe {
+namespace sheaf::test_support::probe {
 
 namespace {
 
@@ -206,4 +206,4 @@ std::string CopyAll(forms::TMemo& memo) {
   return ClipboardText();
 }
 
-}  // namespace sheaf::testing::probe
+}  // namespace sheaf::test_support::probe

@@ -19,10 +19,10 @@
 #include "gui/forms/win32/peer.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
-using sheaf::testing::PrintTo;
+using sheaf::test_support::PrintTo;
 
 // The DPI scripts/wine-run started this program's session at, or 0 where it named none.
 UINT HarnessDpi() {
@@ -281,4 +281,4 @@ TEST_P(DpiTest, FollowsWmDpiChangedAndComesBackToThePixel) {
 INSTANTIATE_TEST_SUITE_P(Window, DpiTest, ::testing::ValuesIn(kForms), CaseName());
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -9,7 +9,7 @@
 #include "gui/forms/win32/shell_api.h"
 #include "window_fixture.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 namespace {
 
 LONG_PTR Style(const forms::TControl& control) {
@@ -183,4 +183,4 @@ TEST(ManifestEffectTest, CommonControlsSixAndPerMonitorDpi) {
 }
 
 }  // namespace
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

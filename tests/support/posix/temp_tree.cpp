@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::map<std::string, std::string> TempTree::Snapshot(std::string_view relative)
   return files;
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

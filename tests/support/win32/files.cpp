@@ -5,7 +5,7 @@
 #include "base/windows_api.h"
 #include "disk/win32/wide_path.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 void PutFile(const std::wstring& path, std::string_view bytes) {
   HANDLE file = CreateFileW(ForSystem(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -79,4 +79,4 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(ForSystem(folder).c_str());
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // Test helpers on the Win32 calls alone, for absolute wide paths of any length.
 
@@ -19,4 +19,4 @@ void* StartProcess(const std::wstring& program, const std::wstring& arguments, v
 // Removes a folder and everything in it; links and junctions go as names, their targets stay.
 void RemoveTree(const std::wstring& folder);
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -10,7 +10,7 @@
 #include "disk/win32/win32_disk.h"
 #include "win32/files.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 // The lock_holder program beside this one, holding the lock of `path` until its input ends.
 class LockHolder {
@@ -70,4 +70,4 @@ class LockHolder {
   HANDLE process_ = nullptr;
 };
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

@@ -8,8 +8,8 @@
 
 namespace sheaf {
 
-using testing::FileBytes;
-using testing::PutFile;
+using test_support::FileBytes;
+using test_support::PutFile;
 
 // A TempTree for the tests of the Win32 layer, which name their files by wide paths.
 class TempFolder {
@@ -22,7 +22,7 @@ class TempFolder {
   const std::string& path() const { return tree_.root(); }
 
  private:
-  testing::TempTree tree_;
+  test_support::TempTree tree_;
   std::wstring wide_;
 };
 

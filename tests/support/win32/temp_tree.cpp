@@ -8,7 +8,7 @@
 #include "disk/win32/win32_disk.h"
 #include "win32/files.h"
 
-namespace sheaf::testing {
+namespace sheaf::test_support {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::string TempTree::CurrentDir() {
   return Narrow(dir);
 }
 
-}  // namespace sheaf::testing
+}  // namespace sheaf::test_support

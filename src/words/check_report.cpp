@@ -1,14 +1,14 @@
-#include "texts/check_report.h"
+#include "words/check_report.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
 #include "base/display_text.h"
-#include "texts/chunked_output.h"
-#include "texts/hex_text.h"
-#include "texts/report_order.h"
-#include "texts/texts.h"
+#include "words/chunked_output.h"
+#include "words/hex_text.h"
+#include "words/report_order.h"
+#include "words/words.h"
 
 namespace sheaf {
 

@@ -1,4 +1,4 @@
-#include "texts/hex_text.h"
+#include "words/hex_text.h"
 
 #include <array>
 

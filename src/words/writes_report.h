@@ -6,7 +6,7 @@
 
 #include "check/patch_check.h"
 #include "patch/patch_lines.h"
-#include "texts/chunked_output.h"
+#include "words/chunked_output.h"
 
 namespace sheaf {
 

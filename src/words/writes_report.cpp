@@ -1,11 +1,11 @@
-#include "texts/writes_report.h"
+#include "words/writes_report.h"
 
 #include <charconv>
 
 #include "base/display_text.h"
-#include "texts/check_report.h"
-#include "texts/hex_text.h"
-#include "texts/texts.h"
+#include "words/check_report.h"
+#include "words/hex_text.h"
+#include "words/words.h"
 
 namespace sheaf {
 

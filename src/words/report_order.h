@@ -2,7 +2,7 @@
 
 #include "check/firmware.h"
 #include "check/patch_check.h"
-#include "texts/check_report.h"
+#include "words/check_report.h"
 
 namespace sheaf {
 

@@ -1,4 +1,4 @@
-#include "texts/texts.h"
+#include "words/words.h"
 
 #include <gtest/gtest.h>
 

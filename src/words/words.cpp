@@ -1,8 +1,8 @@
-#include "texts/texts.h"
+#include "words/words.h"
 
 #include "base/display_text.h"
-#include "texts/check_report.h"
 #include "version.h"
+#include "words/check_report.h"
 
 namespace sheaf::texts {
 
