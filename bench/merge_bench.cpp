@@ -1,12 +1,13 @@
 // Times sheafwright-cli merging generated trees against `cat` of the same patches in merge
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
-// "many" and "large" patches, one patch of 500 MB of empty lines, and one patch of a single
-// 50 MB line. Also times what flushing the merged file for durability adds, and the window's
-// figures (window_bench) for "many", the long line and 100,000 small patches (against the
-// command line, with how long the window takes to answer a repaint meanwhile); times the check of
-// every tree against its merge, and of "many" with a 64 MiB firmware dump and as JSON too; and
-// takes the peak memory of the check alone of a line of 1 GiB of zero bytes, of 5,000,000 byte
-// ranges and of 3,000,000 writes of one address.
+// "many" and "large" patches, "rich" patches of the format's richer lines, one patch of 500 MB
+// of empty lines, and one patch of a single 50 MB line. Also times what flushing the merged
+// file for durability adds, and the window's figures (window_bench) for "many", the long line
+// and 100,000 small patches (against the command line, with how long the window takes to answer
+// a repaint meanwhile); times the check of every tree against its merge, and of "many" with a
+// 64 MiB firmware dump, as JSON and its --writes too; and takes the peak memory of the check
+// alone of a line of 1 GiB of zero bytes, of 5,000,000 byte ranges and of 3,000,000 writes of
+// one address.
 //
 // Usage: merge_bench [SEED [CLI]], CLI being the sheafwright-cli to time (the one built beside
 // it by default), so that two builds are measured alike.
@@ -121,6 +122,9 @@ struct Figures {
   double check_firmware;
   long check_firmware_peak_kib;
   double check_json;
+  // --writes, every write listed; 0 when not measured.
+  double writes;
+  long writes_peak_kib;
   // The medians of window_bench's figures, by name; empty when not measured.
   std::map<std::string, double> window;
   double flush;  // what the flushes for durability add to writing the merged file
@@ -365,6 +369,7 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   const std::string dump = program + "/firmware.bin";
   const std::vector<std::string> check_firmware = {cli, "--check", "--firmware", dump, tree};
   const std::vector<std::string> check_json = {cli, "--check", "--json", tree};
+  const std::vector<std::string> writes = {cli, "--writes", tree};
   if (extras) WriteDump(dump, kDumpBytes, 1);
   // Overlaps found end the check with status 3.
   constexpr int kConflicts = 3;
@@ -381,7 +386,7 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
   Spawn(merge, program, "/dev/null");
   Spawn(cat, tree, cat_out);
   if (!window.empty()) Spawn(window, program, "/dev/null");
-  std::vector<Run> cli_runs, cat_runs, check_runs, firmware_runs, json_runs;
+  std::vector<Run> cli_runs, cat_runs, check_runs, firmware_runs, json_runs, writes_runs;
   std::map<std::string, std::vector<double>> window_runs;
   for (int i = 0; i < runs; ++i) {
     // Each run starts with nothing of the one before it still being written out: the check
@@ -397,6 +402,8 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
       firmware_runs.push_back(Spawn(check_firmware, program, extra_out, kConflicts));
       ::sync();
       json_runs.push_back(Spawn(check_json, program, extra_out, kConflicts));
+      ::sync();
+      writes_runs.push_back(Spawn(writes, program, extra_out));
     }
     if (!window.empty()) RunWindow(window, program, window_runs);
   }
@@ -415,6 +422,8 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
     figures.check_firmware = Median(firmware_runs, &Run::seconds);
     figures.check_firmware_peak_kib = Median(firmware_runs, &Run::peak_kib);
     figures.check_json = Median(json_runs, &Run::seconds);
+    figures.writes = Median(writes_runs, &Run::seconds);
+    figures.writes_peak_kib = Median(writes_runs, &Run::peak_kib);
   }
 
   std::printf("%s: sheafwright-cli %.3f s, cpu %.3f s (median of %d: %s)\n", name.c_str(),
@@ -456,6 +465,9 @@ Figures Measure(const std::string& name, int count, Lay&& lay, const std::string
         figures.check_firmware_peak_kib / 1024.0, runs, Seconds(firmware_runs).c_str());
     std::printf("%s: sheafwright-cli --check --json %.3f s (median of %d: %s)\n", name.c_str(),
                 figures.check_json, runs, Seconds(json_runs).c_str());
+    std::printf("%s: sheafwright-cli --writes %.3f s, peak %.1f MiB (median of %d: %s)\n",
+                name.c_str(), figures.writes, figures.writes_peak_kib / 1024.0, runs,
+                Seconds(writes_runs).c_str());
   }
   figures.window = WindowMedians(name, window_runs);
   std::fflush(stdout);
@@ -521,6 +533,14 @@ int main(int argc, char** argv) {
                 kRuns, SHEAF_WINDOW_BINARY, true);
     const Figures large = Measure("large", sheaf::bench::kLargeShape.patches,
                                   tree_of(sheaf::bench::kLargeShape), work, kRuns, nullptr);
+    // The format's richer lines, with next to no findings: the reading's own cost.
+    const Figures rich = Measure(
+        "rich", sheaf::bench::kManyShape.patches,
+        [seed](const std::string& root) {
+          return sheaf::bench::WritePatchTree(root, sheaf::bench::kManyShape, seed,
+                                              sheaf::bench::RichPatchText);
+        },
+        work, kRuns, nullptr);
     // Peak memory is the figure here, and one run of 500 MB says it.
     const Figures blank = Measure(
         "blank", 1, [](const std::string& root) { return WriteBlankPatch(root, kBlankBytes); },
@@ -541,8 +561,9 @@ int main(int argc, char** argv) {
         "one-address",
         [](const std::string& root) { return WriteRangesPatch(root, kOneAddressWrites, true); },
         kOneAddressWrites, work);
-    for (const auto& [name, f] : {std::pair{"many", many}, std::pair{"large", large},
-                                  std::pair{"blank", blank}, std::pair{"long", long_line}}) {
+    for (const auto& [name, f] :
+         {std::pair{"many", many}, std::pair{"large", large}, std::pair{"rich", rich},
+          std::pair{"blank", blank}, std::pair{"long", long_line}}) {
       std::printf(
           "%s: cli/cat = %.2f (%.2f without the flushes), peak = %ld MiB (merged file %llu MiB), "
           "flush %.3f s\n",
@@ -551,8 +572,10 @@ int main(int argc, char** argv) {
       std::printf("%s: check/merge = %.2f (target 1), check peak = %ld MiB\n", name,
                   f.check / f.cli, (f.check_peak_kib + 1023) / 1024);
     }
-    std::printf("many: check --firmware/merge = %.2f (target 1.2), check --json/merge = %.2f\n",
-                many.check_firmware / many.cli, many.check_json / many.cli);
+    std::printf(
+        "many: check --firmware/merge = %.2f (target 1.2), check --json/merge = %.2f, "
+        "--writes/check = %.2f (target 1)\n",
+        many.check_firmware / many.cli, many.check_json / many.cli, many.writes / many.check);
     const auto mib = [](double bytes) { return bytes / (1 << 20); };
     for (const auto& [name, f, limit] :
          {std::tuple{"many", many, 1.25}, std::tuple{"long", long_line, 3.0}}) {

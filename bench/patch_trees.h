@@ -26,9 +26,17 @@ inline constexpr TreeShape kLargeShape{10, 1, uint64_t(10) << 20, 0};
 // "ADDRESS: OLD NEW", each ending in CR LF. std::mt19937_64 gives the same numbers everywhere.
 std::string PatchText(int index, uint64_t bytes, std::mt19937_64& random);
 
-// Lays out a tree of `shape` under `root`, which must not exist yet: the same bytes for the
-// same seed. Returns the paths of the patches, relative to `root`.
+// One patch of about `bytes` bytes of the format's richer lines, at addresses of its own (so
+// that a tree of them has next to no findings): 0x words, strings with escapes, comma groups
+// and lines continued by '\', under a header of comments, with CR LF line ends.
+std::string RichPatchText(int index, uint64_t bytes, std::mt19937_64& random);
+
+using PatchTextFunction = std::string (*)(int index, uint64_t bytes, std::mt19937_64& random);
+
+// Lays out a tree of `shape` under `root`, which must not exist yet, each patch's text by
+// `text_of`: the same bytes for the same seed. Returns the paths of the patches, relative to
+// `root`.
 std::vector<std::string> WritePatchTree(const std::string& root, const TreeShape& shape,
-                                        uint64_t seed);
+                                        uint64_t seed, PatchTextFunction text_of = PatchText);
 
 }  // namespace sheaf::bench

@@ -10,6 +10,7 @@
 #include "merge/collect_patches.h"
 #include "merge/folders.h"
 #include "merge/held_patch.h"
+#include "merge/progress.h"
 #include "text/text_file.h"
 
 namespace sheaf {
@@ -28,9 +29,6 @@ std::string StagingRealPath(Disk& disk) {
   return real;
 }
 
-// Raised where a check honours a request to stop; goes no further than the check.
-struct Cancelled {};
-
 }  // namespace
 
 CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
@@ -45,10 +43,8 @@ CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
     std::unique_ptr<Folder> tree;
     ThrowIfFailed(disk.OpenTree(source, tree), source);
     // The tree a build would take, or the failure it would stop with.
-    ScanState scan;
-    scan.ScanDir = source;
     const std::vector<FoundPatch> patches =
-        MergeSource(*tree, source, StagingRealPath(disk)).FindPatches(scan, told);
+        MergeSource(*tree, source, StagingRealPath(disk)).FindPatches(told);
     const auto read_one = [&told, found = uint64_t{patches.size()}](size_t i) {
       told({Progress::Stage::kDoing, found, i + 1});
     };

@@ -18,9 +18,6 @@ namespace {
 // What the dump is read in: a fixed piece, whatever its size.
 constexpr size_t kReadPiece = size_t(1) << 20;
 
-// Just past the last address a line can write.
-constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
-
 // A run of a line's old bytes that no earlier line wrote: the only bytes of it the dump speaks
 // for.
 struct Unwritten {
@@ -247,7 +244,7 @@ std::optional<FirmwareReport> CompareFirmware(const CheckReport& report, Disk& d
   ThrowIfFailed(file->Close(), dump.path);
   // Where the reads disagree with the size told, as of a dump changed meanwhile or a file
   // system that tells none, what they found has the last word.
-  result.end = std::min(base + (ended ? size : std::max(size, told)), kAddressEnd);
+  result.end = std::min(base + (ended ? size : std::max(size, told)), kAddressSpace);
 
   const auto outside = [&](uint32_t r) {
     return ranges[r].first < base || uint64_t(ranges.OldLast(r)) - base >= size;

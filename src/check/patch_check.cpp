@@ -293,8 +293,6 @@ void PatchChecker::Add(const ParsedPatch& patch) {
 
 namespace {
 
-constexpr uint64_t kAddressEnd = uint64_t(1) << 32;
-
 // The ranges within a part of the address space that are there at a point, by their place in
 // feed order: a set of indices below n in n bits and a few more, with the member next to any
 // index found in a few steps.
@@ -399,7 +397,7 @@ void PatchChecker::SweepPart(std::span<const uint64_t> lead, std::span<const uin
     if (first >= end) return;
     const auto before_lo = [&](uint32_t range) { return ranges_[range].first < lo; };
     // The later range's run may go on over its tail.
-    if (end == hi && hi != kAddressEnd && ranges_[earlier].last >= hi &&
+    if (end == hi && hi != kAddressSpace && ranges_[earlier].last >= hi &&
         ranges_.OldLast(later) >= hi) {
       found.edges.push_back({earlier, later, first});
     } else if (first == lo && lo != 0 && before_lo(earlier) && before_lo(later)) {
@@ -577,7 +575,7 @@ std::shared_ptr<Meetings> PatchChecker::Sweep() {
             : static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), split << 32) -
                                   starts.begin());
     // The tails in each part they reach, by first byte, then range.
-    const uint64_t low_end = split == 0 ? kAddressEnd : split;
+    const uint64_t low_end = split == 0 ? kAddressSpace : split;
     std::vector<Tail> low_tails;
     std::vector<Tail> high_tails;
     for (const uint32_t r : ranges_.LongerOld()) {
@@ -610,7 +608,7 @@ std::shared_ptr<Meetings> PatchChecker::Sweep() {
         SweepPart({}, std::span(starts).first(below), low_tails, 0, low_end,
                   std::span(run.get(), n), low);
       } else if (split != 0) {
-        SweepPart(lead, std::span(starts).subspan(below), high_tails, split, kAddressEnd,
+        SweepPart(lead, std::span(starts).subspan(below), high_tails, split, kAddressSpace,
                   std::span(run.get(), n), high);
       }
     });

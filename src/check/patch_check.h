@@ -72,6 +72,10 @@ class RangeTable {
   };
   static_assert(sizeof(Range) == 20);
 
+  // A wide range's fields hold kWide, so a line or a place is held in them below it.
+  static constexpr uint32_t kWide = UINT32_MAX;
+  static constexpr uint64_t kNarrowLimit = kWide;
+
   explicit RangeTable(uint64_t wide_from = kNarrowLimit) : wide_from_(wide_from) {}
 
   // A range of a data line, whose written bytes (then the expected ones) are at `bytes_at` of
@@ -96,8 +100,6 @@ class RangeTable {
   std::string_view Expected(uint32_t range, uint32_t first, uint32_t last) const;
 
  private:
-  static constexpr uint64_t kNarrowLimit = UINT32_MAX;
-  static constexpr uint32_t kWide = UINT32_MAX;
   struct Wide {
     uint64_t line;
     uint64_t bytes_at;
@@ -308,7 +310,7 @@ class ParsedPatch {
 class PatchChecker {
  public:
   // See RangeTable for `wide_from`.
-  explicit PatchChecker(uint64_t wide_from = UINT32_MAX) : ranges_(wide_from) {}
+  explicit PatchChecker(uint64_t wide_from = RangeTable::kNarrowLimit) : ranges_(wide_from) {}
 
   // A patch line by line: BeginPatch, then each line without its line end, whole or in pieces
   // as ParsedPatch takes them. Its ranges join the others as they come.

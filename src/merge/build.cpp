@@ -9,6 +9,7 @@
 #include "merge/collect_patches.h"
 #include "merge/folders.h"
 #include "merge/merged_file.h"
+#include "merge/progress.h"
 #include "merge/stage_copies.h"
 #include "merge/staging.h"
 #include "text/text_file.h"
@@ -16,9 +17,6 @@
 namespace sheaf {
 
 namespace {
-
-// Raised where a build honours a request to stop; goes no further than the build.
-struct Cancelled {};
 
 void StopIfAsked(const BuildOptions& options) {
   if (options.cancel.stop_requested()) throw Cancelled{};
@@ -50,16 +48,14 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
 
 // The build once the source tree is taken and the staging folder open.
 void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSource& source,
-           ScanState& scan, Staging& staging, const std::string& program_folder,
-           BuildResult& result) {
+           Staging& staging, const std::string& program_folder, BuildResult& result) {
   RemoveStaleMergedFiles(disk, program_folder);
   // Nothing an earlier build left behind may be merged or keep a patch out.
   staging.Empty();
-  const std::vector<FoundPatch> patches =
-      source.FindPatches(scan, [&options](const Progress& progress) {
-        StopIfAsked(options);
-        if (options.progress) options.progress(progress);
-      });
+  const std::vector<FoundPatch> patches = source.FindPatches([&options](const Progress& progress) {
+    StopIfAsked(options);
+    if (options.progress) options.progress(progress);
+  });
   StopIfAsked(options);
   if (patches.empty()) {
     result.outcome = BuildOutcome::kNothingFound;
@@ -131,8 +127,6 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
 BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
   BuildResult result;
   const std::string program_folder = disk.ProgramFolder();
-  ScanState scan;
-  scan.ScanDir = std::move(source);
 
   try {
     // A program folder that cannot be made is named with its own failure, not as the lock file
@@ -143,12 +137,12 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
     result.lock_was_open_to_others = lock->was_open_to_others();
     std::unique_ptr<Folder> tree;
-    ThrowIfFailed(disk.OpenTree(scan.ScanDir, tree), scan.ScanDir);
+    ThrowIfFailed(disk.OpenTree(source, tree), source);
     Staging staging(disk, program_folder);
     // Before the staging folder is emptied: a source inside it would lose its files.
-    const MergeSource source(*tree, scan.ScanDir, staging.real_path());
+    const MergeSource merge_source(*tree, source, staging.real_path());
     try {
-      Merge(disk, options, *tree, source, scan, staging, program_folder, result);
+      Merge(disk, options, *tree, merge_source, staging, program_folder, result);
       return result;
     } catch (const std::bad_alloc&) {
       // What the lists hold is of no use now, and emptying the staging folder wants memory.

@@ -9,6 +9,7 @@
 #include "disk/io_failure.h"
 #include "disk/names.h"
 #include "merge/folders.h"
+#include "text/patch_format.h"
 
 namespace sheaf {
 
@@ -37,8 +38,7 @@ constexpr size_t kHeldLevels = 64;
 // Lists `folder`, spelled `path` by the scan and `relative` from the root: calls `found` for its
 // patch files and returns the subfolders to enter.
 std::vector<DirEntry> Visit(Folder& folder, const std::string& path, const std::string& relative,
-                            const ScanState& state, const FolderSkipped& skipped,
-                            const PatchFound& found) {
+                            const FolderSkipped& skipped, const PatchFound& found) {
   // One listing serves both passes: a search for plain patch files would return just its
   // matching entries that are not folders (what the scan skips is left out of both). Kinds are
   // all it needs: a patch's size is learnt as it is read.
@@ -48,7 +48,7 @@ std::vector<DirEntry> Visit(Folder& folder, const std::string& path, const std::
                 path);
   std::erase_if(entries, [](const DirEntry& e) { return (e.attributes & kSkipped) != 0; });
   for (const DirEntry& file : entries) {
-    if ((file.attributes & attr::kDirectory) || !MatchesPattern(state.PatchMask, file.name)) {
+    if ((file.attributes & attr::kDirectory) || !MatchesPattern(kPatchPattern, file.name)) {
       continue;
     }
     found(path, relative, file);
@@ -62,10 +62,10 @@ std::vector<DirEntry> Visit(Folder& folder, const std::string& path, const std::
 
 }  // namespace
 
-void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
+void WalkPatches(Folder& root, const std::string& source, const FolderSkipped& skipped,
                  const PatchFound& found) {
   std::string root_path;
-  ThrowIfFailed(root.RealPath(root_path), state.ScanDir);
+  ThrowIfFailed(root.RealPath(root_path), source);
   if (root_path.empty() || root_path.back() != kSeparator[0]) root_path += kSeparator;
 
   // An explicit stack of listings, each read whole before going down: no recursion however
@@ -79,8 +79,7 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
   std::vector<Level> stack;
   // The current folder relative to the root, empty or ending with a separator.
   std::string relative;
-  state.ScanDir = root_path;
-  stack.push_back({nullptr, Visit(root, root_path, relative, state, skipped, found), 0, 0});
+  stack.push_back({nullptr, Visit(root, root_path, relative, skipped, found), 0, 0});
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.folders.size()) {
@@ -107,18 +106,19 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
     ThrowIfFailed(code, path);
     relative += name;
     relative += kSeparator;
-    state.ScanDir = path + std::string(kSeparator);
-    std::vector<DirEntry> folders = Visit(*child, state.ScanDir, relative, state, skipped, found);
+    std::vector<DirEntry> folders =
+        Visit(*child, path + std::string(kSeparator), relative, skipped, found);
     stack.push_back({std::move(child), std::move(folders), 0, relative.size()});
     if (stack.size() > kHeldLevels + 1) stack[stack.size() - kHeldLevels - 1].folder.reset();
   }
 }
 
-std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderSkipped& skipped,
+std::vector<FoundPatch> FindPatches(Folder& root, const std::string& source,
+                                    const FolderSkipped& skipped,
                                     const ProgressFunction& progress) {
   std::vector<FoundPatch> patches;
   std::unordered_set<std::string> names;
-  WalkPatches(root, scan, skipped,
+  WalkPatches(root, source, skipped,
               [&](const std::string& folder, const std::string& relative, const DirEntry& file) {
                 if (!names.insert(StagedKey(file.name)).second) return;
                 patches.push_back({file.name, folder + file.name, relative + file.name});
@@ -130,7 +130,7 @@ std::vector<FoundPatch> FindPatches(Folder& root, ScanState& scan, const FolderS
 }
 
 MergeSource::MergeSource(Folder& tree, const std::string& source, std::string staging)
-    : tree_(tree), staging_(std::move(staging)) {
+    : tree_(tree), source_(source), staging_(std::move(staging)) {
   std::string real;
   ThrowIfFailed(tree_.RealPath(real), source);
   if (IsStaging(real)) throw IoFailure(IoError::kAccessDenied, source);
@@ -140,10 +140,9 @@ bool MergeSource::IsStaging(const std::string& folder) const {
   return !staging_.empty() && IsWithin(folder, staging_);
 }
 
-std::vector<FoundPatch> MergeSource::FindPatches(ScanState& scan,
-                                                 const ProgressFunction& progress) const {
+std::vector<FoundPatch> MergeSource::FindPatches(const ProgressFunction& progress) const {
   return sheaf::FindPatches(
-      tree_, scan, [this](const std::string& folder) { return IsStaging(folder); }, progress);
+      tree_, source_, [this](const std::string& folder) { return IsStaging(folder); }, progress);
 }
 
 }  // namespace sheaf

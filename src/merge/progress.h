@@ -18,6 +18,10 @@ struct Progress {
 // Called on the thread that builds, after every patch; what it shows and how often is the caller's.
 using ProgressFunction = std::function<void(const Progress&)>;
 
+// Raised where a build or a check honours a request to stop; goes no further than the build or
+// the check.
+struct Cancelled {};
+
 // When progress is worth showing: at most ten times a second, and not before the work has taken
 // a tenth of a second, so that a short build or check shows none.
 class ProgressPace {

@@ -8,8 +8,6 @@ namespace sheaf {
 
 namespace {
 
-constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
-
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The pairs that stand for a byte the user fills in.

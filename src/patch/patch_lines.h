@@ -33,6 +33,9 @@ enum class LineKind : uint8_t {
 };
 inline constexpr size_t kLineKinds = static_cast<size_t>(LineKind::kNotUnderstood) + 1;
 
+// The 32-bit flasher's addresses: 0 up to, not including, this.
+inline constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
+
 struct PatchLine {
   LineKind kind = LineKind::kEmpty;
   Malformation malformation = Malformation::kNone;  // the reason of a malformed line

@@ -12,8 +12,8 @@
 
 namespace sheaf {
 
-// A buffered text file with the program's line rules. Reading: a line ends at LF or CR LF,
-// every CR is dropped, the byte 0x1A ends the file. Writing: every line ends with CR LF.
+// A buffered text file. Reading: the program's line rules (text/text_lines.h). Writing: every
+// line ends with CR LF.
 // An operation that fails raises its IoFailure, naming this file.
 class TextFile {
  public:

@@ -5,9 +5,10 @@
 
 namespace sheaf {
 
-// The lines of a text held in memory, by the line rules TextFile reads with: a line ends at LF
-// or CR LF, every other CR is dropped, the byte 0x1A ends the text, and a last line without a
-// line end is still a line.
+// The lines of a text held in memory, by the program's line rules, which everything that reads
+// lines follows (TextFile, the check, the staged copies): a line ends at LF or CR LF, which is
+// not part of it; every other CR is dropped; the byte 0x1A ends the text; and a last line
+// without a line end is still a line.
 class TextLines {
  public:
   explicit TextLines(std::string_view text);
