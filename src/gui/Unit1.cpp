@@ -12,35 +12,38 @@
 #include "check/check_folder.h"
 #include "check/check_merged.h"
 #include "disk/io_failure.h"
-#include "disk/path_text.h"
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
+#include "gui/must_be_seen.h"
 #include "merge/build.h"
 #include "merge/folders.h"
-#include "text/text_file.h"
+#include "merge/saved_path.h"
 #include "words/words.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr std::string_view kSavedPathFile = "root.sf";
-
 // A failure in the default error box, worded as the program words it.
 void ShowFailure(const sheaf::IoFailure& failure) {
   forms::Application->ShowError(sheaf::texts::FailureMessage(failure.code()));
 }
 
-// Runs a step on the program's own files, showing its failure with the file or folder that
-// failed, as the command line names it.
+// A failure of the program's own files, naming the file or folder that failed, as the command
+// line names it.
+void ShowFailureAt(const sheaf::IoFailure& failure) {
+  forms::Application->ShowError(failure.path().empty()
+                                    ? sheaf::texts::FailureMessage(failure.code())
+                                    : sheaf::texts::FailureAt("", failure));
+}
+
+// Runs a step on the program's own files, showing its failure so.
 template <class Step>
 void Reported(Step&& step) {
   try {
     step();
   } catch (const sheaf::IoFailure& failure) {
-    forms::Application->ShowError(failure.path().empty()
-                                      ? sheaf::texts::FailureMessage(failure.code())
-                                      : sheaf::texts::FailureAt("", failure));
+    ShowFailureAt(failure);
   }
 }
 
@@ -51,18 +54,6 @@ forms::MemoMenuWords MemoMenu() {
           std::string(kMenuSelectAll)};
 }
 
-// In the disk's settings folder (made as the path is saved), else in the folder the process
-// started in.
-std::string SavedPathFile(sheaf::Disk& disk) {
-  if (std::string settings = disk.SettingsFolder(); !settings.empty()) {
-    return settings + std::string(kSavedPathFile);
-  }
-  std::string folder;
-  if (disk.CurrentDir(folder) != sheaf::IoError::kNone) return std::string(kSavedPathFile);
-  if (!folder.ends_with(sheaf::kSeparator)) folder += sheaf::kSeparator;
-  return folder + std::string(kSavedPathFile);
-}
-
 // The names as the command line prints them, so that each is one line of the box whatever it
 // holds; the build's own bytes are left as they are.
 sheaf::LineList ShownNames(const sheaf::LineList& names) {
@@ -71,32 +62,11 @@ sheaf::LineList ShownNames(const sheaf::LineList& names) {
   return shown;
 }
 
-// Replaced whole, so a save that fails keeps the earlier saved path. Returns the failure to
-// confirm it on disk once it is in place.
-std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::string& path,
-                                               std::string_view folder) {
-  // A settings folder that cannot be made is named with its own failure, not as the file
-  // missing in it.
-  if (const std::string settings = disk.SettingsFolder(); !settings.empty()) {
-    sheaf::ThrowIfFailed(disk.MakeDirs(settings), settings);
-  }
-  const std::string text = sheaf::PathAsText(folder);
-  return sheaf::ReplaceTextFile(disk, path,
-                                [&text](sheaf::TextFile& file) { file.WriteLine(text); });
-}
-
 // After a file was put in place: that it may not stay there.
 void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
   if (!unconfirmed) return;
   forms::MessageDlg(sheaf::texts::FailureAt(sheaf::texts::kNotConfirmed, *unconfirmed),
                     forms::TMsgDlgType::kWarning);
-}
-
-// What would break a flash or lose a patch's bytes, and a comment that hides the rest of a
-// patch: the findings window opens by itself for these.
-bool MustBeSeen(const sheaf::CheckReport& report) {
-  return !report.overlaps.empty() || !report.mismatches.empty() || report.OpenComments() > 0 ||
-         report.LeftOn() > 0;
 }
 
 }  // namespace
@@ -111,7 +81,9 @@ int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
 }
 
 TForm1::TForm1(sheaf::Disk& disk)
-    : disk_(disk), saved_path_file_(SavedPathFile(disk)), work_(*this, [this](bool busy) {
+    : disk_(disk),
+      saved_path_file_(sheaf::SavedPathFile(disk, disk.SettingsFolder())),
+      work_(*this, [this](bool busy) {
         SetCommandsEnabled(!busy);
         // The progress goes: the labels show the last build's count again, or the new one's.
         if (!busy) ShowCount(shown_count_);
@@ -191,7 +163,7 @@ void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
       [this, result] {
         if (result->outcome != sheaf::BuildOutcome::kCancelled) ShowLists(*result);
       },
-      [this, source, result](OffThreadWork::Ending& ending) {
+      [this, source, result](forms::OffThreadWork::Ending& ending) {
         if (result->outcome == sheaf::BuildOutcome::kCancelled) return;
         if (TellBuild(source, *result)) {
           // After the wait cursor: the findings window is the user's to read.
@@ -251,7 +223,7 @@ void TForm1::Button8Click(forms::TObject*) {
         *checked = sheaf::CheckFolder(disk_, folder, std::nullopt, ShownProgress(pace, true), stop);
       },
       nullptr,
-      [this, checked](OffThreadWork::Ending& ending) {
+      [this, checked](forms::OffThreadWork::Ending& ending) {
         ending.wait.reset();
         switch (checked->outcome) {
           case sheaf::CheckOutcome::kChecked:
@@ -347,7 +319,7 @@ void TForm1::Button4Click(forms::TObject*) {
 void TForm1::Button5Click(forms::TObject*) {
   Reported([this] {
     const std::optional<sheaf::IoFailure> unconfirmed =
-        WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
+        sheaf::WriteSavedPath(disk_, disk_.SettingsFolder(), saved_path_file_, Edit1.Text());
     forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
     WarnNotConfirmed(unconfirmed);
   });
@@ -357,26 +329,17 @@ void TForm1::DirCreate(forms::TObject*) {
   const std::string program_folder = disk_.ProgramFolder();
   sheaf::MakePatchFolder(disk_);
   Edit1.SetText("");
+  // A missing or unreadable file is replaced by the default.
+  if (const sheaf::SavedPath saved = sheaf::ReadSavedPath(disk_, saved_path_file_); saved.folder) {
+    Edit1.SetText(*saved.folder);
+    if (saved.unclosed) ShowFailureAt(*saved.unclosed);
+    return;
+  }
   Reported([&] {
-    {
-      sheaf::TextFile file(disk_, saved_path_file_);
-      std::string line;
-      bool read = true;
-      // Unchecked: a missing or unreadable file is replaced by the default.
-      try {
-        file.Reset().ReadLine(line);
-      } catch (const sheaf::IoFailure&) {
-        read = false;
-      }
-      Edit1.SetText(sheaf::PathFromText(line));
-      if (read) {
-        file.Close();
-        return;
-      }
-    }
     const std::string folder = sheaf::DefaultPatchFolder(program_folder);
     Edit1.SetText(folder);
-    WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
+    WarnNotConfirmed(
+        sheaf::WriteSavedPath(disk_, disk_.SettingsFolder(), saved_path_file_, folder));
   });
 }
 

@@ -12,7 +12,7 @@
 #include "gui/Unit2.h"
 #include "gui/forms/application.h"
 #include "gui/forms/controls.h"
-#include "gui/off_thread.h"
+#include "gui/forms/off_thread.h"
 #include "merge/build.h"
 #include "version.h"
 
@@ -89,7 +89,7 @@ class TForm1 : public forms::TForm {
   // In the folder the program started in, which relative paths are taken from.
   std::string saved_path_file_;
   // Last: it goes first, stopping and joining work still running.
-  OffThreadWork work_;
+  forms::OffThreadWork work_;
 };
 
 extern TForm1* Form1;

@@ -123,7 +123,7 @@ void TForm2::Button2Click(forms::TObject*) {
       [this, compared] {
         if (compared->firmware) List(&*compared->firmware);
       },
-      [compared](OffThreadWork::Ending&) {
+      [compared](forms::OffThreadWork::Ending&) {
         if (compared->failure) {
           forms::MessageDlg(
               sheaf::texts::FailureAt(sheaf::texts::kFirmwareUnreadable, *compared->failure),

@@ -4,7 +4,7 @@
 #include "check/patch_check.h"
 #include "disk/disk.h"
 #include "gui/forms/controls.h"
-#include "gui/off_thread.h"
+#include "gui/forms/off_thread.h"
 
 // The findings window: what a check of the patches found, one finding a line, and the same
 // patches held against a firmware dump that the user names, off the window's thread. The dump
@@ -45,5 +45,5 @@ class TForm2 : public forms::TForm {
   sheaf::Disk& disk_;
   sheaf::CheckReport report_;
   // Last: it goes first, stopping and joining a comparison still running.
-  OffThreadWork work_;
+  forms::OffThreadWork work_;
 };

@@ -1,8 +1,10 @@
-#include "gui/off_thread.h"
+#include "gui/forms/off_thread.h"
 
 #include <utility>
 
-OffThreadWork::OffThreadWork(forms::TForm& form, std::function<void(bool busy)> busy)
+namespace forms {
+
+OffThreadWork::OffThreadWork(TForm& form, std::function<void(bool busy)> busy)
     : form_(form), busy_(std::move(busy)) {}
 
 void OffThreadWork::Run(std::function<void(std::stop_token)> work, std::function<void()> show,
@@ -29,7 +31,7 @@ void OffThreadWork::Finish() {
     running_->show();
     // What the user did while the form's thread showed it (a click on "Выход", Esc) was done
     // while the work ran, and is taken so, before a box or dialog could take the input.
-    forms::Application->ProcessMessages();
+    Application->ProcessMessages();
   }
   std::unique_ptr<Running> running = std::move(running_);
   busy_(false);
@@ -46,3 +48,5 @@ void OffThreadWork::Stop(bool closing) {
   running_->closing = running_->closing || closing;
   running_->thread.request_stop();
 }
+
+}  // namespace forms

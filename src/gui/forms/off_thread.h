@@ -10,19 +10,21 @@
 #include "gui/forms/application.h"
 #include "gui/forms/controls.h"
 
+namespace forms {
+
 // A form's work on a thread of its own, one piece at a time, so that the form draws and answers
-// meanwhile: a build, a check, a comparison with a dump. The thread reads no control; what it
+// meanwhile: what takes long, such as reading many files. The thread reads no control; what it
 // has to show it queues to the form (TForm::Queue).
 class OffThreadWork {
  public:
   // What is left of the work once its thread has ended, for its end to use.
   struct Ending {
-    std::optional<forms::TWaitCursor> wait;
+    std::optional<TWaitCursor> wait;
   };
 
   // `busy` is told true as work starts and false once it has ended: the form's commands that
   // must wait go off and back on.
-  OffThreadWork(forms::TForm& form, std::function<void(bool busy)> busy);
+  OffThreadWork(TForm& form, std::function<void(bool busy)> busy);
 
   bool Busy() const { return running_ != nullptr; }
 
@@ -36,7 +38,7 @@ class OffThreadWork {
 
  private:
   struct Running {
-    Ending ending{std::optional<forms::TWaitCursor>(std::in_place)};
+    Ending ending{std::optional<TWaitCursor>(std::in_place)};
     std::function<void()> show;
     std::function<void(Ending&)> finish;
     std::exception_ptr escaped;
@@ -46,7 +48,9 @@ class OffThreadWork {
 
   void Finish();
 
-  forms::TForm& form_;
+  TForm& form_;
   std::function<void(bool)> busy_;
   std::unique_ptr<Running> running_;
 };
+
+}  // namespace forms
