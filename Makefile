@@ -134,8 +134,8 @@ test-deb: deb
 
 # The archives in dist/, made by CPack from the install rules: the Windows programs (zip) and
 # the Linux ones (tar.gz), each with the samples and a short text, and the Debian package; the
-# zip is then unpacked and its window merges under Wine (window_exe_tests.exe is part of `make
-# windows`).
+# zip is then unpacked, its files and processor checked, and its window merges under Wine where
+# Wine runs it (window_exe_tests.exe is part of `make windows`).
 dist: build windows deb
 	@scripts/install-deps file unzip
 	@cmake --build $(BUILD_DIR) --target package

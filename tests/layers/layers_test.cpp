@@ -120,6 +120,24 @@ TEST(Layers, EveryIncludeOfSrcKeepsToTheTable) {
   EXPECT_EQ(Violations(table, files), std::vector<std::string>{});
 }
 
+// docs/design.md says what each layer holds, a row a layer, and no more layers than the table.
+TEST(Layers, TheDesignNotesTellEachLayerOfTheTable) {
+  const std::filesystem::path root = SHEAF_SOURCE_DIR;
+  std::vector<std::string> layers;
+  for (const Layer& layer : ReadTable(ReadFile(root / "src/layers.txt"))) {
+    layers.push_back(layer.folder);
+  }
+  std::vector<std::string> told;
+  const std::regex row(R"re(^\| `src/(.+)/` \|)re");
+  std::istringstream notes(ReadFile(root / "docs/design.md"));
+  for (std::string line; std::getline(notes, line);) {
+    if (std::smatch match; std::regex_search(line, match, row)) told.push_back(match[1]);
+  }
+  std::sort(layers.begin(), layers.end());
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, layers);
+}
+
 const char kTable[] = R"(# lowest first
 base
 disk   base  # the seam
