@@ -77,42 +77,68 @@ LargeVector<FindingRef> FindingRecords(const CheckReport& report, const Firmware
   return records;
 }
 
-FindingLines LinesOf(const CheckReport& report, const FirmwareReport* firmware, FindingRef ref) {
+FindingFacts FactsOf(const CheckReport& report, const FirmwareReport* firmware, FindingRef ref) {
+  FindingFacts facts;
+  const auto range = [&facts](uint32_t first, uint32_t last) {
+    facts.has_range = true;
+    facts.first = first;
+    facts.last = last;
+  };
   switch (ref.Kind()) {
     case FindingKind::kOverlap:
     case FindingKind::kDoubleWrite: {
       const FindingList<Overwrite>& list =
           ref.Kind() == FindingKind::kOverlap ? report.overlaps : report.double_writes;
       const Overwrite o = list.At(ref.index);
-      return {o.earlier, o.later};
+      facts.at = o.earlier;
+      facts.other = o.later;
+      range(o.first, o.last);
+      break;
     }
     case FindingKind::kMismatch: {
       const OldBytesMismatch m = report.mismatches.At(ref.index);
-      return {m.expecter, m.writer};
+      facts.at = m.expecter;
+      facts.other = m.writer;
+      range(m.first, m.last);
+      facts.expected = m.expected;
+      facts.found = m.written;
+      break;
     }
     case FindingKind::kMalformed:
     case FindingKind::kTemplate:
     case FindingKind::kNotUnderstood:
-      return {LineList(report, ref.Kind())[ref.index].at, std::nullopt};
+      facts.at = LineList(report, ref.Kind())[ref.index].at;
+      break;
     case FindingKind::kOpenComment:
-      return {{static_cast<uint32_t>(ref.index), report.patches[ref.index].left_open.comment_line},
-              std::nullopt};
+      facts.at = {static_cast<uint32_t>(ref.index),
+                  report.patches[ref.index].left_open.comment_line};
+      break;
     case FindingKind::kLeftOn: {
       const auto patch = static_cast<uint32_t>(ref.index / kLeftOnPlaces);
-      return {{patch, LeftOnLine(report.patches[patch].left_open, ref.index % kLeftOnPlaces)},
-              std::nullopt};
+      facts.at = {patch, LeftOnLine(report.patches[patch].left_open, ref.index % kLeftOnPlaces)};
+      break;
     }
-    case FindingKind::kFirmwareDiffers:
-      return {firmware->differs[ref.index].line, std::nullopt};
-    case FindingKind::kOutsideFirmware:
-      return {firmware->outside[ref.index].line, std::nullopt};
+    case FindingKind::kFirmwareDiffers: {
+      const FirmwareMismatch& m = firmware->differs[ref.index];
+      facts.at = m.line;
+      range(m.first, m.last);
+      facts.expected = m.expected;
+      facts.found = m.firmware;
+      break;
+    }
+    case FindingKind::kOutsideFirmware: {
+      const OutsideFirmware& o = firmware->outside[ref.index];
+      facts.at = o.line;
+      range(o.first, o.last);
+      break;
+    }
   }
-  return {};
+  return facts;
 }
 
 std::optional<PatchPair> PairOf(const CheckReport& report, const FirmwareReport* firmware,
                                 FindingRef ref) {
-  const FindingLines lines = LinesOf(report, firmware, ref);
+  const FindingFacts lines = FactsOf(report, firmware, ref);
   switch (ref.Kind()) {
     case FindingKind::kOverlap:
     case FindingKind::kMismatch:

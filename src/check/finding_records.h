@@ -41,14 +41,20 @@ inline constexpr uint64_t kLeftOnPlaces = kDirectives.size() + 1;
 // Every finding of a check, then those against the firmware, in the report's order.
 LargeVector<FindingRef> FindingRecords(const CheckReport& report, const FirmwareReport* firmware);
 
-// The lines a finding names, as one finding names them first: an overwrite's earlier line then
-// its later, a mismatch's line that expects then the one that wrote; `other` is absent where
-// the finding names one line.
-struct FindingLines {
+// What a finding names, by which the findings window shows and sorts it: its lines, as it names
+// them first (an overwrite's earlier line then its later, a mismatch's line that expects then
+// the one that wrote; `other` absent where it names one line), the bytes it speaks of, and the
+// old bytes expected there and those found (written by the other line, or in the firmware).
+struct FindingFacts {
   PatchLineRef at;
   std::optional<PatchLineRef> other;
+  bool has_range = false;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  std::string_view expected;
+  std::string_view found;
 };
-FindingLines LinesOf(const CheckReport& report, const FirmwareReport* firmware, FindingRef ref);
+FindingFacts FactsOf(const CheckReport& report, const FirmwareReport* firmware, FindingRef ref);
 
 // Two patches that findings set against each other, each by its place in feed order: `earlier`
 // is never after `later`, both are one patch for a patch whose own lines meet, and `later` is

@@ -6,23 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include "checked_patches.h"
 #include "finding_text.h"
+#include "hex_bytes.h"
 
 namespace sheaf {
 namespace {
 
 using Lines = std::vector<std::string>;
 using Patches = std::vector<std::pair<std::string, std::string>>;
+using test_support::Hex;
+using test_support::HexBytes;
 using test_support::Where;
 
-CheckReport Check(const Patches& patches) {
-  PatchChecker checker;
-  ParsedPatch parsed;
-  for (const auto& [name, bytes] : patches) {
-    parsed.Parse(name, bytes);
-    checker.Add(parsed);
-  }
-  return checker.Finish();
+CheckReport Check(const test_support::NamedPatches& patches) {
+  return test_support::CheckedPatches(patches);
 }
 
 std::string Name(const CheckReport& report, uint32_t patch) {
@@ -91,13 +89,17 @@ TEST(FindingRecordsTest, HoldEveryFindingInReportOrderWithItsPair) {
 
   Lines seen;
   for (const FindingRef ref : records) {
-    const FindingLines lines = LinesOf(report, &firmware, ref);
+    const FindingFacts lines = FactsOf(report, &firmware, ref);
     std::string text = std::to_string(ref.kind) + " " + Where(report, lines.at);
     if (lines.other) text += " " + Where(report, *lines.other);
+    if (lines.has_range) text += " " + Hex(lines.first) + "-" + Hex(lines.last);
+    if (!lines.expected.empty())
+      text += " " + HexBytes(lines.expected) + "/" + HexBytes(lines.found);
     seen.push_back(text);
   }
-  EXPECT_EQ(seen, (Lines{"0 a.vkp:1 b.vkp:1", "1 b.vkp:1 a.vkp:1", "2 c.vkp:1 c.vkp:2", "3 a.vkp:2",
-                         "6 b.vkp:2", "7 a.vkp:3", "8 a.vkp:1", "9 c.vkp:2"}));
+  EXPECT_EQ(seen, (Lines{"0 a.vkp:1 b.vkp:1 2-2", "1 b.vkp:1 a.vkp:1 2-2 00/02",
+                         "2 c.vkp:1 c.vkp:2 20-20", "3 a.vkp:2", "6 b.vkp:2", "7 a.vkp:3",
+                         "8 a.vkp:1 1-2 01/09", "9 c.vkp:2 20-20"}));
 
   const std::vector<PatchPair> pairs = PairsOf(report, &firmware);
   EXPECT_EQ(PairTexts(report, pairs), (Lines{"a.vkp b.vkp 1/1/0/0/0", "a.vkp firmware 0/0/0/1/0",
