@@ -137,8 +137,7 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
       wchar_t name[32] = {};
       GetClassNameW(header->hwndFrom, name, 32);
-      auto* list =
-          reinterpret_cast<TListView*>(GetWindowLongPtrW(header->hwndFrom, GWLP_USERDATA));
+      auto* list = reinterpret_cast<TListView*>(GetWindowLongPtrW(header->hwndFrom, GWLP_USERDATA));
       if (list != nullptr && lstrcmpiW(name, WC_LISTVIEWW) == 0) {
         return ListViewNotified(*list, *header);
       }

@@ -13,9 +13,10 @@ namespace {
 // A list-view in virtual mode: it keeps no item, only their count and which are chosen, and
 // asks for each cell as it draws it.
 std::unique_ptr<WindowPeer> ListViewControl(const TForm& parent) {
-  HWND list = NewControl(parent, WC_LISTVIEWW,
-                         WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
-                         WS_EX_CLIENTEDGE);
+  HWND list =
+      NewControl(parent, WC_LISTVIEWW,
+                 WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+                 WS_EX_CLIENTEDGE);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
                LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   return std::make_unique<WindowPeer>(list);
@@ -85,7 +86,8 @@ size_t TListView::ItemCount() const {
 
 void TListView::Select(size_t row) {
   HWND list = HandleOf(*this);
-  if ((GetWindowLongPtrW(list, GWL_STYLE) & LVS_SINGLESEL) == 0) SetState(list, -1, 0, LVIS_SELECTED);
+  if ((GetWindowLongPtrW(list, GWL_STYLE) & LVS_SINGLESEL) == 0)
+    SetState(list, -1, 0, LVIS_SELECTED);
   const UINT chosen = LVIS_SELECTED | LVIS_FOCUSED;
   SetState(list, static_cast<int>(row), chosen, chosen);
   SendMessageW(list, LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(row));
