@@ -29,7 +29,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   SetFont("MS Sans Serif", 8);
 
   std::vector<forms::TListView::Column> pair_columns;
-  const int pair_widths[] = {200, 200, 200};
+  const int pair_widths[] = {170, 170, 250};
   for (size_t i = 0; i < std::size(pair_widths); ++i) {
     pair_columns.push_back({sheaf::texts::kPairColumnTitles[i], pair_widths[i]});
   }
@@ -58,7 +58,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   ListView1.OnSelectItem = {this, &TForm2::ListView1SelectItem};
 
   std::vector<forms::TListView::Column> finding_columns;
-  const int finding_widths[] = {130, 110, 110, 140, 110};
+  const int finding_widths[] = {135, 115, 120, 150, 80};
   for (int i = 0; i < sheaf::kFindingColumns; ++i) {
     finding_columns.push_back({sheaf::texts::kFindingColumnTitles[i], finding_widths[i]});
   }
