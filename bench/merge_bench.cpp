@@ -2,8 +2,9 @@
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
 // "many" and "large" patches, one patch of 500 MB of empty lines, and one patch of a single
 // 50 MB line. Also times what flushing the merged file for durability adds, and the window's
-// figures (window_bench) for "many", the long line and 100,000 small patches (against the
-// command line, with how long the window takes to answer a repaint meanwhile); times the check of
+// figures (window_bench) for "many", the long line, 100,000 small patches and the real-shaped
+// trees, one phone model's folder and 15 of them (against the command line, with how long the
+// window takes to answer a repaint meanwhile); times the check of
 // every tree against its merge, and of "many" with a 64 MiB firmware dump and as JSON too; and
 // takes the peak memory of the check alone of a line of 1 GiB of zero bytes, of 5,000,000 byte
 // ranges and of 3,000,000 writes of one address.
