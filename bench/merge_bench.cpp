@@ -2,12 +2,12 @@
 // order, the floor of reading every byte once and writing it once, and takes its peak memory:
 // "many" and "large" patches, "rich" patches of the format's richer lines, one patch of 500 MB
 // of empty lines, and one patch of a single 50 MB line. Also times what flushing the merged
-// file for durability adds, and the window's figures (window_bench) for "many", the long line
-// and 100,000 small patches (against the command line, with how long the window takes to answer
-// a repaint meanwhile); times the check of every tree against its merge, and of "many" with a
-// 64 MiB firmware dump, as JSON and its --writes too; and takes the peak memory of the check
-// alone of a line of 1 GiB of zero bytes, of 5,000,000 byte ranges and of 3,000,000 writes of
-// one address.
+// file for durability adds, and the window's figures (window_bench) for "many", the long line,
+// 100,000 small patches and the real-shaped trees, one phone model's folder and 15 of them
+// (against the command line, with how long the window takes to answer a repaint meanwhile);
+// times the check of every tree against its merge, and of "many" with a 64 MiB firmware dump, as
+// JSON and its --writes too; and takes the peak memory of the check alone of a line of 1 GiB of
+// zero bytes, of 5,000,000 byte ranges and of 3,000,000 writes of one address.
 //
 // Usage: merge_bench [SEED [CLI]], CLI being the sheafwright-cli to time (the one built beside
 // it by default), so that two builds are measured alike.
@@ -494,6 +494,9 @@ Figures MeasureWindow(const std::string& name, Lay&& lay, const std::string& wor
   }
   Figures figures{};
   figures.cli = Median(cli_runs, &Run::seconds);
+  for (const fs::directory_entry& entry : fs::directory_iterator(program)) {
+    if (entry.path().extension() == ".vkp") figures.merged_bytes = entry.file_size();
+  }
   std::printf("%s: sheafwright-cli %.3f s (median of %d: %s)\n", name.c_str(), figures.cli, runs,
               Seconds(cli_runs).c_str());
   figures.window = WindowMedians(name, window_runs);
@@ -549,6 +552,14 @@ int main(int argc, char** argv) {
         "long", 1, [](const std::string& root) { return WriteLongLinePatch(root, kLongLineBytes); },
         work, kRuns, SHEAF_WINDOW_BINARY);
     const Figures small = MeasureWindow("small", tree_of(sheaf::bench::kSmallShape), work, kRuns);
+    // A phone model's folder as users keep it, and a whole collection of them.
+    const auto real_of = [seed](int scale) {
+      return [seed, scale](const std::string& root) {
+        return sheaf::bench::WriteRealShapedTree(root, scale, seed);
+      };
+    };
+    const Figures real = MeasureWindow("real", real_of(1), work, kRuns);
+    const Figures real15 = MeasureWindow("real15", real_of(15), work, kRuns);
     // The check alone, once each: its memory must not grow with a line, and only by the
     // allowance with the byte ranges and their findings.
     MeasureCheckPeak(
@@ -604,6 +615,15 @@ int main(int argc, char** argv) {
     }
     std::printf("small: window build/cli = %.2f to the box\n",
                 small.window.at("boxed") / small.cli);
+    for (const auto& [name, f] : {std::pair{"real", real}, std::pair{"real15", real15}}) {
+      std::printf(
+          "%s: window repaint max %.0f ms (target 100); box/cli = %.2f (target 1.25), findings "
+          "window drawn/cli = %.2f (target 1.5)%s; peak %.0f MiB (target %.0f: 3 x merged file "
+          "+ 64 MiB)\n",
+          name, 1000 * f.window.at("repaint_max"), f.window.at("boxed") / f.cli,
+          f.window.at("build") / f.cli, f.window.at("findings") > 0 ? "" : " (none opened)",
+          f.window.at("peak_kib") / 1024, 3 * mib(double(f.merged_bytes)) + 64);
+    }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "merge_bench: %s\n", failure.what());
     status = 1;

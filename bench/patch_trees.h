@@ -26,6 +26,13 @@ inline constexpr TreeShape kLargeShape{10, 1, uint64_t(10) << 20, 0};
 // "ADDRESS: OLD NEW", each ending in CR LF. std::mt19937_64 gives the same numbers everywhere.
 std::string PatchText(int index, uint64_t bytes, std::mt19937_64& random);
 
+// A tree shaped as one phone model's folder as users keep it, times `scale`: 500 patches in 25
+// folders, half under 20 lines and a few of 10,000 to 40,000 (fonts, pictures), 140,000 lines
+// and about 6 MB in all, each with a comment header and blank lines between its groups; a
+// third of them come in two or three versions over the same bytes, each version against the
+// one before a pair of patches with findings between them (about 10,000 findings in all).
+std::vector<std::string> WriteRealShapedTree(const std::string& root, int scale, uint64_t seed);
+
 // One patch of about `bytes` bytes of the format's richer lines, at addresses of its own (so
 // that a tree of them has next to no findings): 0x words, strings with escapes, comma groups
 // and lines continued by '\', under a header of comments, with CR LF line ends.

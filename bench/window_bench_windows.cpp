@@ -5,12 +5,14 @@
 // fill the memos of a new window with the same lines; beside it the command line's time for the
 // same tree. Run by `make bench-windows` on Xvfb.
 //
-// Usage: window_bench_windows [TREE ...], of "typical", "many" and "small" (all by default).
+// Usage: window_bench_windows [TREE ...], of "typical", "many", "small", "real" (a phone model's
+// folder as users keep it) and "real15" (15 of them) (all by default).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,12 +138,15 @@ void ReadShown(const std::vector<std::string>& patches, const std::string& progr
   }
 }
 
-void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::string& root) {
+// Lays out a tree under the folder it is given, returning its patches' paths below it.
+using Lay = std::function<std::vector<std::string>(const std::string&)>;
+
+void Measure(const char* name, const Lay& lay, const std::string& root) {
   const std::string folder = root + "\\" + name;
   const std::string source = folder + "\\src";
   const std::string program = folder + "\\prog\\";
   std::filesystem::create_directories(program);
-  const std::vector<std::string> patches = sheaf::bench::WritePatchTree(source, shape, 1);
+  const std::vector<std::string> patches = lay(source);
   sheaf::Win32Disk disk(program);
 
   Clock::time_point boxed;
@@ -177,7 +182,7 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
     Pump();
     const Clock::time_point painted = Clock::now();
     std::printf("%-8s %6d patches, %7zu lines: click to box %6.2f s, painted %6.2f s;", name,
-                shape.patches, form->Memo2.LineCount(), Seconds(boxed - clicked),
+                static_cast<int>(patches.size()), form->Memo2.LineCount(), Seconds(boxed - clicked),
                 Seconds(painted - clicked));
     if (findings_shown != Clock::time_point{}) {
       std::printf(" findings shown %6.2f s;", Seconds(findings_shown - clicked));
@@ -212,15 +217,27 @@ int main(int argc, char** argv) {
   const std::string root = (std::filesystem::temp_directory_path() /
                             ("sheafwright-bench-" + std::to_string(GetCurrentProcessId())))
                                .string();
-  const std::pair<const char*, sheaf::bench::TreeShape> trees[] = {
-      {"typical", kTypicalShape},
-      {"many", sheaf::bench::kManyShape},
-      {"small", sheaf::bench::kSmallShape}};
-  for (const auto& [name, shape] : trees) {
+  const auto shaped = [](const sheaf::bench::TreeShape& shape) -> Lay {
+    return [shape](const std::string& folder) {
+      return sheaf::bench::WritePatchTree(folder, shape, 1);
+    };
+  };
+  // A phone model's folder as users keep it, and a whole collection of them.
+  const auto real = [](int scale) -> Lay {
+    return [scale](const std::string& folder) {
+      return sheaf::bench::WriteRealShapedTree(folder, scale, 1);
+    };
+  };
+  const std::pair<const char*, Lay> trees[] = {{"typical", shaped(kTypicalShape)},
+                                               {"many", shaped(sheaf::bench::kManyShape)},
+                                               {"small", shaped(sheaf::bench::kSmallShape)},
+                                               {"real", real(1)},
+                                               {"real15", real(15)}};
+  for (const auto& [name, lay] : trees) {
     const bool asked = std::any_of(argv + 1, argv + argc, [name = name](const char* tree) {
       return tree == std::string_view(name);
     });
-    if (argc == 1 || asked) Measure(name, shape, root);
+    if (argc == 1 || asked) Measure(name, lay, root);
   }
   // Every build leaves the current directory in the tree.
   std::filesystem::current_path(std::filesystem::temp_directory_path());

@@ -159,6 +159,8 @@ class FindingList {
       return before;
     }
     bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    // The finding's meeting, by which At makes it again.
+    size_t meeting() const { return at_; }
 
    private:
     friend class FindingList;
@@ -175,6 +177,8 @@ class FindingList {
   Iterator end() const { return Iterator(this, found_ ? found_->met.size() : 0); }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The finding of meeting `meeting`, one that the list holds.
+  T At(size_t meeting) const { return Make(meeting); }
   bool operator==(const FindingList& other) const;
   // The meetings and ranges the list is made from; null for a list no check made.
   const std::shared_ptr<const Meetings>& meetings() const { return found_; }

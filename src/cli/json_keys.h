@@ -6,6 +6,7 @@ namespace sheaf::json_keys {
 
 inline constexpr char kFindings[] = "findings";
 inline constexpr char kWrites[] = "writes";
+inline constexpr char kPairs[] = "pairs";
 inline constexpr char kSummary[] = "summary";
 inline constexpr char kStatus[] = "status";
 inline constexpr char kMeaning[] = "meaning";
@@ -37,8 +38,10 @@ inline constexpr char kAddress[] = "address";
 inline constexpr char kOld[] = "old";
 inline constexpr char kNew[] = "new";
 
-// A line's.
+// A line's, and a pair's patch.
 inline constexpr char kPatch[] = "patch";
+// A pair's other patch, or, for a patch against the firmware, kFirmware as true.
+inline constexpr char kOther[] = "other";
 inline constexpr char kLine[] = "line";
 
 // Beside a text that is not valid UTF-8, after its key: its bytes in hexadecimal.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/display_text.h"
+#include "check/finding_records.h"
 #include "cli/cli.h"
 #include "cli/json_keys.h"
 #include "words/check_report.h"
@@ -170,9 +171,11 @@ class JsonPrinter {
     }
   }
 
-  // The summary and the status, which close the document.
-  void End(Json summary, const Json& status) {
+  // The pairs where there are (the check's), the summary and the status, which close the
+  // document.
+  void End(Json summary, const Json& status, Json pairs = nullptr) {
     Json rest;
+    if (!pairs.is_null()) rest[keys::kPairs] = std::move(pairs);
     rest[keys::kSummary] = std::move(summary);
     rest.update(status);
     // The rest of the document's object, after the findings: its dump without the opening brace.
@@ -245,6 +248,29 @@ Json CheckSummaryJson(const CheckReport& report, const FirmwareReport* firmware)
   return summary;
 }
 
+// One object a pair, worst first, with its counts as the summary names them.
+Json PairsJson(const CheckReport& report, const FirmwareReport* firmware) {
+  Json pairs = Json::array();
+  for (const PatchPair& p : PairsOf(report, firmware)) {
+    Json pair;
+    PutText(pair, keys::kPatch, report.patches[p.earlier].name);
+    if (p.later == PatchPair::kFirmware) {
+      pair[keys::kFirmware] = true;
+    } else {
+      PutText(pair, keys::kOther, report.patches[p.later].name);
+    }
+    pair[keys::kOverlaps] = p.overlaps;
+    pair[keys::kChangedOldBytes] = p.changed_old_bytes;
+    pair[keys::kWrittenTwice] = p.written_twice;
+    if (firmware) {
+      pair[keys::kFirmwareDifferences] = p.firmware_differences;
+      pair[keys::kOutsideFirmware] = p.outside_firmware;
+    }
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
 Json WritesSummaryJson(const CheckReport& report) {
   const SummaryCounts c = CountsOf(report, nullptr);
   Json summary;
@@ -263,7 +289,8 @@ void PrintJsonReport(std::ostream& out, const CheckReport& report, const Firmwar
                      int status) {
   JsonPrinter printer(StreamWriter(out), report);
   PrintInReportOrder(printer, CliReportWords(), report, firmware);
-  printer.End(CheckSummaryJson(report, firmware), Status(JsonDocument::kCheck, status));
+  printer.End(CheckSummaryJson(report, firmware), Status(JsonDocument::kCheck, status),
+              PairsJson(report, firmware));
 }
 
 void PrintJsonStatus(std::ostream& out, JsonDocument document, int status) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "base/display_text.h"
 #include "disk/io_failure.h"
@@ -26,18 +28,62 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   SetPosition(forms::TPosition::kOwnerFormCenter);
   SetFont("MS Sans Serif", 8);
 
-  Memo1.SetBounds(8, 8, 604, 336);
+  std::vector<forms::TListView::Column> pair_columns;
+  const int pair_widths[] = {170, 170, 250};
+  for (size_t i = 0; i < std::size(pair_widths); ++i) {
+    pair_columns.push_back({sheaf::texts::kPairColumnTitles[i], pair_widths[i]});
+  }
+  ListView1.SetBounds(8, 8, 604, 100);
+  ListView1.SetColumns(pair_columns);
+  ListView1.SetTabOrder(0);
+  ListView1.OnData = [this](size_t row, int column) -> std::string {
+    if (!text_) return {};
+    if (row == 0) {
+      return column == 0   ? std::string(sheaf::texts::kAllFindings)
+             : column == 2 ? std::to_string(records_.size())
+                           : std::string();
+    }
+    const sheaf::PatchPair& pair = pairs_[row - 1];
+    switch (column) {
+      case 0:
+        return sheaf::ShownUtf8(text_->Name(pair.earlier));
+      case 1:
+        return pair.later == sheaf::PatchPair::kFirmware
+                   ? std::string(sheaf::texts::kPairFirmware)
+                   : sheaf::ShownUtf8(text_->Name(pair.later));
+      default:
+        return sheaf::texts::PairCounts(pair);
+    }
+  };
+  ListView1.OnSelectItem = {this, &TForm2::ListView1SelectItem};
+
+  std::vector<forms::TListView::Column> finding_columns;
+  const int finding_widths[] = {135, 115, 120, 150, 80};
+  for (int i = 0; i < sheaf::kFindingColumns; ++i) {
+    finding_columns.push_back({sheaf::texts::kFindingColumnTitles[i], finding_widths[i]});
+  }
+  ListView2.SetBounds(8, 114, 604, 186);
+  ListView2.SetColumns(finding_columns);
+  ListView2.SetMultiSelect(true);
+  ListView2.SetTabOrder(1);
+  ListView2.OnData = [this](size_t row, int column) {
+    return sheaf::ShownUtf8(text_->Cell(Row(row), static_cast<sheaf::FindingColumn>(column)));
+  };
+  ListView2.OnRowText = [this](size_t row) { return sheaf::ShownUtf8(text_->Line(Row(row))); };
+  ListView2.OnColumnClick = {this, &TForm2::ListView2ColumnClick};
+
+  Memo1.SetBounds(8, 306, 604, 40);
   Memo1.SetReadOnly(true);
-  Memo1.SetTabOrder(0);
+  Memo1.SetTabOrder(2);
   Label1.SetCaption(sheaf::texts::kFirmwareLabel);
   Label1.SetPlace(8, 358);
   Edit1.SetBounds(80, 354, 493, 21);
-  Edit1.SetTabOrder(1);
+  Edit1.SetTabOrder(3);
   Label2.SetCaption(sheaf::texts::kBaseLabel);
   Label2.SetPlace(8, 390);
   Edit2.SetBounds(80, 386, 97, 21);
   Edit2.SetText("0");
-  Edit2.SetTabOrder(3);
+  Edit2.SetTabOrder(5);
   Label3.SetPlace(267, 390);
 
   struct ButtonDescription {
@@ -48,9 +94,9 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
     void (TForm2::*click)(forms::TObject*);
   };
   const ButtonDescription buttons[] = {
-      {&TForm2::Button1, 577, 352, 35, sheaf::texts::kBrowseButton, 2, &TForm2::Button1Click},
-      {&TForm2::Button2, 184, 384, 75, sheaf::texts::kCompareButton, 4, &TForm2::Button2Click},
-      {&TForm2::Button3, 537, 384, 75, sheaf::texts::kCloseButton, 5, &TForm2::Button3Click},
+      {&TForm2::Button1, 577, 352, 35, sheaf::texts::kBrowseButton, 4, &TForm2::Button1Click},
+      {&TForm2::Button2, 184, 384, 75, sheaf::texts::kCompareButton, 6, &TForm2::Button2Click},
+      {&TForm2::Button3, 537, 384, 75, sheaf::texts::kCloseButton, 7, &TForm2::Button3Click},
   };
   for (const ButtonDescription& description : buttons) {
     forms::TButton& button = this->*description.button;
@@ -61,25 +107,67 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   }
 }
 
+TForm2::~TForm2() = default;
+
 void TForm2::ShowFindings(sheaf::CheckReport report) {
   report_ = std::move(report);
-  List(nullptr);
+  List(std::nullopt);
   ShowModal();
 }
 
-void TForm2::List(const sheaf::FirmwareReport* firmware) {
-  sheaf::LineList lines;
-  sheaf::WriteCheckReport(
-      [&lines](std::string_view text) {
-        // The report comes in whole lines, each ending with LF.
-        while (!text.empty()) {
-          const size_t end = std::min(text.find('\n'), text.size());
-          lines.Add(text.substr(0, end));
-          text.remove_prefix(std::min(end + 1, text.size()));
-        }
-      },
-      sheaf::WindowReportWords(), report_, firmware);
-  Memo1.SetLines(std::move(lines));
+void TForm2::List(std::optional<sheaf::FirmwareReport> firmware) {
+  // The text first, as it names the report and the firmware the rows are drawn from.
+  text_.reset();
+  firmware_ = std::move(firmware);
+  text_ = std::make_unique<sheaf::FindingText>(sheaf::WindowReportWords(), report_, Firmware());
+  records_ = sheaf::FindingRecords(report_, Firmware());
+  pairs_ = sheaf::PairsOf(report_, Firmware());
+  sorted_by_.reset();
+  descending_ = false;
+  sheaf::LineList summary;
+  summary.Add(sheaf::texts::FindingsSummary(report_, Firmware()));
+  Memo1.SetLines(std::move(summary));
+  ListView1.SetItemCount(pairs_.size() + 1);
+  ListView1.Select(0);
+  ShowChosen();
+}
+
+void TForm2::ShowChosen() {
+  const std::vector<forms::TListView::Run> chosen = ListView1.Selected();
+  const size_t row = chosen.empty() ? 0 : chosen.front().first;
+  shown_.clear();
+  shown_all_ = row == 0;
+  if (!shown_all_) {
+    const sheaf::PatchPair& pair = pairs_[row - 1];
+    for (size_t i = 0; i < records_.size(); ++i) {
+      const std::optional<sheaf::PatchPair> of = sheaf::PairOf(report_, Firmware(), records_[i]);
+      if (of && of->SamePatches(pair)) shown_.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  ListView2.SetItemCount(shown_all_ ? records_.size() : shown_.size());
+}
+
+void TForm2::ListView1SelectItem(forms::TObject*) {
+  if (text_) ShowChosen();
+}
+
+void TForm2::ListView2ColumnClick(forms::TObject*, int column) {
+  // A second click on the same column sorts the other way.
+  descending_ = sorted_by_ == column && !descending_;
+  sorted_by_ = column;
+  const auto key = [this, column](sheaf::FindingRef ref) {
+    const sheaf::FindingFacts f = sheaf::FactsOf(report_, Firmware(), ref);
+    return std::make_tuple(column == 0 ? ref.kind : 0, column == 1 ? f.at : sheaf::PatchLineRef{},
+                           column == 2 ? f.other : std::nullopt, column == 3 && f.has_range,
+                           column == 3 ? f.first : 0, column == 3 ? f.last : 0,
+                           column == 4 ? f.expected : std::string_view(),
+                           column == 4 ? f.found : std::string_view());
+  };
+  std::stable_sort(records_.begin(), records_.end(),
+                   [this, &key](sheaf::FindingRef a, sheaf::FindingRef b) {
+                     return descending_ ? key(b) < key(a) : key(a) < key(b);
+                   });
+  ShowChosen();
 }
 
 void TForm2::Button1Click(forms::TObject*) {
@@ -121,7 +209,7 @@ void TForm2::Button2Click(forms::TObject*) {
         }
       },
       [this, compared] {
-        if (compared->firmware) List(&*compared->firmware);
+        if (compared->firmware) List(std::move(compared->firmware));
       },
       [compared](forms::OffThreadWork::Ending&) {
         if (compared->failure) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "check/finding_records.h"
 #include "check/firmware.h"
 #include "check/patch_check.h"
 
@@ -80,6 +82,37 @@ std::function<void(std::string_view)> StreamWriter(std::ostream& out);
 // The same into a stream.
 void PrintCheckReport(std::ostream& out, const ReportWords& words, const CheckReport& report,
                       const FirmwareReport* firmware = nullptr);
+
+// The columns of a finding as the findings window shows them.
+enum class FindingColumn { kKind, kAt, kOther, kAddresses, kDetail };
+inline constexpr int kFindingColumns = 5;
+
+class ReportLineMaker;
+
+// A check's findings one by one, by their records, in the words of the front end that shows
+// them: each as the report's line, or as the window's columns.
+class FindingText {
+ public:
+  FindingText(const ReportWords& words, const CheckReport& report, const FirmwareReport* firmware);
+  ~FindingText();
+  FindingText(const FindingText&) = delete;
+  FindingText& operator=(const FindingText&) = delete;
+
+  // The report's line, without its line end.
+  std::string Line(FindingRef ref) const;
+  // A column: the kind, each line as PATCH:LINE, the bytes as FIRST–LAST, and the bytes expected
+  // and found (or what else the line says: its problem and text, what it leaves on, where the
+  // firmware ends).
+  std::string Cell(FindingRef ref, FindingColumn column) const;
+  // A patch as the report names it.
+  const std::string& Name(uint32_t patch) const;
+
+ private:
+  const ReportWords& words_;
+  const CheckReport& report_;
+  const FirmwareReport* firmware_;
+  std::unique_ptr<const ReportLineMaker> lines_;
+};
 
 // True when a merge of the patches checked would fail to flash or lose a patch's bytes, or
 // would not fit the firmware.

@@ -175,6 +175,23 @@ std::string_view FindingMalformationWords(Malformation malformation) {
 }
 
 // Each count after its words, so that no number needs a word form of its own.
+std::string PairCounts(const PatchPair& pair) {
+  const std::pair<std::string_view, uint64_t> counts[] = {
+      {"изменённых старых байт", pair.changed_old_bytes},
+      {"несовпадений с прошивкой", pair.firmware_differences},
+      {"вне прошивки", pair.outside_firmware},
+      {"пересечений", pair.overlaps},
+      {"записанных дважды", pair.written_twice},
+  };
+  std::string text;
+  for (const auto& [words, n] : counts) {
+    if (n == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += std::string(words) + ": " + std::to_string(n);
+  }
+  return text;
+}
+
 std::string FindingsSummary(const CheckReport& report, const FirmwareReport* firmware) {
   const SummaryCounts c = CountsOf(report, firmware);
   const auto count = [](std::string_view words, uint64_t n) {

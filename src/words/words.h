@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/finding_records.h"
 #include "check/firmware.h"
 #include "check/patch_check.h"
 #include "disk/io_failure.h"
@@ -105,6 +106,18 @@ inline constexpr std::string_view kFindingWrote = " записал ";
 inline constexpr std::string_view kFindingFirmwareHas = ", в прошивке ";
 inline constexpr std::string_view kFindingWrites = " пишет ";
 inline constexpr std::string_view kFindingFirmwareEnds = ", прошивка кончается на ";
+// Between the bytes a line expects and those found there, in the table's last column.
+inline constexpr std::string_view kFindingBytesApart = " / ";
+// The table's columns, in the order of FindingColumn.
+inline constexpr std::string_view kFindingColumnTitles[] = {
+    "Находка", "Патч:строка", "Другой патч:строка", "Адреса", "Ожидается / найдено"};
+// The pairs above it: the first row shows every finding; then a pair a row, the firmware
+// named as the other.
+inline constexpr std::string_view kPairColumnTitles[] = {"Патч", "С чем", "Диапазонов"};
+inline constexpr std::string_view kAllFindings = "Все находки";
+inline constexpr std::string_view kPairFirmware = "прошивка";
+// The ranges between a pair, of each kind it has: "пересечений: 2, изменённых старых байт: 1".
+std::string PairCounts(const PatchPair& pair);
 std::string_view FindingMalformationWords(Malformation malformation);
 std::string FindingsSummary(const CheckReport& report, const FirmwareReport* firmware = nullptr);
 

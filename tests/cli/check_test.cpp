@@ -272,6 +272,13 @@ TEST_F(CheckTest, WritesTheReportAsOneJsonDocument) {
      "length": 5},
     {"kind": "comment never closed", "at": {"patch": "a.vkp", "line": 6}}
   ])"));
+  // Worst first: the changed old bytes between a and b before a's bytes written twice.
+  EXPECT_EQ(document["pairs"], json::parse(R"([
+    {"patch": "a.vkp", "other": "b.vkp", "overlaps": 1, "changed_old_bytes": 1,
+     "written_twice": 0},
+    {"patch": "a.vkp", "other": "a.vkp", "overlaps": 0, "changed_old_bytes": 0,
+     "written_twice": 1}
+  ])"));
   EXPECT_EQ(document["summary"], json::parse(R"({
     "patches": 2, "byte_ranges": 4, "directives": 0, "overlaps": 1, "changed_old_bytes": 1,
     "written_twice": 1, "malformed": 1, "not_understood": 1, "comments_never_closed": 1,
@@ -312,6 +319,14 @@ TEST_F(CheckTest, WritesTheFindingsAgainstAFirmwareDumpAsJson) {
     EXPECT_EQ(summary["firmware_differences"], base == "10" ? 1 : 0);
     EXPECT_EQ(summary["outside_firmware"], base == "10" ? 0 : 2);
     EXPECT_EQ(summary["patches_fitting_firmware"], base == "10" ? 1 : 0);
+    const std::string a_outside = base == "10" ? "" : R"({"patch": "a.vkp", "firmware": true,
+      "overlaps": 0, "changed_old_bytes": 0, "written_twice": 0, "firmware_differences": 0,
+      "outside_firmware": 1},)";
+    EXPECT_EQ(document["pairs"], json::parse("[" + a_outside + R"({"patch": "b.vkp",
+      "firmware": true, "overlaps": 0, "changed_old_bytes": 0, "written_twice": 0,
+      "firmware_differences": )" + (base == "10" ? "1" : "0") +
+                                             R"(, "outside_firmware": )" +
+                                             (base == "10" ? "0" : "1") + "}]"));
   }
 }
 

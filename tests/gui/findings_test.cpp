@@ -33,11 +33,26 @@ std::string Summary(int patches, int ranges, int overlaps, int mismatches, int m
 struct Seen {
   bool opened = false;
   bool owner_took_input = true;
+  size_t rows = 0;
   Lines lines;
 };
 
 class FindingsTest : public WindowTest {
  protected:
+  // What the window shows, as the report's lines: the rows of the pair chosen copied from the
+  // table, then the summary.
+  static Lines Shown(TForm2& findings) {
+    Lines lines;
+    const std::string copied = probe::Copy(findings.ListView2, true);
+    for (size_t at = 0; at < copied.size();) {
+      const size_t end = std::min(copied.find('\n', at), copied.size());
+      lines.push_back(copied.substr(at, end - at));
+      at = end + 1;
+    }
+    for (const std::string& line : LinesOf(findings.Memo1)) lines.push_back(line);
+    return lines;
+  }
+
   // Once the findings window is open: notes what it shows, does `more` in it, and closes it
   // with "Закрыть", or with its close button.
   void ReadFindingsWhenOpen(TForm1& form, Seen& seen, std::function<void(TForm2&)> more = nullptr,
@@ -45,7 +60,8 @@ class FindingsTest : public WindowTest {
     WhenFindingsOpen(form, [&form, &seen, more, close_button](TForm2& findings) {
       seen.opened = true;
       seen.owner_took_input = probe::TakesInput(form);
-      seen.lines = LinesOf(findings.Memo1);
+      seen.rows = probe::RowsOf(findings.ListView2).size();
+      seen.lines = Shown(findings);
       if (more) more(findings);
       if (close_button) {
         probe::CloseButton(findings);
@@ -94,9 +110,7 @@ TEST_P(BuildFindingsTest, OpenAfterTheBuildsBoxWhenTheyMustBeSeen) {
   boxes_.clear();
   form.Edit1.SetText(tree_.Path("src"));
   Seen seen;
-  std::string copied;
-  ReadFindingsWhenOpen(form, seen,
-                       [&copied](TForm2& findings) { copied = probe::CopyAll(findings.Memo1); });
+  ReadFindingsWhenOpen(form, seen);
 
   Click(form.Button6);
   probe::CancelLater();
@@ -106,11 +120,10 @@ TEST_P(BuildFindingsTest, OpenAfterTheBuildsBoxWhenTheyMustBeSeen) {
   if (c.findings.empty()) return;
   Lines expected = c.findings;
   expected.push_back(c.summary);
+  // A row a finding, copied as the report's line.
   EXPECT_EQ(seen.lines, expected);
+  EXPECT_EQ(seen.rows, c.findings.size());
   EXPECT_FALSE(seen.owner_took_input);
-  std::string text;
-  for (const std::string& line : expected) text += (text.empty() ? "" : "\n") + line;
-  EXPECT_EQ(copied, text);
   EXPECT_FALSE(probe::IsVisible(*form.Findings()));
   EXPECT_TRUE(probe::TakesInput(form));
 }
@@ -242,7 +255,7 @@ TEST_P(CompareTest, HoldsThePatchesAgainstTheDump) {
     findings.Edit1.SetText(*c.path ? tree_.Path(c.path) : "");
     findings.Edit2.SetText(c.base);
     Click(findings.Button2);
-    compared = LinesOf(findings.Memo1);
+    compared = Shown(findings);
   });
 
   Click(form.Button8);
@@ -308,7 +321,7 @@ TEST_F(CompareOffThreadTest, ShowsHowFarTheDumpIsReadAndEscStopsIt) {
   Lines before, after;
   bool visible = false;
   WhenHeld([&](TForm2& findings) {
-    before = LinesOf(findings.Memo1);
+    before = Shown(findings);
     // Drawn from the window's thread while the comparison's is held: the window answers.
     EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(findings.Label3) == "Прочитано 1 из 3 МБ"; }))
         << Text(findings.Label3);
@@ -319,13 +332,14 @@ TEST_F(CompareOffThreadTest, ShowsHowFarTheDumpIsReadAndEscStopsIt) {
       EXPECT_FALSE(probe::IsEnabled(*command)) << Text(*command);
     }
     EXPECT_TRUE(probe::IsEnabled(findings.Button3));
+    EXPECT_TRUE(probe::IsEnabled(findings.ListView2));
     EXPECT_TRUE(probe::IsEnabled(findings.Memo1));
 
     probe::PressEscape(findings);
     gate_.Open();
     AwaitIdle();
     visible = probe::IsVisible(findings);
-    after = LinesOf(findings.Memo1);
+    after = Shown(findings);
     EXPECT_EQ(Text(findings.Label3), "");
     EXPECT_TRUE(probe::IsEnabled(findings.Button2));
     EXPECT_FALSE(probe::WaitCursorShown());
@@ -383,11 +397,11 @@ TEST_F(FindingsTest, AnEscBehindTheComparisonsEndLeavesItsResultShown) {
   bool escaped = false;
   bool visible = false;
   WhenFindingsOpen(form, [&](TForm2& findings) {
-    before = LinesOf(findings.Memo1);
+    before = Shown(findings);
     // Queued again until the result is listed, so that it waits behind the comparison's end as
     // an Esc does that comes while the window's thread lists it.
     std::function<void()> escape_once_listed = [&] {
-      if (LinesOf(findings.Memo1) == before) {
+      if (LinesOf(findings.Memo1) == Lines{before.back()}) {
         findings.Queue(escape_once_listed);
         return;
       }
@@ -400,7 +414,7 @@ TEST_F(FindingsTest, AnEscBehindTheComparisonsEndLeavesItsResultShown) {
     Click(findings.Button2);
     EXPECT_TRUE(probe::RunLoopUntil([&] { return escaped; }));
     visible = probe::IsVisible(findings);
-    listed = LinesOf(findings.Memo1);
+    listed = Shown(findings);
     if (visible) probe::Click(findings.Button3);
   });
 
@@ -442,6 +456,60 @@ TEST_F(FindingsTest, KeepsTheDumpAndBaseWhileTheProgramRuns) {
   EXPECT_TRUE(seen.opened);
   EXPECT_EQ(dump, "phone.bin");
   EXPECT_EQ(base, "A0000000");
+}
+
+// The pairs with findings between them, worst first under the row of them all; a pair chosen
+// narrows the table to its findings, a column clicked sorts it (again: the other way), and the
+// rows chosen copy as the report's lines.
+TEST_F(FindingsTest, TheTableShowsThePairChosenSortedAndCopiesItsRows) {
+  tree_.Write("src/a.vkp", "0001: 01\r\n0002: 02\r\n");
+  tree_.Write("src/b.vkp", "0001: 03\r\n0002: 04\r\n");
+  tree_.Write("src/c.vkp", "0010: 05\r\n");
+  tree_.Write("src/d.vkp", "0010: 00 06\r\n");
+  TForm1& form = Open();
+  form.Edit1.SetText(tree_.Path("src"));
+  const std::string ab1 = "пересечение: a.vkp:1 и b.vkp:1 пишут 0x00000001–0x00000001";
+  const std::string ab2 = "пересечение: a.vkp:2 и b.vkp:2 пишут 0x00000002–0x00000002";
+  const std::string cd = "пересечение: c.vkp:1 и d.vkp:1 пишут 0x00000010–0x00000010";
+  const std::string changed =
+      "изменены старые байты: d.vkp:1 ожидает 00 по адресам 0x00000010–0x00000010, а c.vkp:1 "
+      "записал 05";
+  using Rows = std::vector<Lines>;
+  Rows pairs, cd_rows;
+  Lines everything, ab, by_other, by_other_back, one_row;
+  Seen seen;
+  ReadFindingsWhenOpen(form, seen, [&](TForm2& findings) {
+    pairs = probe::RowsOf(findings.ListView1);
+    everything = Shown(findings);
+    findings.ListView1.Select(2);
+    ab = Shown(findings);
+    findings.ListView1.Select(1);
+    cd_rows = probe::RowsOf(findings.ListView2);
+    findings.ListView1.Select(0);
+    probe::ClickColumn(findings.ListView2, 2);
+    by_other = Shown(findings);
+    probe::ClickColumn(findings.ListView2, 2);
+    by_other_back = Shown(findings);
+    findings.ListView2.Select(1);
+    one_row = {probe::Copy(findings.ListView2, false)};
+  });
+
+  Click(form.Button6);
+
+  EXPECT_TRUE(seen.opened);
+  const std::string summary = Summary(4, 6, 3, 1, 0, 0);
+  EXPECT_EQ(pairs, (Rows{{"Все находки", "", "4"},
+                         {"c.vkp", "d.vkp", "изменённых старых байт: 1, пересечений: 1"},
+                         {"a.vkp", "b.vkp", "пересечений: 2"}}));
+  EXPECT_EQ(everything, (Lines{ab1, ab2, cd, changed, summary}));
+  EXPECT_EQ(ab, (Lines{ab1, ab2, summary}));
+  EXPECT_EQ(
+      cd_rows,
+      (Rows{{"пересечение", "c.vkp:1", "d.vkp:1", "0x00000010–0x00000010", ""},
+            {"изменены старые байты", "d.vkp:1", "c.vkp:1", "0x00000010–0x00000010", "00 / 05"}}));
+  EXPECT_EQ(by_other, (Lines{ab1, ab2, changed, cd, summary}));
+  EXPECT_EQ(by_other_back, (Lines{cd, changed, ab2, ab1, summary}));
+  EXPECT_EQ(one_row, Lines{changed});
 }
 
 }  // namespace

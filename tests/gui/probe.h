@@ -65,4 +65,12 @@ bool TakesInput(const forms::TForm& form);
 // separated by LF.
 std::string CopyAll(forms::TMemo& memo);
 
+// What a table draws, row by row and cell by cell, as the native control has it.
+std::vector<std::vector<std::string>> RowsOf(const forms::TListView& list);
+// A click on a column's header.
+void ClickColumn(forms::TListView& list, int column);
+// Ctrl+C in the table, after Ctrl+A where `all`, as a user types them: what the clipboard then
+// holds, its lines separated by LF.
+std::string Copy(forms::TListView& list, bool all);
+
 }  // namespace sheaf::test_support::probe

@@ -11,6 +11,9 @@
 #include "version.h"
 #include "win32/lock_holder.h"
 
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 namespace sheaf {
 namespace {
 
@@ -145,14 +148,21 @@ TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
   EXPECT_EQ(TextOf(findings), "Проверка патчей");
   EXPECT_EQ(GetWindow(findings, GW_OWNER), window);
   EXPECT_FALSE(IsWindowEnabled(window));
-  HWND list = FindWindowExW(findings, nullptr, L"Edit", nullptr);
-  ASSERT_NE(list, nullptr);
+  // The pairs, then the findings: counts, which another process may ask of a list-view.
+  HWND pairs = FindWindowExW(findings, nullptr, L"SysListView32", nullptr);
+  ASSERT_NE(pairs, nullptr);
+  HWND rows = FindWindowExW(findings, pairs, L"SysListView32", nullptr);
+  ASSERT_NE(rows, nullptr);
+  // Every finding, and the two pairs of the samples that overlap.
+  EXPECT_EQ(SendMessageW(pairs, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 7);
+  HWND summary = FindWindowExW(findings, nullptr, L"Edit", nullptr);
+  ASSERT_NE(summary, nullptr);
   // Of a control in another process, GetWindowTextW gives nothing: the control is asked.
-  std::wstring text(static_cast<size_t>(SendMessageW(list, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  std::wstring text(static_cast<size_t>(SendMessageW(summary, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
   text.resize(static_cast<size_t>(
-      SendMessageW(list, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-  EXPECT_TRUE(text.starts_with(WideOf("пересечение: backlight-60s.vkp:4 и backlight-90s.vkp:4 ")))
-      << Narrow(text);
+      SendMessageW(summary, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+  EXPECT_TRUE(text.starts_with(WideOf("Прочитано патчей: " + count + ", "))) << Narrow(text);
   PostMessageW(Child(findings, L"Button", "Закрыть"), BM_CLICK, 0, 0);
 
   PostMessageW(Child(window, L"Button", "Выход"), BM_CLICK, 0, 0);

@@ -47,6 +47,18 @@ TControl::TControl(TForm* parent, std::unique_ptr<Peer> peer) : peer_(std::move(
 
 TControl::~TControl() = default;
 
+std::string TListView::SelectedText(std::string_view line_end) const {
+  std::string text;
+  if (!OnRowText) return text;
+  for (const Run& run : Selected()) {
+    for (size_t row = run.first; row <= run.last; ++row) {
+      if (!text.empty()) text += line_end;
+      text += OnRowText(row);
+    }
+  }
+  return text;
+}
+
 void TForm::SetOuterSize(int width, int height) {
   outer_width_ = width;
   outer_height_ = height;

@@ -98,6 +98,47 @@ class TButton : public TControl {
   TNotifyEvent OnClick;
 };
 
+// A table in columns that asks for the text of the cells it draws and holds none itself, so that a
+// million rows cost it no more than ten. The user chooses rows with the mouse and the keyboard
+// (several where SetMultiSelect allows, Ctrl+A all of them), sorts by a click on a column's
+// header (OnColumnClick), and copies the chosen rows with Ctrl+C, a line each (OnRowText).
+class TListView : public TControl {
+ public:
+  struct Column {
+    std::string_view caption;
+    int width;  // in 96-dpi pixels
+  };
+  // The rows chosen, as runs from `first` to `last`, both in.
+  struct Run {
+    size_t first;
+    size_t last;
+    bool operator==(const Run&) const = default;
+  };
+
+  explicit TListView(TForm& parent);
+  void SetColumns(const std::vector<Column>& columns);
+  void SetMultiSelect(bool multi);
+  // How many rows there are: each is asked for again as it is drawn, none is chosen.
+  void SetItemCount(size_t count);
+  size_t ItemCount() const;
+  // Chooses one row, as a click on it does, and shows it.
+  void Select(size_t row);
+  // The rows chosen, in order.
+  std::vector<Run> Selected() const;
+
+  // A cell's text as drawn, in UTF-8: the row, then the column from 0.
+  std::function<std::string(size_t row, int column)> OnData;
+  // A row's line as Ctrl+C copies it, in UTF-8.
+  std::function<std::string(size_t row)> OnRowText;
+  // After the rows chosen have changed, by the user or Select.
+  TNotifyEvent OnSelectItem;
+  // A click on a column's header, with the column from 0.
+  TEvent<int> OnColumnClick;
+
+  // The chosen rows' lines, joined by `line_end`.
+  std::string SelectedText(std::string_view line_end) const;
+};
+
 enum class TPosition { kDesigned, kScreenCenter, kOwnerFormCenter };
 
 // A top-level window holding controls at fixed places: resizing it moves none of them. Its

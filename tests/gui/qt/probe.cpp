@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -152,6 +154,35 @@ std::string CopyAll(forms::TMemo& memo) {
   box->setFocus();
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  return QGuiApplication::clipboard()->text().toStdString();
+}
+
+std::vector<std::vector<std::string>> RowsOf(const forms::TListView& list) {
+  const QAbstractItemModel* model = static_cast<QTableView*>(forms::WidgetOf(list))->model();
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < model->columnCount(); ++column) {
+      cells.push_back(model->index(row, column).data().toString().toStdString());
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+void ClickColumn(forms::TListView& list, int column) {
+  QHeaderView* header = static_cast<QTableView*>(forms::WidgetOf(list))->horizontalHeader();
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+std::string Copy(forms::TListView& list, bool all) {
+  QWidget* table = forms::WidgetOf(list);
+  table->setFocus();
+  if (all) QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
   return QGuiApplication::clipboard()->text().toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include "dialog.h"
 #include "gui/forms/win32/dpi.h"
 #include "gui/forms/win32/peer.h"
+#include "gui/forms/win32/shell_api.h"
 
 namespace sheaf::test_support::probe {
 
@@ -202,6 +203,51 @@ bool TakesInput(const forms::TForm& form) { return IsWindowEnabled(forms::Handle
 std::string CopyAll(forms::TMemo& memo) {
   SetFocus(forms::HandleOf(memo));
   Press('A', false, true);
+  Press('C', false, true);
+  return ClipboardText();
+}
+
+std::vector<std::vector<std::string>> RowsOf(const forms::TListView& list) {
+  HWND control = forms::HandleOf(list);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(control, LVM_GETHEADER, 0, 0));
+  const auto columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  const auto count = static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0));
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < count; ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < columns; ++column) {
+      wchar_t text[1024] = {};
+      LVITEMW item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = 1024;
+      SendMessageW(control, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+      cells.push_back(forms::Utf8(text));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+void ClickColumn(forms::TListView& list, int column) {
+  HWND header = reinterpret_cast<HWND>(SendMessageW(forms::HandleOf(list), LVM_GETHEADER, 0, 0));
+  RECT place{};
+  SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+               reinterpret_cast<LPARAM>(&place));
+  const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+  SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(header, WM_LBUTTONUP, 0, at);
+  Pump();
+}
+
+std::string Copy(forms::TListView& list, bool all) {
+  SetFocus(forms::HandleOf(list));
+  if (all) Press('A', false, true);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
   Press('C', false, true);
   return ClipboardText();
 }

@@ -5,9 +5,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QMenu>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -19,6 +21,8 @@ namespace {
 
 // The text goes in in pieces of this size, so that no second copy of all of it ever exists.
 constexpr size_t kPiece = size_t(1) << 20;
+// The longest the window's thread fills a box before it answers the window system again.
+constexpr auto kFillSlice = std::chrono::milliseconds(40);
 // Room left after a fill: without it the first keystroke would grow the whole buffer.
 constexpr size_t kSlack = size_t(1) << 20;
 // Enough to find the widest line among lines of similar length in a proportional font.
@@ -181,6 +185,15 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
   std::vector<std::pair<size_t, size_t>> longest;
   const auto longer = std::greater<>();
   std::string piece;
+  // A box of millions of lines fills in slices, the window repainted and the system answered
+  // between them; the user's input waits, as it would for a fill in one go, and the box takes
+  // none meanwhile.
+  auto slice_start = std::chrono::steady_clock::now();
+  const auto answer_between = [&slice_start] {
+    if (std::chrono::steady_clock::now() - slice_start < kFillSlice) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    slice_start = std::chrono::steady_clock::now();
+  };
   for (size_t i = 0; i < lines.Count(); ++i) {
     if (i != 0) piece += '\n';
     const size_t before = piece.size();
@@ -197,6 +210,7 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
     if (piece.size() >= kPiece) {
       Append(piece);
       piece.clear();
+      answer_between();
     }
   }
   Append(piece);

@@ -18,7 +18,7 @@ TApplication::TApplication(int&, char**) : platform_(std::make_unique<Platform>(
   // Version 6 of the common controls, which the manifest asks for, draws themed buttons.
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES;
   InitCommonControlsEx(&controls);
   Application = this;
 }

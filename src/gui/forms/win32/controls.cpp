@@ -17,12 +17,7 @@ int NextControlId() {
 
 std::unique_ptr<WindowPeer> NativeControl(const TForm& parent, const wchar_t* window_class,
                                           DWORD style, DWORD ex_style = 0) {
-  HWND form = HandleOf(parent);
-  HWND control = CreateWindowExW(ex_style, window_class, L"", WS_CHILD | WS_VISIBLE | style, 0, 0,
-                                 0, 0, form, reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
-                                 GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, SendMessageW(form, WM_GETFONT, 0, 0), FALSE);
-  return std::make_unique<WindowPeer>(control);
+  return std::make_unique<WindowPeer>(NewControl(parent, window_class, style, ex_style));
 }
 
 WindowPeer& PeerOfControl(const TControl& control) {
@@ -38,6 +33,15 @@ void Place(const WindowPeer& peer, bool with_size, UINT dpi) {
 }
 
 }  // namespace
+
+HWND NewControl(const TForm& parent, const wchar_t* window_class, DWORD style, DWORD ex_style) {
+  HWND form = HandleOf(parent);
+  HWND control = CreateWindowExW(ex_style, window_class, L"", WS_CHILD | WS_VISIBLE | style, 0, 0,
+                                 0, 0, form, reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, SendMessageW(form, WM_GETFONT, 0, 0), FALSE);
+  return control;
+}
 
 WindowPeer::~WindowPeer() {
   if (IsWindow(handle)) DestroyWindow(handle);

@@ -8,6 +8,7 @@
 #include "gui/forms/win32/dpi.h"
 #include "gui/forms/win32/fonts.h"
 #include "gui/forms/win32/peer.h"
+#include "gui/forms/win32/shell_api.h"
 
 namespace forms {
 
@@ -131,6 +132,17 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
         return 0;
       }
       break;
+    // Buttons notify too, and keep their own TButton: a list-view is told by its class.
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      wchar_t name[32] = {};
+      GetClassNameW(header->hwndFrom, name, 32);
+      auto* list = reinterpret_cast<TListView*>(GetWindowLongPtrW(header->hwndFrom, GWLP_USERDATA));
+      if (list != nullptr && lstrcmpiW(name, WC_LISTVIEWW) == 0) {
+        return ListViewNotified(*list, *header);
+      }
+      break;
+    }
     case DM_GETDEFID:
       return DefaultButton(window);
     // A multi-line EDIT asks its parent for the next control on Tab, as of a dialog.

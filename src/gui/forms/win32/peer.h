@@ -23,6 +23,12 @@ inline HWND HandleOf(const TControl& control) {
   return static_cast<WindowPeer&>(BackendAccess::PeerOf(control)).handle;
 }
 
+// A child window of `parent`'s of the class and styles given, visible, in the form's font.
+HWND NewControl(const TForm& parent, const wchar_t* window_class, DWORD style, DWORD ex_style = 0);
+
+// A list-view's notification, from the form's window procedure; its result.
+LRESULT ListViewNotified(TListView& list, const NMHDR& header);
+
 // The window that owns the program's boxes and dialogs: the newest form that takes input,
 // else the first one.
 HWND DialogOwner();
