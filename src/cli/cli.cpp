@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "check/list_writes.h"
 #include "cli/json_report.h"
 #include "cli/progress_line.h"
+#include "disk/system_words.h"
 #include "merge/build.h"
 #include "merge/folders.h"
 #include "version.h"
@@ -32,24 +32,6 @@ void PrintMerged(std::ostream& out, const BuildResult& result) {
 void Complain(std::ostream& err, std::string_view text) {
   err << texts::kCliProgram << ShownOneLine(text) << '\n';
 }
-
-// The system's own words for the errno a failure came from, on Linux; none for a failure that
-// no system call told.
-#ifdef _WIN32
-std::string SystemWords(int) { return {}; }
-#else
-// GNU's strerror_r returns the words, which need not be in the buffer; the POSIX one fills it.
-[[maybe_unused]] const char* StrerrorWords(const char* words, const char*) { return words; }
-[[maybe_unused]] const char* StrerrorWords(int result, const char* buffer) {
-  return result == 0 ? buffer : "";
-}
-
-std::string SystemWords(int error) {
-  if (error == 0) return {};
-  char buffer[256] = {};
-  return StrerrorWords(strerror_r(error, buffer, sizeof buffer), buffer);
-}
-#endif
 
 // A failure after `words`. `empty_source`: the folder named was the empty path, which a failure
 // without a path of its own is about, shown as ''.

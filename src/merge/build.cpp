@@ -31,7 +31,7 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
                                  const BuildOptions& options) {
   const std::string path = BuildLockFile(program_folder);
   std::unique_ptr<Lock> lock;
-  IoError code = disk.LockFile(path, false, lock);
+  IoStatus code = disk.LockFile(path, false, lock);
   if (code == IoError::kLockViolation) {
     if (options.waiting) options.waiting();
     if (!options.cancel.stop_possible()) {

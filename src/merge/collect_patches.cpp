@@ -92,7 +92,7 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
     const std::string path = root_path + relative + name;
     if (stack.size() > 1 && !level.folder) {
       const std::string self = relative.substr(0, relative.size() - 1);
-      const IoError code = root.OpenFolder(self, level.folder);
+      const IoStatus code = root.OpenFolder(self, level.folder);
       // Gone, or no longer a real folder, where the listing showed one: passed over.
       if (IsNotFound(code)) {
         level.next = level.folders.size();
@@ -102,7 +102,7 @@ void WalkPatches(Folder& root, ScanState& state, const FolderSkipped& skipped,
     }
     Folder& parent = stack.size() > 1 ? *level.folder : root;
     std::unique_ptr<Folder> child;
-    const IoError code = parent.OpenFolder(name, child);
+    const IoStatus code = parent.OpenFolder(name, child);
     if (IsNotFound(code)) continue;
     ThrowIfFailed(code, path);
     relative += name;

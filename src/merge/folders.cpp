@@ -7,7 +7,7 @@
 
 namespace sheaf {
 
-IoError MakeProgramFolder(Disk& disk) {
+IoStatus MakeProgramFolder(Disk& disk) {
   return disk.MakeDirs(disk.ProgramFolder(), Sharing::kOwnerOnly);
 }
 

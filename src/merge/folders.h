@@ -41,7 +41,7 @@ inline std::string DefaultPatchFolder(std::string_view program_folder) {
 }
 // Makes the program folder where it is missing (the installed build's data folder), for its
 // owner alone, and returns the code of a failure.
-IoError MakeProgramFolder(Disk& disk);
+IoStatus MakeProgramFolder(Disk& disk);
 // Makes the program folder's patch folder where it is missing; a new one gets a copy of each
 // sample patch of the disk's samples folder. Unchecked, as a build from a folder that cannot be
 // made fails by its name, and a sample that cannot be copied is only one example fewer.

@@ -16,17 +16,17 @@ class PosixDisk : public Disk {
   // (user_folders.h) and the installed samples.
   static PosixDisk ForRunningProgram();
 
-  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
-  IoError CurrentDir(std::string& path) override;
-  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-               ListDetail detail, std::vector<DirEntry>& entries) override;
-  IoError DeleteFile(const std::string& path) override;
-  IoError Rename(const std::string& from, const std::string& to) override;
-  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
-  IoError SyncFolder(const std::string& path) override;
+  IoStatus MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
+  IoStatus CurrentDir(std::string& path) override;
+  IoStatus List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                ListDetail detail, std::vector<DirEntry>& entries) override;
+  IoStatus DeleteFile(const std::string& path) override;
+  IoStatus Rename(const std::string& from, const std::string& to) override;
+  IoStatus Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoStatus OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoStatus SyncFolder(const std::string& path) override;
   std::string ProgramFolder() override;
   std::string SettingsFolder() override;
   std::string SamplesFolder() override;

@@ -160,8 +160,8 @@ std::unique_ptr<Folder> OpenedFolder(Disk& disk, const std::string& path) {
   return folder;
 }
 
-// The raised failure of each code keeps the errno value that code came from, and one that the
-// disk decides on keeps none, even when a failure of the same code went unchecked just before it.
+// A failure returns the errno value its code came from, and one that the disk decides on returns
+// none; the failure raised for it keeps the number.
 TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   TempTree tree;
   PosixDisk disk(tree.Folder(""));
@@ -174,7 +174,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   std::unique_ptr<Folder> opened;
   struct Case {
     const char* name;
-    std::function<IoError()> fail;
+    std::function<IoStatus()> fail;
     IoError code;
     int system_error;
   };
@@ -193,14 +193,13 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
       {"a name outside the folder", [&] { return folder->DeleteFile(".."); },
        IoError::kPathNotFound, 0},
   };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (i > 0) cases[i - 1].fail();
-    const IoError code = c.fail();
-    ASSERT_EQ(code, c.code);
+    const IoStatus status = c.fail();
+    ASSERT_EQ(status, c.code);
+    EXPECT_EQ(status.system_error(), c.system_error);
     try {
-      ThrowIfFailed(code, "path");
+      ThrowIfFailed(status, "path");
       ADD_FAILURE() << "nothing raised";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.system_error(), c.system_error);
