@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
 #include "disk/win32/win32_disk.h"
 #include "gui/Unit1.h"
@@ -101,8 +102,7 @@ void CALLBACK CloseFindings(HWND, UINT, UINT_PTR, DWORD) {
 
 double CommandLineSeconds(const std::string& source) {
   std::wstring program;
-  sheaf::Widen(sheaf::Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright-cli.exe",
-               program);
+  sheaf::Widen(sheaf::RunningProgramFolders().program + "sheafwright-cli.exe", program);
   std::wstring command = L"\"" + program + L"\" \"" + forms::Wide(source) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -142,7 +142,8 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
   const std::string program = folder + "\\prog\\";
   std::filesystem::create_directories(program);
   const std::vector<std::string> patches = sheaf::bench::WritePatchTree(source, shape, 1);
-  sheaf::Win32Disk disk(program);
+  sheaf::Win32Disk disk;
+  const sheaf::ProgramFolders folders{.program = program};
 
   Clock::time_point boxed;
   RepaintProbe* probe = nullptr;
@@ -153,7 +154,7 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
         probe->Stop();
       });
   {
-    auto form = forms::CreateForm<TForm1>(disk);
+    auto form = forms::CreateForm<TForm1>(disk, folders);
     form->Show();
     Pump();
     form->Edit1.SetText(source);
@@ -192,7 +193,7 @@ void Measure(const char* name, const sheaf::bench::TreeShape& shape, const std::
   {
     sheaf::LineList names, lines;
     ReadShown(patches, program, names, lines);
-    auto form = forms::CreateForm<TForm1>(disk);
+    auto form = forms::CreateForm<TForm1>(disk, folders);
     form->Show();
     Pump();
     const Clock::time_point start = Clock::now();

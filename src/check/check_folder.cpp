@@ -18,10 +18,10 @@ namespace {
 
 // The real path of the program's staging folder, which a build never scans; empty when there is
 // no such folder.
-std::string StagingRealPath(Disk& disk) {
+std::string StagingRealPath(Disk& disk, const std::string& program_folder) {
   std::unique_ptr<Folder> staging;
   std::string real;
-  if (disk.OpenFolder(StagingFolder(disk.ProgramFolder()), staging) != IoError::kNone ||
+  if (disk.OpenFolder(StagingFolder(program_folder), staging) != IoError::kNone ||
       staging->RealPath(real) != IoError::kNone) {
     return {};
   }
@@ -33,7 +33,7 @@ struct Cancelled {};
 
 }  // namespace
 
-CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
+CheckResult ReadFolderPatches(Disk& disk, const ProgramFolders& folders, const std::string& source,
                               const std::optional<FirmwareDump>& firmware, const WriteSink& writes,
                               const ProgressFunction& progress, const std::stop_token& cancel) {
   CheckResult result;
@@ -48,7 +48,7 @@ CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
     ScanState scan;
     scan.ScanDir = source;
     const std::vector<FoundPatch> patches =
-        MergeSource(*tree, source, StagingRealPath(disk)).FindPatches(scan, told);
+        MergeSource(*tree, source, StagingRealPath(disk, folders.program)).FindPatches(scan, told);
     const auto read_one = [&told, found = uint64_t{patches.size()}](size_t i) {
       told({Progress::Stage::kDoing, found, i + 1});
     };
@@ -101,15 +101,16 @@ CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
   return result;
 }
 
-CheckResult CheckFolder(Disk& disk, const std::string& folder,
+CheckResult CheckFolder(Disk& disk, const ProgramFolders& folders, const std::string& folder,
                         const std::optional<FirmwareDump>& firmware,
                         const ProgressFunction& progress, std::stop_token cancel) {
-  return ReadFolderPatches(disk, folder, firmware, nullptr, progress, cancel);
+  return ReadFolderPatches(disk, folders, folder, firmware, nullptr, progress, cancel);
 }
 
-CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware,
+CheckResult CheckProgramFolder(Disk& disk, const ProgramFolders& folders,
+                               const std::optional<FirmwareDump>& firmware,
                                const ProgressFunction& progress) {
-  return ReadFolderPatches(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, nullptr,
+  return ReadFolderPatches(disk, folders, DefaultPatchFolder(folders.program), firmware, nullptr,
                            progress, {});
 }
 

@@ -172,15 +172,6 @@ class Disk {
   virtual IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
   // Returns once the folder's entries (a rename in it) are on stable storage.
   virtual IoStatus SyncFolder(const std::string& path) = 0;
-  // The folder of the running program, ending with a separator: where the build beside its
-  // programs keeps its files, or the user's data folder in the installed build.
-  virtual std::string ProgramFolder() = 0;
-  // The folder the window keeps its saved path in, ending with a separator; empty where that is
-  // the folder the process started in, as in the build beside its programs.
-  virtual std::string SettingsFolder() { return {}; }
-  // The folder of the sample patches a new patch folder starts with, ending with a separator;
-  // empty where there are none to copy (the build tree has its own from CMake).
-  virtual std::string SamplesFolder() { return {}; }
 };
 
 }  // namespace sheaf

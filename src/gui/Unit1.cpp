@@ -51,10 +51,9 @@ forms::MemoMenuWords MemoMenu() {
           std::string(kMenuSelectAll)};
 }
 
-// In the disk's settings folder (made as the path is saved), else in the folder the process
-// started in.
-std::string SavedPathFile(sheaf::Disk& disk) {
-  if (std::string settings = disk.SettingsFolder(); !settings.empty()) {
+// In the settings folder (made as the path is saved), else in the folder the process started in.
+std::string SavedPathFile(sheaf::Disk& disk, const sheaf::ProgramFolders& folders) {
+  if (const std::string& settings = folders.settings; !settings.empty()) {
     return settings + std::string(kSavedPathFile);
   }
   std::string folder;
@@ -73,11 +72,12 @@ sheaf::LineList ShownNames(const sheaf::LineList& names) {
 
 // Replaced whole, so a save that fails keeps the earlier saved path. Returns the failure to
 // confirm it on disk once it is in place.
-std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk, const std::string& path,
-                                               std::string_view folder) {
+std::optional<sheaf::IoFailure> WriteSavedPath(sheaf::Disk& disk,
+                                               const sheaf::ProgramFolders& folders,
+                                               const std::string& path, std::string_view folder) {
   // A settings folder that cannot be made is named with its own failure, not as the file
   // missing in it.
-  if (const std::string settings = disk.SettingsFolder(); !settings.empty()) {
+  if (const std::string& settings = folders.settings; !settings.empty()) {
     sheaf::ThrowIfFailed(disk.MakeDirs(settings), settings);
   }
   const std::string text = sheaf::PathAsText(folder);
@@ -101,17 +101,21 @@ bool MustBeSeen(const sheaf::CheckReport& report) {
 
 }  // namespace
 
-int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
-  if (disk.ProgramFolder().empty()) {
+int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk,
+                    const sheaf::ProgramFolders& folders) {
+  if (folders.program.empty()) {
     forms::MessageDlg(sheaf::texts::kNoProgramFolder, forms::TMsgDlgType::kError);
     return EXIT_FAILURE;
   }
-  application.CreateForm(Form1, disk);
+  application.CreateForm(Form1, disk, folders);
   return application.Run();
 }
 
-TForm1::TForm1(sheaf::Disk& disk)
-    : disk_(disk), saved_path_file_(SavedPathFile(disk)), work_(*this, [this](bool busy) {
+TForm1::TForm1(sheaf::Disk& disk, const sheaf::ProgramFolders& folders)
+    : disk_(disk),
+      folders_(folders),
+      saved_path_file_(SavedPathFile(disk, folders)),
+      work_(*this, [this](bool busy) {
         SetCommandsEnabled(!busy);
         // The progress goes: the labels show the last build's count again, or the new one's.
         if (!busy) ShowCount(shown_count_);
@@ -165,14 +169,14 @@ TForm1::TForm1(sheaf::Disk& disk)
 
 void TForm1::Button1Click(forms::TObject*) {
   Build(sheaf::BuildSource::kPatchFolder, [this](const sheaf::BuildOptions& options) {
-    return sheaf::BuildFromProgramFolder(disk_, options);
+    return sheaf::BuildFromProgramFolder(disk_, folders_, options);
   });
 }
 
 void TForm1::Button6Click(forms::TObject*) {
   Build(sheaf::BuildSource::kChosenFolder,
         [this, folder = Edit1.Text()](const sheaf::BuildOptions& options) {
-          return sheaf::BuildFromFolder(disk_, folder, options);
+          return sheaf::BuildFromFolder(disk_, folders_, folder, options);
         });
 }
 
@@ -248,7 +252,8 @@ void TForm1::Button8Click(forms::TObject*) {
   work_.Run(
       [this, checked, folder = Edit1.Text()](std::stop_token stop) {
         sheaf::ProgressPace pace;
-        *checked = sheaf::CheckFolder(disk_, folder, std::nullopt, ShownProgress(pace, true), stop);
+        *checked = sheaf::CheckFolder(disk_, folders_, folder, std::nullopt,
+                                      ShownProgress(pace, true), stop);
       },
       nullptr,
       [this, checked](OffThreadWork::Ending& ending) {
@@ -305,7 +310,7 @@ void TForm1::ShowLists(sheaf::BuildResult& result) {
 bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result) {
   if (result.lock_was_open_to_others) {
     forms::MessageDlg(std::string(sheaf::texts::kLockWasOpenToOthers) +
-                          sheaf::ShownUtf8(sheaf::BuildLockFile(disk_.ProgramFolder())),
+                          sheaf::ShownUtf8(sheaf::BuildLockFile(folders_.program)),
                       forms::TMsgDlgType::kWarning);
   }
   switch (result.outcome) {
@@ -347,15 +352,15 @@ void TForm1::Button4Click(forms::TObject*) {
 void TForm1::Button5Click(forms::TObject*) {
   Reported([this] {
     const std::optional<sheaf::IoFailure> unconfirmed =
-        WriteSavedPath(disk_, saved_path_file_, Edit1.Text());
+        WriteSavedPath(disk_, folders_, saved_path_file_, Edit1.Text());
     forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
     WarnNotConfirmed(unconfirmed);
   });
 }
 
 void TForm1::DirCreate(forms::TObject*) {
-  const std::string program_folder = disk_.ProgramFolder();
-  sheaf::MakePatchFolder(disk_);
+  const std::string& program_folder = folders_.program;
+  sheaf::MakePatchFolder(disk_, folders_);
   Edit1.SetText("");
   Reported([&] {
     {
@@ -376,7 +381,7 @@ void TForm1::DirCreate(forms::TObject*) {
     }
     const std::string folder = sheaf::DefaultPatchFolder(program_folder);
     Edit1.SetText(folder);
-    WarnNotConfirmed(WriteSavedPath(disk_, saved_path_file_, folder));
+    WarnNotConfirmed(WriteSavedPath(disk_, folders_, saved_path_file_, folder));
   });
 }
 

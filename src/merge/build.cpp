@@ -128,9 +128,10 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
   result.merged_path = merged_path;
 }
 
-BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
+BuildResult RunBuild(Disk& disk, const ProgramFolders& folders, std::string source,
+                     const BuildOptions& options) {
   BuildResult result;
-  const std::string program_folder = disk.ProgramFolder();
+  const std::string& program_folder = folders.program;
   ScanState scan;
   scan.ScanDir = std::move(source);
 
@@ -138,7 +139,7 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
     // A program folder that cannot be made is named with its own failure, not as the lock file
     // missing in it. Unchecked for the staging folder: one that cannot be made fails the build
     // when it is opened, by name.
-    ThrowIfFailed(MakeProgramFolder(disk), program_folder);
+    ThrowIfFailed(MakeProgramFolder(disk, folders), program_folder);
     disk.MakeDirs(StagingFolder(program_folder), Sharing::kOwnerOnly);
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
     result.lock_was_open_to_others = lock->was_open_to_others();
@@ -176,12 +177,14 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
 
 }  // namespace
 
-BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options) {
-  return RunBuild(disk, folder, options);
+BuildResult BuildFromFolder(Disk& disk, const ProgramFolders& folders, const std::string& folder,
+                            const BuildOptions& options) {
+  return RunBuild(disk, folders, folder, options);
 }
 
-BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options) {
-  return RunBuild(disk, DefaultPatchFolder(disk.ProgramFolder()), options);
+BuildResult BuildFromProgramFolder(Disk& disk, const ProgramFolders& folders,
+                                   const BuildOptions& options) {
+  return RunBuild(disk, folders, DefaultPatchFolder(folders.program), options);
 }
 
 }  // namespace sheaf

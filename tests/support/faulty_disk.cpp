@@ -75,7 +75,7 @@ constexpr uint32_t kEveryEntry =
 bool WriteProtected(const std::string& path) {
 #ifdef _WIN32
   std::wstring wide;
-  if (Win32Disk("").SystemPath(path, wide) != IoError::kNone) return false;
+  if (Win32Disk::SystemPath(path, wide) != IoError::kNone) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          (attributes & FILE_ATTRIBUTE_READONLY);
@@ -90,7 +90,7 @@ uint64_t SizeOf(const std::string& path) {
 #ifdef _WIN32
   std::wstring wide;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (Win32Disk("").SystemPath(path, wide) != IoError::kNone ||
+  if (Win32Disk::SystemPath(path, wide) != IoError::kNone ||
       !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     return 0;
   }

@@ -87,9 +87,6 @@ class FaultyDisk : public Disk {
   IoStatus OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
   IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoStatus SyncFolder(const std::string& path) override;
-  std::string ProgramFolder() override { return inner_.ProgramFolder(); }
-  std::string SettingsFolder() override { return inner_.SettingsFolder(); }
-  std::string SamplesFolder() override { return inner_.SamplesFolder(); }
 
  private:
   // The files and folders it opens, which fail through it.

@@ -47,7 +47,6 @@ class MemoryDisk : public Disk {
   }
   // What is held is as stable as it gets.
   IoStatus SyncFolder(const std::string&) override { return IoError::kNone; }
-  std::string ProgramFolder() override { return "/"; }
 
  private:
   class HeldFile;

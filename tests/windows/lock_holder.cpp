@@ -9,7 +9,7 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
-  sheaf::Win32Disk disk = sheaf::Win32Disk::ForRunningProgram();
+  sheaf::Win32Disk disk;
   std::unique_ptr<sheaf::Lock> lock;
   const sheaf::IoStatus status = disk.LockFile(sheaf::Narrow(argv[1]), false, lock);
   if (status != sheaf::IoError::kNone) {

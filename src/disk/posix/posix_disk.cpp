@@ -16,7 +16,6 @@
 #include "disk/names.h"
 #include "disk/posix/errno_error.h"
 #include "disk/posix/interrupted.h"
-#include "disk/posix/user_folders.h"
 #include "disk/read_whole.h"
 
 namespace sheaf {
@@ -549,40 +548,6 @@ class PosixLock : public Lock {
 
 }  // namespace
 
-PosixDisk::PosixDisk(std::string program_folder, std::string settings_folder,
-                     std::string samples_folder)
-    : program_folder_(std::move(program_folder)),
-      settings_folder_(std::move(settings_folder)),
-      samples_folder_(std::move(samples_folder)) {}
-
-// The installed build (SHEAF_INSTALLED in CMake) is told where its samples are installed.
-#ifdef SHEAF_SAMPLES_FOLDER
-namespace {
-std::string_view Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-}  // namespace
-
-PosixDisk PosixDisk::ForRunningProgram() {
-  const UserEnvironment environment{Variable("HOME"), Variable("XDG_DATA_HOME"),
-                                    Variable("XDG_CONFIG_HOME")};
-  std::string data = UserDataFolder(environment);
-  std::string config = UserConfigFolder(environment);
-  // Without both there is no folder of the user's to keep them in, and the programs say so,
-  // rather than keep "root.sf" in whatever folder they were started in.
-  if (config.empty()) data.clear();
-  return PosixDisk(std::move(data), std::move(config), SHEAF_SAMPLES_FOLDER);
-}
-#else
-PosixDisk PosixDisk::ForRunningProgram() {
-  std::string exe(PATH_MAX, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  exe.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return PosixDisk(exe.substr(0, exe.rfind('/') + 1));
-}
-#endif
-
 IoStatus PosixDisk::MakeDirs(const std::string& path, Sharing sharing) {
   const mode_t mode = sharing == Sharing::kOwnerOnly ? 0700 : 0777;
   const auto make = [&path, mode] {
@@ -720,11 +685,5 @@ IoStatus PosixDisk::SyncFolder(const std::string& path) {
   ::close(fd);
   return code;
 }
-
-std::string PosixDisk::ProgramFolder() { return program_folder_; }
-
-std::string PosixDisk::SettingsFolder() { return settings_folder_; }
-
-std::string PosixDisk::SamplesFolder() { return samples_folder_; }
 
 }  // namespace sheaf

@@ -779,20 +779,6 @@ IoError ErrorFromSystem(uint32_t code) {
   }
 }
 
-Win32Disk::Win32Disk(std::string program_folder) : program_folder_(std::move(program_folder)) {}
-
-Win32Disk Win32Disk::ForRunningProgram() {
-  std::wstring exe(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-    const bool fits = n < exe.size();
-    exe.resize(fits ? n : exe.size() * 2);
-    if (fits) break;
-  }
-  const size_t cut = exe.find_last_of(L"\\:");
-  return Win32Disk(cut == std::wstring::npos ? std::string() : Narrow(exe.substr(0, cut + 1)));
-}
-
 IoStatus Win32Disk::FullPath(const std::string& path, std::wstring& full) {
   std::wstring wide;
   if (!Widen(path, wide)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
@@ -1032,8 +1018,6 @@ IoStatus Win32Disk::SyncFolder(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? IoError::kNone
                                                  : ErrorFromSystem(ERROR_DIRECTORY);
 }
-
-std::string Win32Disk::ProgramFolder() { return program_folder_; }
 
 uint64_t Win32Disk::Opens() { return opens; }
 

@@ -18,11 +18,6 @@ namespace sheaf {
 // would open the link, gives the handle no reparse-point bit, and names it by its target.
 class Win32Disk : public Disk {
  public:
-  // `program_folder` ends with a separator; tests point it at a folder of their own.
-  explicit Win32Disk(std::string program_folder);
-  // The folder of the running executable.
-  static Win32Disk ForRunningProgram();
-
   IoStatus MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
   IoStatus CurrentDir(std::string& path) override;
   IoStatus List(const std::string& folder, const std::string& pattern, uint32_t allowed,
@@ -34,7 +29,6 @@ class Win32Disk : public Disk {
   IoStatus OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
   IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
   IoStatus SyncFolder(const std::string& path) override;
-  std::string ProgramFolder() override;
 
   // The absolute, normalised spelling of `path`: a relative one is taken from the current
   // directory; "." and ".." steps are walked and "/" read as "\", and every name is kept as it
@@ -45,9 +39,6 @@ class Win32Disk : public Disk {
   // How many files and folders this process has opened through the disk so far: what bounds the
   // cost of a deep tree, where an open costs more the longer its path is (under Wine).
   static uint64_t Opens();
-
- private:
-  std::string program_folder_;
 };
 
 // A Windows error code (GetLastError) as the engine knows it: a full disk is IoError::kDiskFull,

@@ -34,7 +34,7 @@ uint32_t AttributesOf(const std::vector<DirEntry>& entries, const std::string& n
 
 TEST(PosixDiskTest, ComputesAttributeWords) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.Write("plain.vkp", "x");
   tree.Write("locked.vkp", "x");
   ::chmod(tree.Path("locked.vkp").c_str(), 0444);
@@ -164,7 +164,7 @@ std::unique_ptr<Folder> OpenedFolder(Disk& disk, const std::string& path) {
 // none; the failure raised for it keeps the number.
 TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.MakeDir("folder");
   tree.Write("file.vkp", "x");
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
@@ -212,7 +212,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
 TEST(PosixDiskTest, CopyInKeepsTheOwnersBitsAndNeverOverwrites) {
   bool at_source = false;
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.Write("a.vkp", "patch");
   ::chmod(tree.Path("a.vkp").c_str(), 0444);
   tree.MakeDir("in");
@@ -245,7 +245,7 @@ TEST(PosixDiskTest, CopyInKeepsTheOwnersBitsAndNeverOverwrites) {
 TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   bool at_source = false;
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
   std::unique_ptr<File> file;
   // Without a writer on the other end, a blocking open would hang here.
@@ -281,7 +281,7 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
 // regular file is refused before it is read on: a device would never end.
 TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   std::vector<test_support::WholeRead> reads = test_support::LayWholeReads(tree);
   std::filesystem::create_symlink(tree.Path("small.vkp"), tree.Path("link.vkp"));
   std::filesystem::create_directory_symlink(tree.Path("sub"), tree.Path("linked"));
@@ -299,7 +299,7 @@ TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
 TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
   bool at_source = false;
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.Write("victim.txt", "keep me");
   ::chmod(tree.Path("victim.txt").c_str(), 0444);
   tree.MakeDir("victims");
@@ -349,7 +349,7 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
 
 TEST(PosixDiskTest, OpensOnlyARealFolder) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.MakeDir("real");
   tree.Write("file", "x");
   ASSERT_EQ(::symlink(tree.Path("real").c_str(), tree.Path("link").c_str()), 0);
@@ -375,7 +375,7 @@ TEST(PosixDiskTest, OpensOnlyARealFolder) {
 // does between two; the file is created once, never through a link, and never written.
 TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   std::unique_ptr<Lock> first;
   std::unique_ptr<Lock> second;
   ASSERT_EQ(disk.LockFile(tree.Path("x.lock"), false, first), IoError::kNone);
@@ -396,7 +396,7 @@ TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
 
 TEST(PosixDiskTest, MakesFoldersWithTheirParents) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), IoError::kNone);
   EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), IoError::kNone);
   tree.Write("file", "x");
