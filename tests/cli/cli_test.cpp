@@ -238,6 +238,21 @@ TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
   EXPECT_EQ(err_.str(), "sheafwright-cli: warning: merged, but not confirmed on disk: " +
                             tree_.Folder("prog") + ": I/O error 1117 (Input/output error).\n");
 }
+
+// A staged copy that could not be deleted at the end, by the threads that delete the copies,
+// keeps the system's words as a failure on the building thread does.
+TEST_F(CliTest, ACopyLeftStagedKeepsTheSystemsWords) {
+  tree_.Write("src/p.vkp", "p");
+  test_support::FaultyDisk busy(disk_);
+  busy.FailWithSystemError(test_support::Op::kDeleteFile, "p.vkp", IoError::kAccessDenied, EBUSY);
+
+  EXPECT_EQ(RunCli({tree_.Path("src")}, busy, folders_, out_, err_), kExitMerged);
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: warning: staged copies could not be deleted, the next build deletes "
+            "them: " +
+                tree_.Path("prog/Temp/p.vkp") +
+                ": File access denied (Device or resource busy).\n");
+}
 #endif
 
 // A program folder that cannot be made (an installed build's data folder where its user may not
