@@ -36,6 +36,7 @@ enum class IoError : int32_t {
 // code is the system's number itself (Windows) or no system call told the failure.
 class IoStatus {
  public:
+  // From a code alone, as `return IoError::kAccessDenied;`, for a failure the program decides on.
   constexpr IoStatus(IoError code = IoError::kNone, int system_error = 0)
       : code_(code), system_error_(system_error) {}
   constexpr IoError code() const { return code_; }
