@@ -37,6 +37,7 @@
 
 #include "base/line_list.h"
 #include "disk/posix/posix_disk.h"
+#include "disk/program_folders.h"
 #include "gui/Unit1.h"
 #include "gui/forms/application.h"
 #include "gui/forms/dialogs.h"
@@ -120,8 +121,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();
-  const auto form = forms::CreateForm<TForm1>(disk);
+  sheaf::PosixDisk disk;
+  const sheaf::ProgramFolders folders = sheaf::RunningProgramFolders();
+  const auto form = forms::CreateForm<TForm1>(disk, folders);
   QWidget* window = forms::WidgetOf(*form);
   RepaintProbe repaints(window, *form);
   // A box would wait for a user; the time is the build's and the drawing's.
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
     sheaf::LineList names, lines;
     for (size_t i = 0; i < form->Memo1.LineCount(); ++i) names.Add(form->Memo1.Line(i));
     for (size_t i = 0; i < form->Memo2.LineCount(); ++i) lines.Add(form->Memo2.Line(i));
-    const auto other = forms::CreateForm<TForm1>(disk);
+    const auto other = forms::CreateForm<TForm1>(disk, folders);
     other->Show();
     QApplication::processEvents();
     const auto fill_start = Clock::now();

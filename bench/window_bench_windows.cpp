@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
 #include "disk/win32/win32_disk.h"
 #include "gui/Unit1.h"
@@ -103,8 +104,7 @@ void CALLBACK CloseFindings(HWND, UINT, UINT_PTR, DWORD) {
 
 double CommandLineSeconds(const std::string& source) {
   std::wstring program;
-  sheaf::Widen(sheaf::Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright-cli.exe",
-               program);
+  sheaf::Widen(sheaf::RunningProgramFolders().program + "sheafwright-cli.exe", program);
   std::wstring command = L"\"" + program + L"\" \"" + forms::Wide(source) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -147,7 +147,8 @@ void Measure(const char* name, const Lay& lay, const std::string& root) {
   const std::string program = folder + "\\prog\\";
   std::filesystem::create_directories(program);
   const std::vector<std::string> patches = lay(source);
-  sheaf::Win32Disk disk(program);
+  sheaf::Win32Disk disk;
+  const sheaf::ProgramFolders folders{.program = program};
 
   Clock::time_point boxed;
   RepaintProbe* probe = nullptr;
@@ -158,7 +159,7 @@ void Measure(const char* name, const Lay& lay, const std::string& root) {
         probe->Stop();
       });
   {
-    auto form = forms::CreateForm<TForm1>(disk);
+    auto form = forms::CreateForm<TForm1>(disk, folders);
     form->Show();
     Pump();
     form->Edit1.SetText(source);
@@ -197,7 +198,7 @@ void Measure(const char* name, const Lay& lay, const std::string& root) {
   {
     sheaf::LineList names, lines;
     ReadShown(patches, program, names, lines);
-    auto form = forms::CreateForm<TForm1>(disk);
+    auto form = forms::CreateForm<TForm1>(disk, folders);
     form->Show();
     Pump();
     const Clock::time_point start = Clock::now();

@@ -19,10 +19,10 @@ namespace {
 
 // The real path of the program's staging folder, which a build never scans; empty when there is
 // no such folder.
-std::string StagingRealPath(Disk& disk) {
+std::string StagingRealPath(Disk& disk, const std::string& program_folder) {
   std::unique_ptr<Folder> staging;
   std::string real;
-  if (disk.OpenFolder(StagingFolder(disk.ProgramFolder()), staging) != IoError::kNone ||
+  if (disk.OpenFolder(StagingFolder(program_folder), staging) != IoError::kNone ||
       staging->RealPath(real) != IoError::kNone) {
     return {};
   }
@@ -31,7 +31,7 @@ std::string StagingRealPath(Disk& disk) {
 
 }  // namespace
 
-CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
+CheckResult ReadFolderPatches(Disk& disk, const ProgramFolders& folders, const std::string& source,
                               const std::optional<FirmwareDump>& firmware, const WriteSink& writes,
                               const ProgressFunction& progress, const std::stop_token& cancel) {
   CheckResult result;
@@ -44,7 +44,7 @@ CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
     ThrowIfFailed(disk.OpenTree(source, tree), source);
     // The tree a build would take, or the failure it would stop with.
     const std::vector<FoundPatch> patches =
-        MergeSource(*tree, source, StagingRealPath(disk)).FindPatches(told);
+        MergeSource(*tree, source, StagingRealPath(disk, folders.program)).FindPatches(told);
     const auto read_one = [&told, found = uint64_t{patches.size()}](size_t i) {
       told({Progress::Stage::kDoing, found, i + 1});
     };
@@ -97,15 +97,16 @@ CheckResult ReadFolderPatches(Disk& disk, const std::string& source,
   return result;
 }
 
-CheckResult CheckFolder(Disk& disk, const std::string& folder,
+CheckResult CheckFolder(Disk& disk, const ProgramFolders& folders, const std::string& folder,
                         const std::optional<FirmwareDump>& firmware,
                         const ProgressFunction& progress, std::stop_token cancel) {
-  return ReadFolderPatches(disk, folder, firmware, nullptr, progress, cancel);
+  return ReadFolderPatches(disk, folders, folder, firmware, nullptr, progress, cancel);
 }
 
-CheckResult CheckProgramFolder(Disk& disk, const std::optional<FirmwareDump>& firmware,
+CheckResult CheckProgramFolder(Disk& disk, const ProgramFolders& folders,
+                               const std::optional<FirmwareDump>& firmware,
                                const ProgressFunction& progress) {
-  return ReadFolderPatches(disk, DefaultPatchFolder(disk.ProgramFolder()), firmware, nullptr,
+  return ReadFolderPatches(disk, folders, DefaultPatchFolder(folders.program), firmware, nullptr,
                            progress, {});
 }
 

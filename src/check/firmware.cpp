@@ -96,18 +96,18 @@ class WatchedDump : public File {
               uint64_t most)
       : dump_(dump), stop_(std::move(stop)), progress_(progress), shown_{0, most} {}
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     if (stop_.stop_requested()) throw Stopped{};
-    const IoError code = dump_.Read(buffer, capacity, got);
+    const IoStatus code = dump_.Read(buffer, capacity, got);
     shown_.read += got;
     if (progress_ && code == IoError::kNone) progress_(shown_);
     return code;
   }
-  IoError Write(const char* data, size_t size) override { return dump_.Write(data, size); }
-  IoError Truncate(uint64_t size) override { return dump_.Truncate(size); }
-  IoError Sync() override { return dump_.Sync(); }
-  IoError Size(uint64_t& size) override { return dump_.Size(size); }
-  IoError Close() override { return dump_.Close(); }
+  IoStatus Write(const char* data, size_t size) override { return dump_.Write(data, size); }
+  IoStatus Truncate(uint64_t size) override { return dump_.Truncate(size); }
+  IoStatus Sync() override { return dump_.Sync(); }
+  IoStatus Size(uint64_t& size) override { return dump_.Size(size); }
+  IoStatus Close() override { return dump_.Close(); }
 
  private:
   File& dump_;

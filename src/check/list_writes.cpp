@@ -4,14 +4,14 @@
 
 namespace sheaf {
 
-CheckResult ListWrites(Disk& disk, const std::string& folder, const WriteSink& writes,
-                       const ProgressFunction& progress) {
-  return ReadFolderPatches(disk, folder, std::nullopt, writes, progress, {});
+CheckResult ListWrites(Disk& disk, const ProgramFolders& folders, const std::string& folder,
+                       const WriteSink& writes, const ProgressFunction& progress) {
+  return ReadFolderPatches(disk, folders, folder, std::nullopt, writes, progress, {});
 }
 
-CheckResult ListProgramFolderWrites(Disk& disk, const WriteSink& writes,
-                                    const ProgressFunction& progress) {
-  return ListWrites(disk, DefaultPatchFolder(disk.ProgramFolder()), writes, progress);
+CheckResult ListProgramFolderWrites(Disk& disk, const ProgramFolders& folders,
+                                    const WriteSink& writes, const ProgressFunction& progress) {
+  return ListWrites(disk, folders, DefaultPatchFolder(folders.program), writes, progress);
 }
 
 }  // namespace sheaf

@@ -13,11 +13,12 @@ namespace sheaf {
 // corrector applied, as it reads them: memory does not grow with the lines written. The result's
 // report holds the patches' counts and the lines that could not be read, and no byte ranges.
 // Nothing is written.
-CheckResult ListWrites(Disk& disk, const std::string& folder, const WriteSink& writes,
-                       const ProgressFunction& progress = nullptr);
+CheckResult ListWrites(Disk& disk, const ProgramFolders& folders, const std::string& folder,
+                       const WriteSink& writes, const ProgressFunction& progress = nullptr);
 
 // The same for the default patch folder.
-CheckResult ListProgramFolderWrites(Disk& disk, const WriteSink& writes,
+CheckResult ListProgramFolderWrites(Disk& disk, const ProgramFolders& folders,
+                                    const WriteSink& writes,
                                     const ProgressFunction& progress = nullptr);
 
 }  // namespace sheaf

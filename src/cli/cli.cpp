@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "check/list_writes.h"
 #include "cli/json_report.h"
 #include "cli/progress_line.h"
+#include "disk/system_words.h"
 #include "merge/build.h"
 #include "merge/folders.h"
 #include "version.h"
@@ -33,24 +33,6 @@ void Complain(std::ostream& err, std::string_view text) {
   err << texts::kCliProgram << ShownOneLine(text) << '\n';
 }
 
-// The system's own words for the errno a failure came from, on Linux; none for a failure that
-// no system call told.
-#ifdef _WIN32
-std::string SystemWords(int) { return {}; }
-#else
-// GNU's strerror_r returns the words, which need not be in the buffer; the POSIX one fills it.
-[[maybe_unused]] const char* StrerrorWords(const char* words, const char*) { return words; }
-[[maybe_unused]] const char* StrerrorWords(int result, const char* buffer) {
-  return result == 0 ? buffer : "";
-}
-
-std::string SystemWords(int error) {
-  if (error == 0) return {};
-  char buffer[256] = {};
-  return StrerrorWords(strerror_r(error, buffer, sizeof buffer), buffer);
-}
-#endif
-
 // A failure after `words`. `empty_source`: the folder named was the empty path, which a failure
 // without a path of its own is about, shown as ''.
 void PrintFailure(std::ostream& err, std::string_view words, const IoFailure& failure,
@@ -73,10 +55,10 @@ std::string_view NothingFound(const std::optional<std::string>& folder) {
   return texts::NothingFound(folder ? BuildSource::kChosenFolder : BuildSource::kPatchFolder);
 }
 
-int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& out,
-          std::ostream& err, bool terminal) {
+int Merge(Disk& disk, const ProgramFolders& folders, const std::optional<std::string>& folder,
+          std::ostream& out, std::ostream& err, bool terminal) {
   // As the window does when it opens.
-  MakePatchFolder(disk);
+  MakePatchFolder(disk, folders);
   BuildOptions options;
   options.keep_merged_lines = false;
   ProgressLine progress(err, terminal, false);
@@ -85,12 +67,11 @@ int Merge(Disk& disk, const std::optional<std::string>& folder, std::ostream& ou
     err << texts::kCliProgram << texts::kCliWaiting << '\n' << std::flush;
   };
   options.progress = [&progress](const Progress& p) { progress.Update(p); };
-  const BuildResult result =
-      folder ? BuildFromFolder(disk, *folder, options) : BuildFromProgramFolder(disk, options);
+  const BuildResult result = folder ? BuildFromFolder(disk, folders, *folder, options)
+                                    : BuildFromProgramFolder(disk, folders, options);
   progress.Clear();
   if (result.lock_was_open_to_others) {
-    Complain(err,
-             std::string(texts::kCliLockWasOpenToOthers) + BuildLockFile(disk.ProgramFolder()));
+    Complain(err, std::string(texts::kCliLockWasOpenToOthers) + BuildLockFile(folders.program));
   }
   switch (result.outcome) {
     case BuildOutcome::kMerged:
@@ -135,13 +116,13 @@ int Unreported(const CheckResult& result, const std::optional<std::string>& fold
 }
 
 // `json`: the report as a JSON document, which a check with nothing to report on also writes.
-int Check(Disk& disk, const std::optional<std::string>& folder,
+int Check(Disk& disk, const ProgramFolders& folders, const std::optional<std::string>& folder,
           const std::optional<FirmwareDump>& firmware, bool json, std::ostream& out,
           std::ostream& err, bool terminal) {
   ProgressLine line(err, terminal, true);
   const ProgressFunction progress = [&line](const Progress& p) { line.Update(p); };
-  const CheckResult result = folder ? CheckFolder(disk, *folder, firmware, progress)
-                                    : CheckProgramFolder(disk, firmware, progress);
+  const CheckResult result = folder ? CheckFolder(disk, folders, *folder, firmware, progress)
+                                    : CheckProgramFolder(disk, folders, firmware, progress);
   line.Clear();
   if (result.outcome != CheckOutcome::kChecked) {
     const int status = Unreported(result, folder, err);
@@ -159,8 +140,8 @@ int Check(Disk& disk, const std::optional<std::string>& folder,
 }
 
 // Every write as it is read; the lines not read, and the status they give, once all are.
-int Writes(Disk& disk, const std::optional<std::string>& folder, bool json, std::ostream& out,
-           std::ostream& err, bool terminal) {
+int Writes(Disk& disk, const ProgramFolders& folders, const std::optional<std::string>& folder,
+           bool json, std::ostream& out, std::ostream& err, bool terminal) {
   ProgressLine line(err, terminal, true);
   const ProgressFunction progress = [&line](const Progress& p) { line.Update(p); };
   // The progress line is cleared before each piece of the report goes out.
@@ -178,8 +159,8 @@ int Writes(Disk& disk, const std::optional<std::string>& folder, bool json, std:
     as_text.emplace(write);
     writes = [&as_text](std::string_view patch, const PatchLine& l) { as_text->Write(patch, l); };
   }
-  const CheckResult result = folder ? ListWrites(disk, *folder, writes, progress)
-                                    : ListProgramFolderWrites(disk, writes, progress);
+  const CheckResult result = folder ? ListWrites(disk, folders, *folder, writes, progress)
+                                    : ListProgramFolderWrites(disk, folders, writes, progress);
   line.Clear();
   if (result.outcome != CheckOutcome::kChecked) {
     const int status = Unreported(result, folder, err);
@@ -197,8 +178,8 @@ int Writes(Disk& disk, const std::optional<std::string>& folder, bool json, std:
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err,
-           bool terminal) {
+int RunCli(const std::vector<std::string>& args, Disk& disk, const ProgramFolders& folders,
+           std::ostream& out, std::ostream& err, bool terminal) {
   // Whatever the build did, a report that could not be written is a failure to a script.
   const auto reported = [&out, &err](int status) {
     if (out.flush()) return status;
@@ -261,9 +242,9 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, 
     firmware = FirmwareDump{*dump, *address};
   }
 
-  const int status = check    ? Check(disk, folder, firmware, json, out, err, terminal)
-                     : writes ? Writes(disk, folder, json, out, err, terminal)
-                              : Merge(disk, folder, out, err, terminal);
+  const int status = check    ? Check(disk, folders, folder, firmware, json, out, err, terminal)
+                     : writes ? Writes(disk, folders, folder, json, out, err, terminal)
+                              : Merge(disk, folders, folder, out, err, terminal);
   // Without a JSON document, a failure or nothing found leaves nothing on standard output but
   // the writes listed before a failure.
   const bool printed = json || writes || (status != kExitFailure && status != kExitNothingFound);

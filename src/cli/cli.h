@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk/disk.h"
+#include "disk/program_folders.h"
 
 namespace sheaf {
 
@@ -15,10 +16,11 @@ inline constexpr int kExitConflicts = 3;     // --check: overlaps or changed old
 inline constexpr int kExitNotConfirmed = 4;  // merged, but the merged file not confirmed on disk
 inline constexpr int kExitUsage = 64;
 
-// The command line: `args` without the program name. Results go to `out`, every other
+// The command line: `args` without the program name, on the files of `disk` in `folders`.
+// Results go to `out`, every other
 // message to `err`, all in UTF-8; returns the exit status. `terminal`: `err` is a terminal,
 // which is shown the progress of a build or a check.
-int RunCli(const std::vector<std::string>& args, Disk& disk, std::ostream& out, std::ostream& err,
-           bool terminal = false);
+int RunCli(const std::vector<std::string>& args, Disk& disk, const ProgramFolders& folders,
+           std::ostream& out, std::ostream& err, bool terminal = false);
 
 }  // namespace sheaf

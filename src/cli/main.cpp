@@ -5,17 +5,19 @@
 
 #include "cli/cli.h"
 #include "disk/posix/posix_disk.h"
+#include "disk/program_folders.h"
 
 int main(int argc, char** argv) {
   // A reader that stops early (`| head -1`) makes a write fail with EPIPE rather than end the
   // program: the report that could not be written is then said, with status 2.
   ::signal(SIGPIPE, SIG_IGN);
-  sheaf::PosixDisk disk = sheaf::PosixDisk::ForRunningProgram();
+  const sheaf::ProgramFolders folders = sheaf::RunningProgramFolders();
   // Without its own folder the program would stage and write relative to the root.
-  if (disk.ProgramFolder().empty()) {
+  if (folders.program.empty()) {
     std::cerr << "sheafwright-cli: cannot find the program's own folder\n";
     return sheaf::kExitFailure;
   }
-  return sheaf::RunCli(std::vector<std::string>(argv + 1, argv + argc), disk, std::cout, std::cerr,
-                       ::isatty(STDERR_FILENO) == 1);
+  sheaf::PosixDisk disk;
+  return sheaf::RunCli(std::vector<std::string>(argv + 1, argv + argc), disk, folders, std::cout,
+                       std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

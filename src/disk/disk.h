@@ -10,8 +10,9 @@
 
 namespace sheaf {
 
-// The disk seam. Every call returns its error, IoError::kNone on success, and raises nothing but
-// std::bad_alloc (io_failure.h says where a failure goes from there). After a failure an
+// The disk seam. Every call returns its status (IoError::kNone on success, else the code with the
+// system's number behind it) and raises nothing but std::bad_alloc (io_failure.h says where a
+// failure goes from there). After a failure an
 // out-parameter holds nothing to rely on, unless the call says what it holds.
 
 // The separator the program spells its own paths with.
@@ -62,16 +63,16 @@ enum class ListDetail {
 class File {
  public:
   virtual ~File() = default;
-  virtual IoError Read(char* buffer, size_t capacity, size_t& got) = 0;
-  virtual IoError Write(const char* data, size_t size) = 0;
+  virtual IoStatus Read(char* buffer, size_t capacity, size_t& got) = 0;
+  virtual IoStatus Write(const char* data, size_t size) = 0;
   // The file's size as the system tells it now, nothing read: a file that another program
   // changes meanwhile may read longer or shorter.
-  virtual IoError Size(uint64_t& size) = 0;
+  virtual IoStatus Size(uint64_t& size) = 0;
   // Cuts the file to `size` bytes; the file is open for writing.
-  virtual IoError Truncate(uint64_t size) = 0;
+  virtual IoStatus Truncate(uint64_t size) = 0;
   // Returns once what was written is on stable storage.
-  virtual IoError Sync() = 0;
-  virtual IoError Close() = 0;
+  virtual IoStatus Sync() = 0;
+  virtual IoStatus Close() = 0;
 };
 
 // Who may reach a folder that a call makes.
@@ -96,29 +97,30 @@ class Folder {
  public:
   virtual ~Folder() = default;
   // As Disk::List, for this folder.
-  virtual IoError List(const std::string& pattern, uint32_t allowed, ListDetail detail,
-                       std::vector<DirEntry>& entries) = 0;
+  virtual IoStatus List(const std::string& pattern, uint32_t allowed, ListDetail detail,
+                        std::vector<DirEntry>& entries) = 0;
   // Opens the real folder at `relative`: where a link or anything but a folder stands there, it
   // fails with IoError::kPathNotFound, as for a name that is gone.
-  virtual IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) = 0;
+  virtual IoStatus OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) = 0;
   // Copies the regular file at `relative` beneath `source` in as `name`: fails with
   // IoError::kFileExists when the name is taken; the copy keeps the source's attributes. On
   // failure `at_source` tells whether opening or reading the source failed, rather than making
   // or writing the copy, so that a message names the file that failed.
-  virtual IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
-                         bool& at_source) = 0;
-  virtual IoError ClearReadOnly(const std::string& name) = 0;
-  virtual IoError DeleteFile(const std::string& name) = 0;
+  virtual IoStatus CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                          bool& at_source) = 0;
+  virtual IoStatus ClearReadOnly(const std::string& name) = 0;
+  virtual IoStatus DeleteFile(const std::string& name) = 0;
   // Opens a regular file at `relative`; a link, folder, pipe or device is refused with
   // IoError::kAccessDenied before anything is read from it or written to it.
-  virtual IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  virtual IoStatus Open(const std::string& relative, OpenMode mode,
+                        std::unique_ptr<File>& file) = 0;
   // Reads the whole regular file at `relative` into `bytes` when it holds at most `limit` bytes,
   // and sets `fits`; of a larger one, `fits` is false and `bytes` not its text. Refuses what Open
   // refuses, before any byte is read. A file ends only where a read finds nothing more.
-  virtual IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
-                           bool& fits) = 0;
+  virtual IoStatus ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                            bool& fits) = 0;
   // The folder's absolute path as the system resolves it, spelled as CurrentDir spells it.
-  virtual IoError RealPath(std::string& path) = 0;
+  virtual IoStatus RealPath(std::string& path) = 0;
 };
 
 // An exclusive lock, held until destroyed; the system drops it when its process dies.
@@ -141,44 +143,35 @@ class Disk {
 
   // Makes the folder `path` and every missing folder above it, each shared as `sharing` says.
   // Fails with IoError::kFileExists where something other than a folder stands at `path`.
-  virtual IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) = 0;
+  virtual IoStatus MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) = 0;
   // The folder the process started in, as the system resolves it; a relative path is taken from
   // it, and nothing changes it.
-  virtual IoError CurrentDir(std::string& path) = 0;
+  virtual IoStatus CurrentDir(std::string& path) = 0;
   // Entries of `folder` whose names match `pattern`, leaving out those that carry a hidden,
   // system, volume-label or directory bit missing from `allowed`; in a stable order.
-  virtual IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                       ListDetail detail, std::vector<DirEntry>& entries) = 0;
-  virtual IoError DeleteFile(const std::string& path) = 0;
+  virtual IoStatus List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                        ListDetail detail, std::vector<DirEntry>& entries) = 0;
+  virtual IoStatus DeleteFile(const std::string& path) = 0;
   // Replaces `to` if it exists.
-  virtual IoError Rename(const std::string& from, const std::string& to) = 0;
+  virtual IoStatus Rename(const std::string& from, const std::string& to) = 0;
   // Regular files only: a folder, a pipe or a device is refused. Reading follows a link at the
   // last name as the system does (a file served through a link or a file-system filter reads as
   // itself); the writing modes refuse a link as the last name.
-  virtual IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  virtual IoStatus Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // Opens a real folder: when the last name is a link, a junction or not a folder at all, it
   // fails with IoError::kAccessDenied.
-  virtual IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
+  virtual IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
   // Opens the folder the user named as a tree to walk: the path is resolved as the system
   // resolves it, a link at its end followed; what is beneath it is then reached through the
   // folder alone.
-  virtual IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
+  virtual IoStatus OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) = 0;
   // Takes the exclusive lock of the file `path`, creating it empty when missing (never through
   // a link), for its owner alone. Without `wait`, fails at once with IoError::kLockViolation
   // while another holds it. A lock file of another user is refused at once with
   // IoError::kOwnedByAnotherUser (POSIX; on Windows the folder's access list decides who opens it).
-  virtual IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
+  virtual IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) = 0;
   // Returns once the folder's entries (a rename in it) are on stable storage.
-  virtual IoError SyncFolder(const std::string& path) = 0;
-  // The folder of the running program, ending with a separator: where the build beside its
-  // programs keeps its files, or the user's data folder in the installed build.
-  virtual std::string ProgramFolder() = 0;
-  // The folder the window keeps its saved path in, ending with a separator; empty where that is
-  // the folder the process started in, as in the build beside its programs.
-  virtual std::string SettingsFolder() { return {}; }
-  // The folder of the sample patches a new patch folder starts with, ending with a separator;
-  // empty where there are none to copy (the build tree has its own from CMake).
-  virtual std::string SamplesFolder() { return {}; }
+  virtual IoStatus SyncFolder(const std::string& path) = 0;
 };
 
 }  // namespace sheaf

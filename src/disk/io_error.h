@@ -31,9 +31,26 @@ enum class IoError : int32_t {
   kOwnedByAnotherUser = 0x20000001,
 };
 
+// What a file operation returns: its error code, IoError::kNone on success, and the system's
+// own number behind it (errno on POSIX), which tells apart failures of one code; 0 where the
+// code is the system's number itself (Windows) or no system call told the failure.
+class IoStatus {
+ public:
+  // From a code alone, as `return IoError::kAccessDenied;`, for a failure the program decides on.
+  constexpr IoStatus(IoError code = IoError::kNone, int system_error = 0)
+      : code_(code), system_error_(system_error) {}
+  constexpr IoError code() const { return code_; }
+  constexpr int system_error() const { return system_error_; }
+  friend constexpr bool operator==(IoStatus status, IoError code) { return status.code_ == code; }
+
+ private:
+  IoError code_;
+  int system_error_;
+};
+
 // Gone, or never there, as each system says it: the name itself, or a folder on its way.
-inline bool IsNotFound(IoError code) {
-  return code == IoError::kFileNotFound || code == IoError::kPathNotFound;
+inline bool IsNotFound(IoStatus status) {
+  return status == IoError::kFileNotFound || status == IoError::kPathNotFound;
 }
 
 }  // namespace sheaf

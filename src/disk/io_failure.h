@@ -8,7 +8,8 @@
 namespace sheaf {
 
 // How a failure travels, one way:
-// - the disk (Disk, Folder, File) returns an IoError and raises nothing;
+// - the disk (Disk, Folder, File) returns an IoStatus, the code with the system's number, and
+//   raises nothing;
 // - every step above it (text files, the walk, the staging, the merged file, the check) raises
 //   the failure at once as an IoFailure, naming what failed;
 // - the engine's entry points for the front ends (a build, a check) catch it and return it in
@@ -17,36 +18,27 @@ namespace sheaf {
 //   window's saved path); it never raises a failure again.
 // Running out of memory is std::bad_alloc on the way, and kNotEnoughMemory in a result.
 
-// A failure, with the path of what failed when there is one and the system's own error number
-// behind the code (errno on POSIX; 0 when there is none). Front ends word it; what() only names
-// the kind.
+// A failure, with the path of what failed when there is one. Front ends word it; what() only
+// names the kind.
 class IoFailure : public std::exception {
  public:
-  explicit IoFailure(IoError code, std::string path = {}, int system_error = 0)
-      : code_(code), path_(std::move(path)), system_error_(system_error) {}
-  IoError code() const { return code_; }
+  explicit IoFailure(IoStatus status, std::string path = {})
+      : status_(status), path_(std::move(path)) {}
+  IoStatus status() const { return status_; }
+  IoError code() const { return status_.code(); }
+  // The system's own number behind the code (IoStatus::system_error).
+  int system_error() const { return status_.system_error(); }
   const std::string& path() const { return path_; }
-  int system_error() const { return system_error_; }
   const char* what() const noexcept override { return "I/O failure"; }
 
  private:
-  IoError code_;
+  IoStatus status_;
   std::string path_;
-  int system_error_;
 };
 
-// A disk returns codes, so the system's number of a failure waits beside them: the disk that
-// knows it (the POSIX one) notes each failure it returns, on the thread it runs on, and
-// ThrowIfFailed for the same code on that thread takes the note. A failure that the disk decides
-// on itself is noted with 0, so that it never takes the number of an earlier one. Returns `code`.
-IoError NoteFailure(IoError code, int system_error = 0);
-// The system's number noted with this thread's last failure if that was `code`, else 0; the
-// note is used up.
-int TakeSystemError(IoError code);
-
-// Where a disk's code turns into a raised failure, naming `path`.
-inline void ThrowIfFailed(IoError code, const std::string& path = {}) {
-  if (code != IoError::kNone) throw IoFailure(code, path, TakeSystemError(code));
+// Where a disk's status turns into a raised failure, naming `path`.
+inline void ThrowIfFailed(IoStatus status, const std::string& path = {}) {
+  if (status != IoError::kNone) throw IoFailure(status, path);
 }
 
 }  // namespace sheaf

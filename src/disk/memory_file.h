@@ -15,20 +15,20 @@ class MemoryFile : public File {
  public:
   explicit MemoryFile(std::string_view bytes) : bytes_(bytes), size_(bytes.size()) {}
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     got = std::min(capacity, bytes_.size());
     std::memcpy(buffer, bytes_.data(), got);
     bytes_.remove_prefix(got);
     return IoError::kNone;
   }
-  IoError Write(const char*, size_t) override { return IoError::kAccessDenied; }
-  IoError Size(uint64_t& size) override {
+  IoStatus Write(const char*, size_t) override { return IoError::kAccessDenied; }
+  IoStatus Size(uint64_t& size) override {
     size = size_;
     return IoError::kNone;
   }
-  IoError Truncate(uint64_t) override { return IoError::kAccessDenied; }
-  IoError Sync() override { return IoError::kNone; }
-  IoError Close() override { return IoError::kNone; }
+  IoStatus Truncate(uint64_t) override { return IoError::kAccessDenied; }
+  IoStatus Sync() override { return IoError::kNone; }
+  IoStatus Close() override { return IoError::kNone; }
 
  private:
   std::string_view bytes_;  // what is left to read

@@ -5,7 +5,7 @@
 
 namespace sheaf {
 
-IoError ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& bytes, bool& fits) {
+IoStatus ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& bytes, bool& fits) {
   bytes.clear();
   fits = expected <= limit;
   if (!fits) return IoError::kNone;
@@ -23,7 +23,7 @@ IoError ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& by
     bytes.resize(size + static_cast<size_t>(want));
     while (size < bytes.size()) {
       size_t got = 0;
-      const IoError code = file.Read(bytes.data() + size, bytes.size() - size, got);
+      const IoStatus code = file.Read(bytes.data() + size, bytes.size() - size, got);
       if (code != IoError::kNone) {
         bytes.resize(size);
         return code;

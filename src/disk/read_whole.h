@@ -12,6 +12,6 @@ namespace sheaf {
 // none): a read may return less than asked on any file system, so only a read that finds
 // nothing ends the file, and `expected` just saves growing the buffer. More than `limit` bytes
 // set `fits` to false and leave `bytes` not the file's text.
-IoError ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& bytes, bool& fits);
+IoStatus ReadWhole(File& file, uint64_t expected, uint64_t limit, std::string& bytes, bool& fits);
 
 }  // namespace sheaf

@@ -1,3 +1,4 @@
+#include "disk/program_folders.h"
 #include "disk/system_disk.h"
 #include "gui/Unit1.h"
 #include "gui/forms/application.h"
@@ -5,6 +6,6 @@
 int main(int argc, char* argv[]) {
   forms::TApplication application(argc, argv);
   application.SetTitle(kTitle);
-  sheaf::SystemDisk disk = sheaf::SystemDisk::ForRunningProgram();
-  return StartMainWindow(application, disk);
+  sheaf::SystemDisk disk;
+  return StartMainWindow(application, disk, sheaf::RunningProgramFolders());
 }

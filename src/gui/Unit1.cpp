@@ -71,18 +71,20 @@ void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
 
 }  // namespace
 
-int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk) {
-  if (disk.ProgramFolder().empty()) {
+int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk,
+                    const sheaf::ProgramFolders& folders) {
+  if (folders.program.empty()) {
     forms::MessageDlg(sheaf::texts::kNoProgramFolder, forms::TMsgDlgType::kError);
     return EXIT_FAILURE;
   }
-  application.CreateForm(Form1, disk);
+  application.CreateForm(Form1, disk, folders);
   return application.Run();
 }
 
-TForm1::TForm1(sheaf::Disk& disk)
+TForm1::TForm1(sheaf::Disk& disk, const sheaf::ProgramFolders& folders)
     : disk_(disk),
-      saved_path_file_(sheaf::SavedPathFile(disk, disk.SettingsFolder())),
+      folders_(folders),
+      saved_path_file_(sheaf::SavedPathFile(disk, folders.settings)),
       work_(*this, [this](bool busy) {
         SetCommandsEnabled(!busy);
         // The progress goes: the labels show the last build's count again, or the new one's.
@@ -137,14 +139,14 @@ TForm1::TForm1(sheaf::Disk& disk)
 
 void TForm1::Button1Click(forms::TObject*) {
   Build(sheaf::BuildSource::kPatchFolder, [this](const sheaf::BuildOptions& options) {
-    return sheaf::BuildFromProgramFolder(disk_, options);
+    return sheaf::BuildFromProgramFolder(disk_, folders_, options);
   });
 }
 
 void TForm1::Button6Click(forms::TObject*) {
   Build(sheaf::BuildSource::kChosenFolder,
         [this, folder = Edit1.Text()](const sheaf::BuildOptions& options) {
-          return sheaf::BuildFromFolder(disk_, folder, options);
+          return sheaf::BuildFromFolder(disk_, folders_, folder, options);
         });
 }
 
@@ -220,7 +222,8 @@ void TForm1::Button8Click(forms::TObject*) {
   work_.Run(
       [this, checked, folder = Edit1.Text()](std::stop_token stop) {
         sheaf::ProgressPace pace;
-        *checked = sheaf::CheckFolder(disk_, folder, std::nullopt, ShownProgress(pace, true), stop);
+        *checked = sheaf::CheckFolder(disk_, folders_, folder, std::nullopt,
+                                      ShownProgress(pace, true), stop);
       },
       nullptr,
       [this, checked](forms::OffThreadWork::Ending& ending) {
@@ -277,7 +280,7 @@ void TForm1::ShowLists(sheaf::BuildResult& result) {
 bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result) {
   if (result.lock_was_open_to_others) {
     forms::MessageDlg(std::string(sheaf::texts::kLockWasOpenToOthers) +
-                          sheaf::ShownUtf8(sheaf::BuildLockFile(disk_.ProgramFolder())),
+                          sheaf::ShownUtf8(sheaf::BuildLockFile(folders_.program)),
                       forms::TMsgDlgType::kWarning);
   }
   switch (result.outcome) {
@@ -319,15 +322,15 @@ void TForm1::Button4Click(forms::TObject*) {
 void TForm1::Button5Click(forms::TObject*) {
   Reported([this] {
     const std::optional<sheaf::IoFailure> unconfirmed =
-        sheaf::WriteSavedPath(disk_, disk_.SettingsFolder(), saved_path_file_, Edit1.Text());
+        sheaf::WriteSavedPath(disk_, folders_.settings, saved_path_file_, Edit1.Text());
     forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
     WarnNotConfirmed(unconfirmed);
   });
 }
 
 void TForm1::DirCreate(forms::TObject*) {
-  const std::string program_folder = disk_.ProgramFolder();
-  sheaf::MakePatchFolder(disk_);
+  const std::string& program_folder = folders_.program;
+  sheaf::MakePatchFolder(disk_, folders_);
   Edit1.SetText("");
   // A missing or unreadable file is replaced by the default.
   if (const sheaf::SavedPath saved = sheaf::ReadSavedPath(disk_, saved_path_file_); saved.folder) {
@@ -338,8 +341,7 @@ void TForm1::DirCreate(forms::TObject*) {
   Reported([&] {
     const std::string folder = sheaf::DefaultPatchFolder(program_folder);
     Edit1.SetText(folder);
-    WarnNotConfirmed(
-        sheaf::WriteSavedPath(disk_, disk_.SettingsFolder(), saved_path_file_, folder));
+    WarnNotConfirmed(sheaf::WriteSavedPath(disk_, folders_.settings, saved_path_file_, folder));
   });
 }
 

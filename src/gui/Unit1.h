@@ -9,6 +9,7 @@
 
 #include "check/patch_check.h"
 #include "disk/disk.h"
+#include "disk/program_folders.h"
 #include "gui/Unit2.h"
 #include "gui/forms/application.h"
 #include "gui/forms/controls.h"
@@ -16,17 +17,18 @@
 #include "merge/build.h"
 #include "version.h"
 
-// The start-up once the application has its title: the main window on `disk`, then the message
-// loop until it closes. Without a program folder there is nowhere to stage or write: an error
-// box says so and the program ends.
-int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk);
+// The start-up once the application has its title: the main window on `disk` in `folders`, then
+// the message loop until it closes. Without a program folder there is nowhere to stage or write:
+// an error box says so and the program ends.
+int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk,
+                    const sheaf::ProgramFolders& folders);
 
 // The main window: every control of the program and every command.
 class TForm1 : public forms::TForm {
  public:
-  // Works on the files of `disk`; "root.sf" is kept in its settings folder, or where it has
-  // none in the folder that is current now.
-  explicit TForm1(sheaf::Disk& disk);
+  // Works on the files of `disk` in `folders`; "root.sf" is kept in the settings folder, or
+  // where there is none in the folder that is current now.
+  TForm1(sheaf::Disk& disk, const sheaf::ProgramFolders& folders);
 
   forms::TMemo Memo1{*this};
   forms::TMemo Memo2{*this};
@@ -81,6 +83,7 @@ class TForm1 : public forms::TForm {
   void ShowFindings(sheaf::CheckReport report);
 
   sheaf::Disk& disk_;
+  const sheaf::ProgramFolders folders_;
   // What Label2 showed when no work ran: work that ends without a build's count shows it again.
   std::optional<int32_t> shown_count_;
   // The check of the last build that merged.

@@ -29,7 +29,7 @@ std::unique_ptr<Lock> LockBuilds(Disk& disk, const std::string& program_folder,
                                  const BuildOptions& options) {
   const std::string path = BuildLockFile(program_folder);
   std::unique_ptr<Lock> lock;
-  IoError code = disk.LockFile(path, false, lock);
+  IoStatus code = disk.LockFile(path, false, lock);
   if (code == IoError::kLockViolation) {
     if (options.waiting) options.waiting();
     if (!options.cancel.stop_possible()) {
@@ -124,15 +124,16 @@ void Merge(Disk& disk, const BuildOptions& options, Folder& tree, const MergeSou
   result.merged_path = merged_path;
 }
 
-BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options) {
+BuildResult RunBuild(Disk& disk, const ProgramFolders& folders, std::string source,
+                     const BuildOptions& options) {
   BuildResult result;
-  const std::string program_folder = disk.ProgramFolder();
+  const std::string& program_folder = folders.program;
 
   try {
     // A program folder that cannot be made is named with its own failure, not as the lock file
     // missing in it. Unchecked for the staging folder: one that cannot be made fails the build
     // when it is opened, by name.
-    ThrowIfFailed(MakeProgramFolder(disk), program_folder);
+    ThrowIfFailed(MakeProgramFolder(disk, folders), program_folder);
     disk.MakeDirs(StagingFolder(program_folder), Sharing::kOwnerOnly);
     const std::unique_ptr<Lock> lock = LockBuilds(disk, program_folder, options);
     result.lock_was_open_to_others = lock->was_open_to_others();
@@ -170,12 +171,14 @@ BuildResult RunBuild(Disk& disk, std::string source, const BuildOptions& options
 
 }  // namespace
 
-BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options) {
-  return RunBuild(disk, folder, options);
+BuildResult BuildFromFolder(Disk& disk, const ProgramFolders& folders, const std::string& folder,
+                            const BuildOptions& options) {
+  return RunBuild(disk, folders, folder, options);
 }
 
-BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options) {
-  return RunBuild(disk, DefaultPatchFolder(disk.ProgramFolder()), options);
+BuildResult BuildFromProgramFolder(Disk& disk, const ProgramFolders& folders,
+                                   const BuildOptions& options) {
+  return RunBuild(disk, folders, DefaultPatchFolder(folders.program), options);
 }
 
 }  // namespace sheaf

@@ -10,6 +10,7 @@
 #include "base/line_list.h"
 #include "disk/disk.h"
 #include "disk/io_failure.h"
+#include "disk/program_folders.h"
 #include "merge/copy_end.h"
 #include "merge/held_patch.h"
 #include "merge/progress.h"
@@ -76,13 +77,16 @@ struct BuildResult {
   std::optional<IoFailure> copy_left;
 };
 
-// Merges the patches below `folder`, taken as typed; a relative path is taken from the folder the
+// Merges the patches below `folder`, taken as typed, staging them in the program folder of
+// `folders` and writing the merged file there; a relative path is taken from the folder the
 // program started in. However the build ends, what it staged is deleted and no merged file is
 // left half-written. One build at a time uses a program folder: a second one waits. Nothing
 // outside the folder's tree is read.
-BuildResult BuildFromFolder(Disk& disk, const std::string& folder, const BuildOptions& options);
+BuildResult BuildFromFolder(Disk& disk, const ProgramFolders& folders, const std::string& folder,
+                            const BuildOptions& options);
 
 // Merges the patches below the default patch folder.
-BuildResult BuildFromProgramFolder(Disk& disk, const BuildOptions& options);
+BuildResult BuildFromProgramFolder(Disk& disk, const ProgramFolders& folders,
+                                   const BuildOptions& options);
 
 }  // namespace sheaf

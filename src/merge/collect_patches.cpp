@@ -91,7 +91,7 @@ void WalkPatches(Folder& root, const std::string& source, const FolderSkipped& s
     const std::string path = root_path + relative + name;
     if (stack.size() > 1 && !level.folder) {
       const std::string self = relative.substr(0, relative.size() - 1);
-      const IoError code = root.OpenFolder(self, level.folder);
+      const IoStatus code = root.OpenFolder(self, level.folder);
       // Gone, or no longer a real folder, where the listing showed one: passed over.
       if (IsNotFound(code)) {
         level.next = level.folders.size();
@@ -101,7 +101,7 @@ void WalkPatches(Folder& root, const std::string& source, const FolderSkipped& s
     }
     Folder& parent = stack.size() > 1 ? *level.folder : root;
     std::unique_ptr<Folder> child;
-    const IoError code = parent.OpenFolder(name, child);
+    const IoStatus code = parent.OpenFolder(name, child);
     if (IsNotFound(code)) continue;
     ThrowIfFailed(code, path);
     relative += name;

@@ -7,14 +7,14 @@
 
 namespace sheaf {
 
-IoError MakeProgramFolder(Disk& disk) {
-  return disk.MakeDirs(disk.ProgramFolder(), Sharing::kOwnerOnly);
+IoStatus MakeProgramFolder(Disk& disk, const ProgramFolders& folders) {
+  return disk.MakeDirs(folders.program, Sharing::kOwnerOnly);
 }
 
-void MakePatchFolder(Disk& disk) {
-  MakeProgramFolder(disk);
-  const std::string patches = DefaultPatchFolder(disk.ProgramFolder());
-  const std::string samples = disk.SamplesFolder();
+void MakePatchFolder(Disk& disk, const ProgramFolders& folders) {
+  MakeProgramFolder(disk, folders);
+  const std::string patches = DefaultPatchFolder(folders.program);
+  const std::string& samples = folders.samples;
   std::unique_ptr<Folder> folder;
   // Only a folder that was not there: one the user emptied stays empty.
   const bool is_new = !samples.empty() && IsNotFound(disk.OpenFolder(patches, folder));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "disk/disk.h"
+#include "disk/program_folders.h"
 
 namespace sheaf {
 
@@ -41,10 +42,10 @@ inline std::string DefaultPatchFolder(std::string_view program_folder) {
 }
 // Makes the program folder where it is missing (the installed build's data folder), for its
 // owner alone, and returns the code of a failure.
-IoError MakeProgramFolder(Disk& disk);
+IoStatus MakeProgramFolder(Disk& disk, const ProgramFolders& folders);
 // Makes the program folder's patch folder where it is missing; a new one gets a copy of each
-// sample patch of the disk's samples folder. Unchecked, as a build from a folder that cannot be
+// sample patch of the samples folder. Unchecked, as a build from a folder that cannot be
 // made fails by its name, and a sample that cannot be copied is only one example fewer.
-void MakePatchFolder(Disk& disk);
+void MakePatchFolder(Disk& disk, const ProgramFolders& folders);
 
 }  // namespace sheaf

@@ -38,9 +38,9 @@ bool StageFromMemory(Folder& source, Staging& staging, const FoundPatch& patch,
 // Opens the staged copy `name` to read it; a copy that cannot be opened is UnreadableCopy.
 TextFile OpenCopy(Staging& staging, const std::string& name) {
   std::unique_ptr<File> file;
-  if (const IoError code = staging.folder().Open(name, OpenMode::kRead, file);
+  if (const IoStatus code = staging.folder().Open(name, OpenMode::kRead, file);
       code != IoError::kNone) {
-    throw UnreadableCopy(code, staging.UnreadablePathOf(name), TakeSystemError(code));
+    throw UnreadableCopy(code, staging.UnreadablePathOf(name));
   }
   return TextFile(std::move(file), staging.PathOf(name));
 }
@@ -48,7 +48,7 @@ TextFile OpenCopy(Staging& staging, const std::string& name) {
 void StageOnDisk(Folder& source, Staging& staging, const FoundPatch& patch, const TakeCopy& take) {
   const std::string staged = staging.PathOf(patch.name);
   bool at_source = false;
-  const IoError code = staging.folder().CopyIn(source, patch.relative, patch.name, at_source);
+  const IoStatus code = staging.folder().CopyIn(source, patch.relative, patch.name, at_source);
   ThrowIfFailed(code, at_source ? patch.path : staged);
   // A read-only patch's copy must still take its marker.
   ThrowIfFailed(staging.folder().ClearReadOnly(patch.name), staged);
@@ -84,14 +84,14 @@ void StageCopies(Folder& source, Staging& staging, const std::vector<FoundPatch>
 CopiesLeft DeleteCopies(Staging& staging, const std::vector<FoundPatch>& patches) noexcept {
   // Each patch's error in its own place, so that the first in merge order is told whichever
   // thread met it.
-  std::vector<IoError> errors;
+  std::vector<IoStatus> errors;
   try {
     errors.resize(patches.size());
   } catch (const std::bad_alloc&) {
     // Without room for the errors the copies still go; only which one stayed is not told.
   }
   OnTwoThreads(patches.size(), [&](size_t i) {
-    const IoError code = staging.folder().DeleteFile(patches[i].name);
+    const IoStatus code = staging.folder().DeleteFile(patches[i].name);
     if (!errors.empty()) errors[i] = code;
   });
   CopiesLeft left;

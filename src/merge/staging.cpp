@@ -50,15 +50,15 @@ std::string Staging::UnreadablePathOf(const std::string& name) const {
 }
 
 // Returns the code of the first failure, deleting what it can.
-IoError Staging::DeleteFiles() {
+IoStatus Staging::DeleteFiles() {
   std::vector<DirEntry> entries;
-  if (IoError code = folder_->List("*.*", attr::kAnyFile, ListDetail::kKind, entries);
+  if (IoStatus code = folder_->List("*.*", attr::kAnyFile, ListDetail::kKind, entries);
       code != IoError::kNone)
     return code;
-  IoError first = IoError::kNone;
+  IoStatus first = IoError::kNone;
   for (const DirEntry& entry : entries) {
     if (entry.attributes & attr::kDirectory) continue;
-    IoError code = folder_->DeleteFile(entry.name);
+    IoStatus code = folder_->DeleteFile(entry.name);
     if (first == IoError::kNone) first = code;
   }
   return first;

@@ -35,7 +35,7 @@ class Staging {
   void Mark(const std::string& name, std::string_view end);
 
  private:
-  IoError DeleteFiles();
+  IoStatus DeleteFiles();
 
   std::string program_folder_;
   std::unique_ptr<Folder> folder_;

@@ -36,7 +36,7 @@ TextFile::TextFile(std::unique_ptr<File> opened, std::string path)
 
 TextFile::~TextFile() = default;
 
-void TextFile::Fail(IoError code) { throw IoFailure(code, path_, TakeSystemError(code)); }
+void TextFile::Fail(IoStatus status) { throw IoFailure(status, path_); }
 
 TextFile& TextFile::Open(OpenMode mode) {
   file_.reset();
@@ -45,7 +45,7 @@ TextFile& TextFile::Open(OpenMode mode) {
   text_ended_ = false;
   write_buffer_.clear();
   if (disk_ == nullptr) Fail(IoError::kFileNotOpen);
-  if (IoError code = disk_->Open(path_, mode, file_); code != IoError::kNone) Fail(code);
+  if (IoStatus code = disk_->Open(path_, mode, file_); code != IoError::kNone) Fail(code);
   if (mode == OpenMode::kRead) {
     if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     state_ = State::kReading;
@@ -62,7 +62,7 @@ TextFile& TextFile::Rewrite() { return Open(OpenMode::kCreate); }
 TextFile& TextFile::Sync() {
   if (state_ != State::kWriting) Fail(IoError::kNotOpenForOutput);
   Flush();
-  if (IoError code = file_->Sync(); code != IoError::kNone) Fail(code);
+  if (IoStatus code = file_->Sync(); code != IoError::kNone) Fail(code);
   return *this;
 }
 
@@ -70,7 +70,7 @@ TextFile& TextFile::Close() {
   if (state_ == State::kClosed) Fail(IoError::kFileNotOpen);
   if (state_ == State::kWriting) Flush();
   state_ = State::kClosed;
-  IoError code = file_->Close();
+  IoStatus code = file_->Close();
   file_.reset();
   if (code != IoError::kNone) Fail(code);
   return *this;
@@ -80,7 +80,7 @@ bool TextFile::Fill() {
   if (begin_ < end_) return true;
   if (text_ended_) return false;
   size_t got = 0;
-  if (IoError code = file_->Read(read_buffer_.get(), kBufferSize, got); code != IoError::kNone) {
+  if (IoStatus code = file_->Read(read_buffer_.get(), kBufferSize, got); code != IoError::kNone) {
     text_ended_ = true;
     Fail(code);
   }
@@ -179,7 +179,7 @@ bool TextFile::Eof() {
 
 void TextFile::Flush() {
   if (write_buffer_.empty()) return;
-  const IoError code = file_->Write(write_buffer_.data(), write_buffer_.size());
+  const IoStatus code = file_->Write(write_buffer_.data(), write_buffer_.size());
   write_buffer_.clear();
   if (code != IoError::kNone) Fail(code);
 }
@@ -188,7 +188,7 @@ TextFile& TextFile::WriteLine(std::string_view line) {
   if (state_ != State::kWriting) Fail(IoError::kNotOpenForOutput);
   if (write_buffer_.size() + line.size() + 2 > kBufferSize) Flush();
   if (line.size() + 2 > kBufferSize) {
-    if (IoError code = file_->Write(line.data(), line.size()); code != IoError::kNone) Fail(code);
+    if (IoStatus code = file_->Write(line.data(), line.size()); code != IoError::kNone) Fail(code);
     line = {};
   }
   write_buffer_.append(line);
@@ -204,7 +204,7 @@ TextFile& TextFile::WriteLines(const LineList& lines) {
 void TextFile::PutBytes(const char* data, size_t size) {
   if (write_buffer_.size() + size > kBufferSize) Flush();
   if (size > kBufferSize) {
-    if (IoError code = file_->Write(data, size); code != IoError::kNone) Fail(code);
+    if (IoStatus code = file_->Write(data, size); code != IoError::kNone) Fail(code);
     return;
   }
   write_buffer_.append(data, size);
@@ -273,7 +273,7 @@ std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
     } catch (const IoFailure& failure) {
       // The name of its own is gone with the failure: the file meant is `path`.
       if (failure.code() != IoError::kFileExists || draw == kDraws) {
-        throw IoFailure(failure.code(), path, failure.system_error());
+        throw IoFailure(failure.status(), path);
       }
     }
   }
@@ -284,7 +284,7 @@ std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
   } catch (const IoFailure& failure) {
     out.reset();
     disk.DeleteFile(partial);
-    if (failure.path() == partial) throw IoFailure(failure.code(), path, failure.system_error());
+    if (failure.path() == partial) throw IoFailure(failure.status(), path);
     throw;
   } catch (...) {
     out.reset();
@@ -294,8 +294,8 @@ std::optional<IoFailure> ReplaceTextFile(Disk& disk, const std::string& path,
   // The file is in place now, whatever follows. Without this flush the rename itself could be
   // lost to a power cut.
   const std::string folder = FolderOf(path);
-  if (IoError code = disk.SyncFolder(folder); code != IoError::kNone) {
-    return IoFailure(code, folder, TakeSystemError(code));
+  if (IoStatus status = disk.SyncFolder(folder); status != IoError::kNone) {
+    return IoFailure(status, folder);
   }
   return std::nullopt;
 }

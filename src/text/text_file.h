@@ -68,7 +68,7 @@ class TextFile {
   bool Fill();
   void Flush();
   void PutBytes(const char* data, size_t size);
-  [[noreturn]] void Fail(IoError code);
+  [[noreturn]] void Fail(IoStatus status);
 
   Disk* disk_;
   std::string path_;

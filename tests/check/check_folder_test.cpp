@@ -79,7 +79,8 @@ std::string ByteLines(uint32_t from, uint32_t count) {
 TEST(CheckFolderTest, PatchesStreamedAndReadWholeKeepTheirOwnRanges) {
   TempTree tree;
   tree.MakeDir("prog");
-  RealDisk disk(tree.Folder("prog"));
+  RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   const std::string a = ByteLines(0, 70000);
   const std::string c = "00000010: 22 33\n" + ByteLines(0x100000, 70000) + "hello\n";
   ASSERT_GT(a.size(), kLargestHeldPatch);
@@ -91,7 +92,7 @@ TEST(CheckFolderTest, PatchesStreamedAndReadWholeKeepTheirOwnRanges) {
   tree.Write("dump.bin", std::string(0x200000, '\0'));
 
   const CheckResult result =
-      CheckFolder(disk, tree.Path("t"), FirmwareDump{tree.Path("dump.bin"), 0});
+      CheckFolder(disk, folders, tree.Path("t"), FirmwareDump{tree.Path("dump.bin"), 0});
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
   EXPECT_EQ(Findings(result),
             (Lines{"overlap a.vkp:17 b.vkp:1 10-10", "overlap b.vkp:1 c.vkp:1 10-10",
@@ -126,7 +127,8 @@ TEST(CheckFolderTest, TheStagingFolderIsRefusedAsABuildRefusesIt) {
   tree.Write("prog/Temp/user.vkp", "10: 00 01\r\n");
   tree.Write("prog/Temp/deeper/inner.vkp", "10: 00 02\r\n");
   tree.Write("prog/Patches/p.vkp", "10: 00 03\r\n");
-  RealDisk disk(tree.Folder("prog"));
+  RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   Lines sources = {tree.Path("prog/Temp"), tree.Folder("prog") + Spelled("/Temp/"),
                    tree.Path("prog/Temp/deeper")};
 #ifndef _WIN32
@@ -135,19 +137,19 @@ TEST(CheckFolderTest, TheStagingFolderIsRefusedAsABuildRefusesIt) {
 #endif
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
-    const CheckResult checked = CheckFolder(disk, source);
+    const CheckResult checked = CheckFolder(disk, folders, source);
     EXPECT_EQ(checked.outcome, CheckOutcome::kFailed);
     ASSERT_TRUE(checked.failure);
     EXPECT_EQ(checked.failure->code(), IoError::kAccessDenied);
     EXPECT_EQ(checked.failure->path(), source);
-    const BuildResult built = BuildFromFolder(disk, source, {});
+    const BuildResult built = BuildFromFolder(disk, folders, source, {});
     EXPECT_EQ(built.outcome, BuildOutcome::kFailed);
     EXPECT_EQ(FailureOf(built), std::pair(checked.failure->code(), checked.failure->path()));
   }
   EXPECT_EQ(tree.Read("prog/Temp/user.vkp"), "10: 00 01\r\n");
   EXPECT_EQ(tree.Read("prog/Temp/deeper/inner.vkp"), "10: 00 02\r\n");
 
-  const CheckResult holding = CheckFolder(disk, tree.Path("prog"));
+  const CheckResult holding = CheckFolder(disk, folders, tree.Path("prog"));
   ASSERT_EQ(holding.outcome, CheckOutcome::kChecked);
   ASSERT_EQ(holding.report.patches.size(), 1u);
   EXPECT_EQ(holding.report.patches[0].name, "p.vkp");

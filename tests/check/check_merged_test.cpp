@@ -64,15 +64,16 @@ TEST_P(CheckMergedTest, FindsWhatACheckOfTheSourceFinds) {
   TempTree tree;
   tree.MakeDir("prog");
   for (const auto& [path, bytes] : GetParam().files) tree.Write("src/" + path, bytes);
-  RealDisk disk(tree.Folder("prog"));
-  const CheckResult checked = CheckFolder(disk, tree.Path("src"));
+  RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
+  const CheckResult checked = CheckFolder(disk, folders, tree.Path("src"));
   ASSERT_EQ(checked.outcome, CheckOutcome::kChecked);
 
   for (const uint64_t largest_held : {kLargestHeldPatch, uint64_t{0}}) {
     SCOPED_TRACE(largest_held);
     BuildOptions options;
     options.largest_held_patch = largest_held;
-    const BuildResult built = BuildFromFolder(disk, tree.Path("src"), options);
+    const BuildResult built = BuildFromFolder(disk, folders, tree.Path("src"), options);
     ASSERT_EQ(built.outcome, BuildOutcome::kMerged);
     EXPECT_EQ(built.copy_starts.size(), built.staged_names.Count());
 

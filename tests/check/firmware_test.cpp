@@ -146,18 +146,19 @@ const std::vector<FirmwareCase> kCases = {
 
 class FirmwareTest : public ::testing::Test {
  protected:
-  FirmwareTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
+  FirmwareTest() : folders_{.program = tree_.Folder("prog")} { tree_.MakeDir("prog"); }
 
   // The case's patches in a tree of their own, checked against its dump.
   CheckResult Check(Disk& disk, const FirmwareCase& c, const std::string& folder) {
     for (const auto& [name, bytes] : c.patches) tree_.Write(folder + "/t/" + name, bytes);
     tree_.Write(folder + "/dump.bin", c.dump);
-    return CheckFolder(disk, tree_.Path(folder + "/t"),
+    return CheckFolder(disk, folders_, tree_.Path(folder + "/t"),
                        FirmwareDump{tree_.Path(folder + "/dump.bin"), c.base});
   }
 
   TempTree tree_;
   RealDisk disk_;
+  ProgramFolders folders_;
 };
 
 // Each case read whole and, as some file systems give it, three bytes a read.
@@ -227,7 +228,7 @@ TEST_F(FirmwareTest, TheEndOfADumpReadInPartIsItsOwn) {
 TEST_F(FirmwareTest, ADumpThatCannotBeReadFailsTheCheckByItsName) {
   tree_.Write("t/a.vkp", "7: 77 01\r\n");
   const FirmwareDump missing{tree_.Path("missing.bin"), 0};
-  CheckResult result = CheckFolder(disk_, tree_.Path("t"), missing);
+  CheckResult result = CheckFolder(disk_, folders_, tree_.Path("t"), missing);
   EXPECT_EQ(result.outcome, CheckOutcome::kFailed);
   ASSERT_TRUE(result.failure);
   EXPECT_EQ(result.failure->code(), IoError::kFileNotFound);
@@ -238,7 +239,7 @@ TEST_F(FirmwareTest, ADumpThatCannotBeReadFailsTheCheckByItsName) {
   FaultyDisk disk(disk_);
   disk.SetReadPiece(3);
   disk.FailWhen(Op::kRead, "dump.bin", IoError::kIoError, 1);
-  result = CheckFolder(disk, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
+  result = CheckFolder(disk, folders_, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
   EXPECT_EQ(result.outcome, CheckOutcome::kFailed);
   ASSERT_TRUE(result.failure);
   EXPECT_EQ(result.failure->code(), IoError::kIoError);
@@ -248,7 +249,7 @@ TEST_F(FirmwareTest, ADumpThatCannotBeReadFailsTheCheckByItsName) {
   // One whose size cannot be told.
   FaultyDisk unsized(disk_);
   unsized.FailWhen(Op::kSize, "dump.bin", IoError::kIoError);
-  result = CheckFolder(unsized, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
+  result = CheckFolder(unsized, folders_, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
   EXPECT_EQ(result.outcome, CheckOutcome::kFailed);
   ASSERT_TRUE(result.failure);
   EXPECT_EQ(result.failure->code(), IoError::kIoError);
@@ -263,7 +264,7 @@ TEST_F(FirmwareTest, ADumpOfAGibibyteIsReadToItsEnd) {
   tree_.Write("dump.bin", "");
   std::filesystem::resize_file(tree_.Path("dump.bin"), uint64_t(1) << 30);
   const CheckResult result =
-      CheckFolder(disk_, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
+      CheckFolder(disk_, folders_, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0});
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
   EXPECT_EQ(Findings(result), (Lines{"differs a.vkp:3 3FFFFFF0-3FFFFFF0 expects 01 has 00",
                                      "outside a.vkp:2 40000000-40000000 end 40000000"}));
@@ -279,7 +280,7 @@ TEST_F(FirmwareTest, ADumpOfATebibyteEndsWhereTheAddressesEnd) {
   if (error) GTEST_SKIP() << "no file of 1 TiB here: " << error.message();
   FaultyDisk disk(disk_);
   const CheckResult result =
-      CheckFolder(disk, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0x1000});
+      CheckFolder(disk, folders_, tree_.Path("t"), FirmwareDump{tree_.Path("dump.bin"), 0x1000});
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
   EXPECT_EQ(Findings(result), Lines{"outside a.vkp:1 FFF-FFF end 100000000"});
   const auto reads = std::count_if(disk.log().begin(), disk.log().end(), [](const std::string& e) {

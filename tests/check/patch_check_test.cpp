@@ -316,13 +316,14 @@ TEST(PatchCheckerTest, LinesInPiecesReportAsWhole) {
 // reports as the same patch held whole.
 TEST(PatchCheckerTest, AHugeLineOfALargePatchReportsAsHeldWhole) {
   test_support::TempTree tree;
-  test_support::RealDisk disk(tree.Folder("prog"));
+  test_support::RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   tree.MakeDir("prog");
   const std::string line = std::string(kLineTextKept + 10, 'z') + "\r" +
                            std::string(kLargestHeldPatch, '\0') + " 10: 05 /* opened";
   const std::string patch = "+100\r\n10: 01\r\n" + line + "\r\n*/\r\n10: 04 05\r\n\x1A" + "20: 03";
   tree.Write("t/a.vkp", patch);
-  const CheckResult result = CheckFolder(disk, tree.Path("t"));
+  const CheckResult result = CheckFolder(disk, folders, tree.Path("t"));
   ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
   EXPECT_EQ(result.report, Check({{"a.vkp", patch}}));
   EXPECT_EQ(Findings(result.report),
@@ -353,12 +354,13 @@ TEST(PatchCheckerTest, ManyLinesOfALargePatchReportAsHeldWhole) {
   test_support::TempTree tree;
   tree.MakeDir("prog");
   tree.Write("t/a.vkp", patch);
-  test_support::RealDisk real(tree.Folder("prog"));
+  test_support::RealDisk real;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   for (const size_t piece : {size_t(0), size_t(1000), size_t(65535), size_t(65537)}) {
     SCOPED_TRACE("reads of " + std::to_string(piece));
     test_support::FaultyDisk disk(real);
     disk.SetReadPiece(piece);
-    const CheckResult result = CheckFolder(disk, tree.Path("t"));
+    const CheckResult result = CheckFolder(disk, folders, tree.Path("t"));
     ASSERT_EQ(result.outcome, CheckOutcome::kChecked);
     EXPECT_EQ(result.report, held);
   }

@@ -35,7 +35,7 @@ std::vector<Told> Expected() {
 
 class ProgressTest : public ::testing::Test {
  protected:
-  ProgressTest() : disk_(tree_.Folder("prog")) {
+  ProgressTest() : folders_{.program = tree_.Folder("prog")} {
     tree_.MakeDir("prog");
     tree_.Write("src/a.vkp", "0001: 01");
     tree_.Write("src/b.vkp", std::string((size_t(1) << 20) + 1, ';'));
@@ -51,6 +51,7 @@ class ProgressTest : public ::testing::Test {
 
   TempTree tree_;
   RealDisk disk_;
+  ProgramFolders folders_;
   std::vector<Told> told_;
 };
 
@@ -62,14 +63,15 @@ TEST_F(ProgressTest, ABuildTellsEachPatchFoundThenEachCopyStaged) {
     options.keep_merged_lines = keep_lines;
     options.progress = Recorder();
 
-    EXPECT_EQ(BuildFromFolder(disk_, tree_.Path("src"), options).outcome, BuildOutcome::kMerged);
+    EXPECT_EQ(BuildFromFolder(disk_, folders_, tree_.Path("src"), options).outcome,
+              BuildOutcome::kMerged);
 
     EXPECT_EQ(told_, Expected());
   }
 }
 
 TEST_F(ProgressTest, ACheckTellsEachPatchFoundThenEachRead) {
-  EXPECT_EQ(CheckFolder(disk_, tree_.Path("src"), std::nullopt, Recorder()).outcome,
+  EXPECT_EQ(CheckFolder(disk_, folders_, tree_.Path("src"), std::nullopt, Recorder()).outcome,
             CheckOutcome::kChecked);
 
   EXPECT_EQ(told_, Expected());
@@ -85,7 +87,7 @@ TEST_F(ProgressTest, ACheckStopsAtThePatchItWasAskedTo) {
     std::stop_source stop;
     const ProgressFunction record = Recorder();
     const CheckResult result = CheckFolder(
-        disk_, tree_.Path("src"), std::nullopt,
+        disk_, folders_, tree_.Path("src"), std::nullopt,
         [&](const Progress& p) {
           record(p);
           if (told_.size() == stop_after) stop.request_stop();

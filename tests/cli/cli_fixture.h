@@ -16,16 +16,17 @@ namespace sheaf::test_support {
 // or another disk, its output and errors kept.
 class CliFixture : public ::testing::Test {
  protected:
-  CliFixture() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
+  CliFixture() : folders_{.program = tree_.Folder("prog")} { tree_.MakeDir("prog"); }
 
   int Run(const std::vector<std::string>& args, Disk& disk) {
     out_.str("");
     err_.str("");
-    return RunCli(args, disk, out_, err_);
+    return RunCli(args, disk, folders_, out_, err_);
   }
 
   TempTree tree_;
   RealDisk disk_;
+  ProgramFolders folders_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

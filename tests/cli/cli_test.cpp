@@ -36,16 +36,17 @@ const std::string kPatchName = "\xCF\xE0\xF2\xF7";
 
 class CliTest : public ::testing::Test {
  protected:
-  CliTest() : disk_(tree_.Folder("prog")) { tree_.MakeDir("prog"); }
+  CliTest() : folders_{.program = tree_.Folder("prog")} { tree_.MakeDir("prog"); }
 
   int Run(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
-    return RunCli(args, disk_, out_, err_);
+    return RunCli(args, disk_, folders_, out_, err_);
   }
 
   TempTree tree_;
   RealDisk disk_;
+  ProgramFolders folders_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -74,7 +75,7 @@ TEST_F(CliTest, WarnsOfWhatAMergeCouldNotFinish) {
   out_.str("");
   err_.str("");
 
-  EXPECT_EQ(RunCli({tree_.Path("src")}, faulty, out_, err_), kExitNotConfirmed);
+  EXPECT_EQ(RunCli({tree_.Path("src")}, faulty, folders_, out_, err_), kExitNotConfirmed);
 
   EXPECT_EQ(out_.str(), "Найдено патчей: 2\na.vkp\nb.vkp\nПатчи были успешно собраны\n" +
                             tree_.Folder("prog") + "VadaZidid (2).vkp\n");
@@ -212,7 +213,8 @@ TEST_F(CliTest, AFailureEndsWithTheSystemsOwnWords) {
       test_support::FaultyDisk faulty(disk_);
       faulty.FailWithSystemError(test_support::Op::kReadFile, "p.vkp", c.code, c.system_error);
       err_.str("");
-      EXPECT_EQ(RunCli({check, tree_.Path("src")}, faulty, out_, err_), kExitFailure) << check;
+      EXPECT_EQ(RunCli({check, tree_.Path("src")}, faulty, folders_, out_, err_), kExitFailure)
+          << check;
       EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path("src/p.vkp") + ": " + c.message + "\n")
           << check;
     }
@@ -225,16 +227,31 @@ TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
   tree_.Write("src/p.vkp", "p");
   test_support::FaultyDisk full(disk_);
   full.FailWithSystemError(test_support::Op::kWrite, "VadaZidid", IoError::kDiskFull, ENOSPC);
-  EXPECT_EQ(RunCli({tree_.Path("src")}, full, out_, err_), kExitFailure);
+  EXPECT_EQ(RunCli({tree_.Path("src")}, full, folders_, out_, err_), kExitFailure);
   EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Folder("prog") +
                             "VadaZidid (1).vkp: Disk full (No space left on device).\n");
 
   test_support::FaultyDisk unflushed(disk_);
   unflushed.FailWithSystemError(test_support::Op::kSyncFolder, "", IoError::kIoError, EIO);
   err_.str("");
-  EXPECT_EQ(RunCli({tree_.Path("src")}, unflushed, out_, err_), kExitNotConfirmed);
+  EXPECT_EQ(RunCli({tree_.Path("src")}, unflushed, folders_, out_, err_), kExitNotConfirmed);
   EXPECT_EQ(err_.str(), "sheafwright-cli: warning: merged, but not confirmed on disk: " +
                             tree_.Folder("prog") + ": I/O error 1117 (Input/output error).\n");
+}
+
+// A staged copy that could not be deleted at the end, by the threads that delete the copies,
+// keeps the system's words as a failure on the building thread does.
+TEST_F(CliTest, ACopyLeftStagedKeepsTheSystemsWords) {
+  tree_.Write("src/p.vkp", "p");
+  test_support::FaultyDisk busy(disk_);
+  busy.FailWithSystemError(test_support::Op::kDeleteFile, "p.vkp", IoError::kAccessDenied, EBUSY);
+
+  EXPECT_EQ(RunCli({tree_.Path("src")}, busy, folders_, out_, err_), kExitMerged);
+  EXPECT_EQ(err_.str(),
+            "sheafwright-cli: warning: staged copies could not be deleted, the next build deletes "
+            "them: " +
+                tree_.Path("prog/Temp/p.vkp") +
+                ": File access denied (Device or resource busy).\n");
 }
 #endif
 
@@ -242,9 +259,7 @@ TEST_F(CliTest, TheMergedFilesFailuresKeepTheSystemsWords) {
 // write, or below a file) is named with its own failure, not as the lock file missing in it.
 TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
   tree_.Write("file", "");
-  RealDisk below_a_file(tree_.Folder("file/sheafwright"));
-  RealDisk missing(tree_.Folder("data/sheafwright"));
-  test_support::FaultyDisk not_allowed(missing);
+  test_support::FaultyDisk not_allowed(disk_);
   not_allowed.FailWithSystemError(test_support::Op::kMakeDirs, "data", IoError::kAccessDenied,
                                   EACCES);
   const struct {
@@ -252,7 +267,7 @@ TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
     std::string named;
     std::string message;
   } cases[] = {
-      {below_a_file, tree_.Folder("file/sheafwright"),
+      {disk_, tree_.Folder("file/sheafwright"),
        test_support::CliFailure("Invalid filename.", "Not a directory")},
       {not_allowed, tree_.Folder("data/sheafwright"),
        test_support::CliFailure("File access denied.", "Permission denied")},
@@ -261,7 +276,8 @@ TEST_F(CliTest, AProgramFolderThatCannotBeMadeIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
     err_.str("");
-    EXPECT_EQ(RunCli({tree_.Path("src")}, c.disk, out_, err_), kExitFailure);
+    EXPECT_EQ(RunCli({tree_.Path("src")}, c.disk, ProgramFolders{.program = c.named}, out_, err_),
+              kExitFailure);
     EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": " + c.message + "\n");
   }
   EXPECT_FALSE(tree_.Exists("data"));
@@ -291,7 +307,7 @@ TEST_F(CliTest, ANameTheSystemCannotTakeFailsTheCheckAndTheMergeNamed) {
     std::vector<std::string> args = c.args;
     args.push_back(tree_.Path("src"));
     err_.str("");
-    EXPECT_EQ(RunCli(args, faulty, out_, err_), kExitFailure);
+    EXPECT_EQ(RunCli(args, faulty, folders_, out_, err_), kExitFailure);
     EXPECT_EQ(err_.str(), "sheafwright-cli: " + tree_.Path(c.named) + ": Invalid filename.\n");
   }
   EXPECT_FALSE(tree_.Exists("prog/VadaZidid (2).vkp"));
@@ -313,7 +329,7 @@ TEST_F(CliTest, TheProgramsFoldersAreNamedWithOneSeparator) {
     test_support::FaultyDisk faulty(disk_);
     faulty.FailWhen(c.op, c.named.substr(c.named.rfind(kSeparator)), IoError::kAccessDenied);
     err_.str("");
-    EXPECT_EQ(RunCli(c.args, faulty, out_, err_), kExitFailure);
+    EXPECT_EQ(RunCli(c.args, faulty, folders_, out_, err_), kExitFailure);
     EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.named + ": File access denied.\n");
   }
 }

@@ -18,7 +18,7 @@ class PieceFile : public MemoryFile {
   PieceFile(std::string_view bytes, size_t piece, int fail_at)
       : MemoryFile(bytes), piece_(piece), fail_at_(fail_at) {}
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (++reads_ == fail_at_) return IoError::kIoError;
     return MemoryFile::Read(buffer, piece_ == 0 ? capacity : std::min(capacity, piece_), got);

@@ -52,7 +52,8 @@ TEST(AddressSpaceTest, RunningOutOfAddressSpaceEndsTheBuildLikeAnIoFailure) {
   tree.MakeDir("src");
   tree.Write("src/a.vkp", "a");
   tree.Write("src/blank.vkp", std::string(size_t(48) << 20, '\n'));
-  Win32Disk disk(tree.Folder("prog"));
+  Win32Disk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   // Wine's own Linux side lives in the same addresses, and the first thread to end loads
   // libgcc_s there; on Windows the system's side is apart. One thread ends first, so that the
   // build's do not need the space taken.
@@ -60,7 +61,7 @@ TEST(AddressSpaceTest, RunningOutOfAddressSpaceEndsTheBuildLikeAnIoFailure) {
   BuildResult result;
   {
     const AddressSpaceTaken taken(size_t(64) << 20);
-    result = BuildFromFolder(disk, tree.Path("src"), {});
+    result = BuildFromFolder(disk, folders, tree.Path("src"), {});
   }
   ASSERT_EQ(result.outcome, BuildOutcome::kFailed);
   ASSERT_TRUE(result.failure);

@@ -55,7 +55,8 @@ BuildResult RunBuild(Disk& disk, const TempTree& tree, bool keep_lines = true,
   BuildOptions options;
   options.keep_merged_lines = keep_lines;
   if (on_disk) options.largest_held_patch = 4;
-  return BuildFromFolder(disk, tree.Path("src"), options);
+  return BuildFromFolder(disk, ProgramFolders{.program = tree.Folder("prog")}, tree.Path("src"),
+                         options);
 }
 
 // What a failure of one operation of the clean build's log must lead to.
@@ -146,7 +147,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
   {
     TempTree tree;
     Lay(tree, leftover);
-    RealDisk real(tree.Folder("prog"));
+    RealDisk real;
     FaultyDisk counting(real);
     const BuildResult clean = RunBuild(counting, tree, keep_lines, leftover);
     ASSERT_EQ(clean.outcome, BuildOutcome::kMerged) << ::testing::PrintToString(FailureOf(clean));
@@ -170,7 +171,7 @@ TEST_P(BuildFaultsTest, EveryOperationFailingOnceLosesNothing) {
       TempTree tree;
       Lay(tree, leftover);
       const auto source = tree.Snapshot("src");
-      RealDisk real(tree.Folder("prog"));
+      RealDisk real;
       FaultyDisk disk(real);
       disk.FailNth(static_cast<int>(k), code);
       const BuildResult run = RunBuild(disk, tree, keep_lines, leftover);
@@ -269,7 +270,7 @@ TEST_P(BuildFaultsTest, AStopBeforeAnyOperationLosesNothing) {
   {
     TempTree tree;
     Lay(tree, leftover);
-    RealDisk real(tree.Folder("prog"));
+    RealDisk real;
     FaultyDisk counting(real);
     ASSERT_EQ(RunBuild(counting, tree, keep_lines, leftover).outcome, BuildOutcome::kMerged);
     operations = counting.log().size();
@@ -280,7 +281,8 @@ TEST_P(BuildFaultsTest, AStopBeforeAnyOperationLosesNothing) {
     TempTree tree;
     Lay(tree, leftover);
     const auto source = tree.Snapshot("src");
-    RealDisk real(tree.Folder("prog"));
+    RealDisk real;
+    const ProgramFolders folders{.program = tree.Folder("prog")};
     FaultyDisk disk(real);
     std::stop_source stop;
     disk.BeforeNth(static_cast<int>(k), [&stop] { stop.request_stop(); });
@@ -289,7 +291,7 @@ TEST_P(BuildFaultsTest, AStopBeforeAnyOperationLosesNothing) {
     if (leftover) options.largest_held_patch = 4;
     options.cancel = stop.get_token();
 
-    const BuildResult run = BuildFromFolder(disk, tree.Path("src"), options);
+    const BuildResult run = BuildFromFolder(disk, folders, tree.Path("src"), options);
 
     if (run.outcome == BuildOutcome::kCancelled) {
       ++stopped;
@@ -326,7 +328,7 @@ TEST(StagingFolderFaultTest, AStagingFolderThatCannotBeCreatedEndsTheBuildBefore
   Lay(tree, false);
   std::filesystem::remove(tree.Path("prog/Temp"));
   const auto source = tree.Snapshot("src");
-  RealDisk real(tree.Folder("prog"));
+  RealDisk real;
   FaultyDisk disk(real);
   disk.FailWhen(test_support::Op::kMakeDirs, Spelled("prog/Temp"), IoError::kAccessDenied);
 

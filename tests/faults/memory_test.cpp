@@ -48,11 +48,12 @@ TEST(MemoryTest, RunningOutOfMemoryEndsTheBuildLikeAnIoFailure) {
   if (child == 0) {
     const rlimit limit{MappedNow() + (rlim_t(64) << 20), RLIM_INFINITY};
     ::setrlimit(RLIMIT_AS, &limit);
-    PosixDisk disk(tree.Folder("prog"));
+    PosixDisk disk;
+    const ProgramFolders folders{.program = tree.Folder("prog")};
     int finding = kOtherFailure;
     BuildResult result;
     try {
-      result = BuildFromFolder(disk, tree.Path("src"), {});
+      result = BuildFromFolder(disk, folders, tree.Path("src"), {});
       if (result.outcome != BuildOutcome::kFailed) {
         finding = kNoFailure;
       } else if (result.failure && result.failure->code() == IoError::kNotEnoughMemory) {

@@ -95,13 +95,14 @@ TEST(OddFileSystemTest, ShortReadsStillReadEveryPatchWhole) {
     Stop(server);
     GTEST_SKIP() << "FUSE cannot mount here";
   }
-  RealDisk disk(tree.Folder("prog"));
+  RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
 
-  const BuildResult direct = BuildFromFolder(disk, tree.Path("src"), {});
+  const BuildResult direct = BuildFromFolder(disk, folders, tree.Path("src"), {});
   const std::string expected = tree.Read("prog/VadaZidid (4).vkp");
-  const BuildResult shown = BuildFromFolder(disk, tree.Path("shown"), {});
-  const CheckResult checked_direct = CheckFolder(disk, tree.Path("src"));
-  const CheckResult checked_shown = CheckFolder(disk, tree.Path("shown"));
+  const BuildResult shown = BuildFromFolder(disk, folders, tree.Path("shown"), {});
+  const CheckResult checked_direct = CheckFolder(disk, folders, tree.Path("src"));
+  const CheckResult checked_shown = CheckFolder(disk, folders, tree.Path("shown"));
 
   ::umount2(tree.Path("shown").c_str(), MNT_DETACH);
   Stop(server);
@@ -152,7 +153,8 @@ TEST(OddFileSystemTest, NoBuildReadsOutsideItsTreeWhileFoldersMoveAndTurnIntoLin
   tree.Write("src/swap/s.vkp", "0005: 05");
   tree.Write("out/evil.vkp", "EVIL");
   tree.Write("out/deeper/evil2.vkp", "EVIL");
-  RealDisk disk(tree.Folder("prog"));
+  RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   const std::set<std::string> own = {"a.vkp", "c.vkp", "d.vkp", "e.vkp", "s.vkp"};
   const std::set<IoError> honest = {IoError::kFileNotFound, IoError::kPathNotFound,
                                     IoError::kAccessDenied};
@@ -161,7 +163,7 @@ TEST(OddFileSystemTest, NoBuildReadsOutsideItsTreeWhileFoldersMoveAndTurnIntoLin
   if (racer == 0) Race(tree.Path("src"), tree.Path("out"));
   int merged = 0;
   for (int run = 0; run < 400; ++run) {
-    const BuildResult result = BuildFromFolder(disk, tree.Path("src"), {});
+    const BuildResult result = BuildFromFolder(disk, folders, tree.Path("src"), {});
     for (const std::string& name : Strings(result.staged_names)) {
       EXPECT_TRUE(own.count(name)) << "build " << run << " took " << name;
     }
@@ -174,7 +176,7 @@ TEST(OddFileSystemTest, NoBuildReadsOutsideItsTreeWhileFoldersMoveAndTurnIntoLin
       EXPECT_TRUE(honest.count(FailureOf(result).first))
           << "build " << run << ": " << ::testing::PrintToString(FailureOf(result));
     }
-    const CheckResult checked = CheckFolder(disk, tree.Path("src"));
+    const CheckResult checked = CheckFolder(disk, folders, tree.Path("src"));
     for (const PatchSummary& patch : checked.report.patches) {
       EXPECT_TRUE(own.count(patch.name)) << "check " << run << " read " << patch.name;
     }

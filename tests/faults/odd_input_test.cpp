@@ -249,11 +249,12 @@ TEST(OddInputTest, EachOddTreeMergesExactlyOrFailsCleanly) {
     tree.MakeDir("src");
     c.lay(tree);
     const std::string start_dir = TempTree::CurrentDir();
-    RealDisk real(tree.Folder("prog"));
+    RealDisk real;
+    const ProgramFolders folders{.program = tree.Folder("prog")};
     FaultyDisk disk(real);
     c.faults(disk);
 
-    const BuildResult result = BuildFromFolder(disk, tree.Path("src"), {});
+    const BuildResult result = BuildFromFolder(disk, folders, tree.Path("src"), {});
 
     EXPECT_EQ(result.outcome,
               c.failure == IoError::kNone ? BuildOutcome::kMerged : BuildOutcome::kFailed);
@@ -291,10 +292,11 @@ TEST(OddInputTest, ASourceFolderPathLongerThanTheKernelTakesMerges) {
   std::string source = tree.Path("src");
   for (int level = 0; level < kDeepSourceLevels; ++level) source += Spelled("/d");
   ASSERT_GT(source.size(), kSystemPathLimit);
-  RealDisk disk(tree.Folder("prog"));
+  RealDisk disk;
+  const ProgramFolders folders{.program = tree.Folder("prog")};
   const std::string start_dir = TempTree::CurrentDir();
 
-  const BuildResult result = BuildFromFolder(disk, source + std::string(kSeparator), {});
+  const BuildResult result = BuildFromFolder(disk, folders, source + std::string(kSeparator), {});
 
   EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(Strings(result.staged_names), Lines{"bottom.vkp"});
@@ -308,7 +310,7 @@ TEST(OddInputTest, EveryFileOperationTakesPathsLongerThanTheKernelDoes) {
   std::string deep = tree.Path("");
   for (int level = 0; level < kDeepSourceLevels; ++level) deep += Spelled("/d");
   ASSERT_GT(deep.size(), kSystemPathLimit);
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
 
   ASSERT_EQ(disk.MakeDirs(deep), IoError::kNone);
   std::unique_ptr<File> file;

@@ -230,8 +230,7 @@ TEST_P(StopTest, StopsTheBuildWithNothingWrittenAndEndsTheProgram) {
   const StopCase& c = GetParam();
   std::unique_ptr<Lock> other_build;
   if (c.waiting_for_lock) {
-    ASSERT_EQ(disk_.LockFile(BuildLockFile(disk_.ProgramFolder()), false, other_build),
-              IoError::kNone);
+    ASSERT_EQ(disk_.LockFile(BuildLockFile(folders_.program), false, other_build), IoError::kNone);
   } else {
     HoldBuildAtLastPatch();
   }

@@ -114,11 +114,11 @@ TEST_F(WindowTest, SavedPathStaysInTheStartFolderAfterABuild) {
 TEST_F(WindowTest, InstalledKeepsTheSavedPathInTheSettingsFolder) {
   tree_.Write("samples/a.vkp", "0001: 00 01\r\n");
   tree_.Write("samples/notes.txt", "not a patch");
-  PosixDisk installed(tree_.Folder("data"), tree_.Folder("config/sheafwright"),
-                      tree_.Folder("samples"));
+  const ProgramFolders installed{tree_.Folder("data"), tree_.Folder("config/sheafwright"),
+                                 tree_.Folder("samples")};
   const std::string patches = tree_.Folder("data") + "Patches";
 
-  TForm1& form = Open(installed);
+  TForm1& form = Open(disk_, installed);
 
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(form.Edit1.Text(), patches);
@@ -138,21 +138,24 @@ TEST_F(WindowTest, InstalledKeepsTheSavedPathInTheSettingsFolder) {
 // in the box with its own failure, as the command line names it.
 TEST_F(WindowTest, ASettingsFolderThatCannotBeMadeIsNamed) {
   tree_.Write("file", "");
-  PosixDisk below_a_file(tree_.Folder("data"), tree_.Folder("file/sheafwright"));
-  PosixDisk config(tree_.Folder("data"), tree_.Folder("config/sheafwright"));
-  FaultyDisk not_allowed(config);
+  FaultyDisk not_allowed(disk_);
   not_allowed.FailWhen(Op::kMakeDirs, "config", IoError::kAccessDenied);
   const struct {
     Disk& disk;
+    ProgramFolders folders;
     std::string box;
   } cases[] = {
-      {below_a_file, tree_.Folder("file/sheafwright") + ": Invalid filename."},
-      {not_allowed, tree_.Folder("config/sheafwright") + ": File access denied."},
+      {disk_,
+       {tree_.Folder("data"), tree_.Folder("file/sheafwright")},
+       tree_.Folder("file/sheafwright") + ": Invalid filename."},
+      {not_allowed,
+       {tree_.Folder("data"), tree_.Folder("config/sheafwright")},
+       tree_.Folder("config/sheafwright") + ": File access denied."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.box);
     boxes_.clear();
-    TForm1& form = Open(c.disk);
+    TForm1& form = Open(c.disk, c.folders);
     EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{DefaultBox(c.box)});
     boxes_.clear();
     Click(form.Button5);

@@ -15,7 +15,7 @@ std::filesystem::path PathOf(const std::string& utf8) {
 
 }  // namespace
 
-WindowTest::WindowTest() : disk_(tree_.Folder("prog")) {
+WindowTest::WindowTest() : folders_{.program = tree_.Folder("prog")} {
   tree_.MakeDir("prog");
   tree_.MakeDir("start");
   std::error_code failed;
@@ -32,8 +32,8 @@ WindowTest::~WindowTest() {
   forms::SetMessageBoxFunction(shown_before_);
 }
 
-TForm1& WindowTest::Open(Disk& disk) {
-  form_ = forms::CreateForm<TForm1>(disk);
+TForm1& WindowTest::Open(Disk& disk, const ProgramFolders& folders) {
+  form_ = forms::CreateForm<TForm1>(disk, folders);
   form_->Show();
   probe::Settle(*form_);
   return *form_;

@@ -77,8 +77,10 @@ class WindowTest : public ::testing::Test {
   WindowTest();
   ~WindowTest() override;
 
-  // Creates the window as the start-up does, on `disk`, and shows it.
-  TForm1& Open(Disk& disk);
+  // Creates the window as the start-up does, on `disk` in `folders` (the fixture's where none
+  // are given), and shows it.
+  TForm1& Open(Disk& disk, const ProgramFolders& folders);
+  TForm1& Open(Disk& disk) { return Open(disk, folders_); }
   TForm1& Open() { return Open(disk_); }
 
   // Clicked as a user clicks it; a build or check it starts is waited for, the window's messages
@@ -100,6 +102,7 @@ class WindowTest : public ::testing::Test {
 
   TempTree tree_;
   RealDisk disk_;
+  ProgramFolders folders_;
   std::vector<ShownBox> boxes_;
   std::unique_ptr<TForm1> form_;
 

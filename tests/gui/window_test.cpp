@@ -392,10 +392,9 @@ TEST_F(WindowTest, TheWaitCursorShowsWhileABuildRuns) {
 
 // Without a program folder nothing could be staged or written: the window does not open.
 TEST_F(WindowTest, DoesNotStartWithoutAProgramFolder) {
-  RealDisk nowhere("");
   Form1 = nullptr;
 
-  EXPECT_EQ(StartMainWindow(*forms::Application, nowhere), EXIT_FAILURE);
+  EXPECT_EQ(StartMainWindow(*forms::Application, disk_, ProgramFolders{}), EXIT_FAILURE);
 
   EXPECT_EQ(Boxes(), (std::vector<forms::BoxRequest>{
                          {forms::BoxIcon::kError, "Error", "Не удалось найти папку программы"}}));

@@ -37,13 +37,13 @@ using Failure = std::pair<IoError, std::string>;
 // A program folder "prog/" and a source tree "src/" in one temporary folder.
 class BuildTest : public ::testing::Test {
  protected:
-  BuildTest() : real_(tree_.Folder("prog")) {
+  BuildTest() : folders_{.program = tree_.Folder("prog")} {
     tree_.MakeDir("prog");
     tree_.MakeDir("src");
   }
 
   BuildResult Build(Disk& disk, const BuildOptions& options = {}) {
-    return BuildFromFolder(disk, tree_.Path("src"), options);
+    return BuildFromFolder(disk, folders_, tree_.Path("src"), options);
   }
   BuildResult Build() { return Build(real_); }
 
@@ -57,6 +57,7 @@ class BuildTest : public ::testing::Test {
   const std::string start_dir_ = TempTree::CurrentDir();
   TempTree tree_;
   RealDisk real_;
+  ProgramFolders folders_;
 };
 
 TEST_F(BuildTest, FlattensTheTreeAndMergesInListingOrder) {
@@ -207,7 +208,7 @@ TEST_F(BuildTest, NothingFoundIsTheOutcomeOfEitherCommand) {
   tree_.Write("src/readme.txt", "x");
   const BuildResult chosen = Build();
   tree_.MakeDir("prog//Patches");
-  const BuildResult patches = BuildFromProgramFolder(real_, {});
+  const BuildResult patches = BuildFromProgramFolder(real_, folders_, {});
 
   for (const BuildResult* result : {&chosen, &patches}) {
     EXPECT_EQ(result->outcome, BuildOutcome::kNothingFound);
@@ -224,7 +225,7 @@ TEST_F(BuildTest, AMissingOrEmptySourceFolderFailsBeforeStaging) {
   for (const auto& [path, code] : std::vector<std::pair<std::string, IoError>>{
            {tree_.Path("none"), IoError::kFileNotFound}, {"", IoError::kPathNotFound}}) {
     SCOPED_TRACE("'" + path + "'");
-    const BuildResult result = BuildFromFolder(real_, path, {});
+    const BuildResult result = BuildFromFolder(real_, folders_, path, {});
     EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
     EXPECT_EQ(FailureOf(result), Failure(code, path));
     EXPECT_EQ(result.count, std::nullopt);
@@ -236,7 +237,7 @@ TEST_F(BuildTest, AMissingOrEmptySourceFolderFailsBeforeStaging) {
 TEST_F(BuildTest, APathWithATrailingSeparatorNamesTheSameFolder) {
   tree_.Write("src/sub/p.vkp", "p");
   const BuildResult result =
-      BuildFromFolder(real_, tree_.Path("src") + std::string(kSeparator), {});
+      BuildFromFolder(real_, folders_, tree_.Path("src") + std::string(kSeparator), {});
   EXPECT_EQ(Strings(result.staged_names), Lines{"p.vkp"});
   EXPECT_EQ(CurrentDir(), start_dir_);
 }
@@ -253,7 +254,7 @@ TEST_F(BuildTest, ADriveRootAsSourceKeepsItsOneSeparator) {
   FaultyDisk disk(real_);
   disk.ShowAs("R:\\", tree_.Path("src"));
 
-  const BuildResult result = BuildFromFolder(disk, "R:\\", {});
+  const BuildResult result = BuildFromFolder(disk, folders_, "R:\\", {});
 
   EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(Strings(result.staged_names), (Lines{"a.vkp", "b.vkp"}));
@@ -282,10 +283,10 @@ TEST_F(BuildTest, NamesThatOnlyBeginLikeAPatchAreNoPatches) {
 TEST_F(BuildTest, TheProgramFolderAsSourceMergesEarlierOutputToo) {
   tree_.Write("prog/Patches/p.vkp", "p");
   tree_.Write("prog/VadaZidid (1).vkp", "earlier");
-  EXPECT_EQ(Strings(BuildFromProgramFolder(real_, {}).staged_names), Lines{"p.vkp"});
+  EXPECT_EQ(Strings(BuildFromProgramFolder(real_, folders_, {}).staged_names), Lines{"p.vkp"});
   EXPECT_EQ(CurrentDir(), start_dir_);
 
-  EXPECT_EQ(Strings(BuildFromFolder(real_, tree_.Path("prog"), {}).staged_names),
+  EXPECT_EQ(Strings(BuildFromFolder(real_, folders_, tree_.Path("prog"), {}).staged_names),
             (Lines{"p.vkp", "VadaZidid (1).vkp"}));
   EXPECT_TRUE(tree_.Exists("prog/VadaZidid (2).vkp"));
 }
@@ -510,7 +511,7 @@ TEST_F(BuildTest, AStopAtAnyPatchWritesNothingAndKeepsTheEarlierFile) {
         if (++told == stop_at) stop.request_stop();
       };
 
-      const BuildResult result = BuildFromFolder(real_, tree_.Path("src"), options);
+      const BuildResult result = BuildFromFolder(real_, folders_, tree_.Path("src"), options);
 
       EXPECT_EQ(result.outcome, BuildOutcome::kCancelled);
       EXPECT_EQ(told, stop_at);
@@ -532,7 +533,7 @@ TEST_F(BuildTest, AStopEndsTheWaitForAnotherBuild) {
   options.cancel = stop.get_token();
   options.waiting = [&stop] { stop.request_stop(); };
 
-  const BuildResult result = BuildFromFolder(real_, tree_.Path("src"), options);
+  const BuildResult result = BuildFromFolder(real_, folders_, tree_.Path("src"), options);
 
   EXPECT_EQ(result.outcome, BuildOutcome::kCancelled);
   EXPECT_FALSE(tree_.Exists("prog/VadaZidid (1).vkp"));

@@ -20,16 +20,6 @@ using test_support::RealDisk;
 using test_support::TempTree;
 using Files = std::map<std::string, std::string>;
 
-// The real disk, with a samples folder as the installed build has one.
-class SamplesDisk : public FaultyDisk {
- public:
-  SamplesDisk(Disk& inner, std::string samples) : FaultyDisk(inner), samples_(std::move(samples)) {}
-  std::string SamplesFolder() override { return samples_; }
-
- private:
-  std::string samples_;
-};
-
 // The installed build's samples: two patches, and what is not one.
 const Files kSamples = {{"a.vkp", "0001: 00 01\r\n"},
                         {"b.vkp", "0002: 00 02\r\n"},
@@ -57,7 +47,7 @@ const PatchFolderCase kPatchFolders[] = {
 
 class MakePatchFolderTest : public ::testing::TestWithParam<PatchFolderCase> {
  protected:
-  MakePatchFolderTest() : real_(tree_.Folder("prog")) {
+  MakePatchFolderTest() {
     for (const auto& [name, bytes] : kSamples) tree_.Write("samples/" + name, bytes);
   }
 
@@ -71,9 +61,10 @@ TEST_P(MakePatchFolderTest, StartsOnlyANewFolderWithTheSamples) {
     tree_.MakeDir("prog/Patches");
     for (const auto& [name, bytes] : *c.before) tree_.Write("prog/Patches/" + name, bytes);
   }
-  SamplesDisk disk(real_, c.samples ? tree_.Folder(*c.samples) : std::string());
+  const ProgramFolders folders{.program = tree_.Folder("prog"),
+                               .samples = c.samples ? tree_.Folder(*c.samples) : std::string()};
 
-  MakePatchFolder(disk);
+  MakePatchFolder(real_, folders);
 
   ASSERT_TRUE(tree_.Exists("prog/Patches"));
   EXPECT_EQ(tree_.Snapshot("prog/Patches"), c.after);
@@ -86,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Folders, MakePatchFolderTest, ::testing::ValuesIn(kPatc
 TEST(MakePatchFolderFaultTest, ASampleThatCannotBeCopiedIsOnlyOneFewer) {
   TempTree tree;
   for (const auto& [name, bytes] : kSamples) tree.Write("samples/" + name, bytes);
-  RealDisk real(tree.Folder("prog"));
-  SamplesDisk disk(real, tree.Folder("samples"));
+  RealDisk real;
+  FaultyDisk disk(real);
   disk.FailWhen(Op::kCopyFile, "a.vkp", IoError::kDiskFull);
 
-  MakePatchFolder(disk);
+  MakePatchFolder(disk, {.program = tree.Folder("prog"), .samples = tree.Folder("samples")});
 
   EXPECT_EQ(tree.Snapshot("prog/Patches"), (Files{{"b.vkp", "0002: 00 02\r\n"}}));
 }

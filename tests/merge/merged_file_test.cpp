@@ -36,7 +36,7 @@ TEST(MergedFileTest, HeaderHasTheExactBytes) {
 
 TEST(MergedFileTest, WritesHeaderThreeSemicolonLinesAndBody) {
   TempTree tree;
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
   LineList body;
   for (const char* line : {"; patch", "0011: 00 01", "", "+0"}) body.Add(line);
   EXPECT_EQ(WriteMergedFile(disk, tree.Path("VadaZidid (1).vkp"), "1", 1, body), std::nullopt);
@@ -48,7 +48,7 @@ TEST(MergedFileTest, WritesHeaderThreeSemicolonLinesAndBody) {
 
 TEST(MergedFileTest, AnEmptyBodyLeavesTheHeaderOnly) {
   TempTree tree;
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
   EXPECT_EQ(WriteMergedFile(disk, tree.Path("m.vkp"), "0", 0, LineList()), std::nullopt);
   EXPECT_EQ(tree.Read("m.vkp"), MergedHeaderLine("0", 0) + "\r\n;\r\n;\r\n;\r\n");
 }
@@ -56,7 +56,7 @@ TEST(MergedFileTest, AnEmptyBodyLeavesTheHeaderOnly) {
 TEST(MergedFileTest, AFailedWriteLeavesTheEarlierFileAndNoPartialOne) {
   for (Op op : {Op::kOpenCreate, Op::kWrite, Op::kClose, Op::kRename}) {
     TempTree tree;
-    RealDisk real(tree.Folder(""));
+    RealDisk real;
     tree.Write("VadaZidid (1).vkp", "earlier");
     FaultyDisk disk(real);
     disk.FailWhen(op, "VadaZidid", IoError::kDiskFull);

@@ -38,7 +38,8 @@ class OwnFilesTest : public ::testing::Test {
 TEST_F(OwnFilesTest, TheProgramFolderTheStagingFolderTheLockAndTheCopiesAreTheUsersAlone) {
   tree_.Write("src/large.vkp", std::string(4096, ';'));
   // The installed build's data folder, missing with the folder it goes in.
-  PosixDisk disk(tree_.Folder("data/sheafwright"));
+  PosixDisk disk;
+  const ProgramFolders folders{.program = tree_.Folder("data/sheafwright")};
   FaultyDisk faulty(disk);
   std::map<std::string, mode_t> copies;
   for (const std::string name : {"a.vkp", "large.vkp"}) {
@@ -50,7 +51,7 @@ TEST_F(OwnFilesTest, TheProgramFolderTheStagingFolderTheLockAndTheCopiesAreTheUs
   // The small patch is staged from memory, the large one copied on disk.
   options.largest_held_patch = 1024;
 
-  const BuildResult result = BuildFromFolder(faulty, tree_.Path("src"), options);
+  const BuildResult result = BuildFromFolder(faulty, folders, tree_.Path("src"), options);
 
   ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(ModeOf(tree_.Path("data")), 0700u);
@@ -67,11 +68,12 @@ TEST_F(OwnFilesTest, TheProgramFolderTheStagingFolderTheLockAndTheCopiesAreTheUs
 TEST_F(OwnFilesTest, ALockOthersCouldOpenIsMadeTheUsersAloneAndSaidOnce) {
   tree_.Write("prog/Temp.lock", "");
   ASSERT_EQ(::chmod(tree_.Path("prog/Temp.lock").c_str(), 0644), 0);
-  PosixDisk disk(tree_.Folder("prog"));
+  PosixDisk disk;
+  const ProgramFolders folders{.program = tree_.Folder("prog")};
 
-  const BuildResult first = BuildFromFolder(disk, tree_.Path("src"), {});
+  const BuildResult first = BuildFromFolder(disk, folders, tree_.Path("src"), {});
   const mode_t after = ModeOf(tree_.Path("prog/Temp.lock"));
-  const BuildResult second = BuildFromFolder(disk, tree_.Path("src"), {});
+  const BuildResult second = BuildFromFolder(disk, folders, tree_.Path("src"), {});
 
   EXPECT_EQ(first.outcome, BuildOutcome::kMerged);
   EXPECT_TRUE(first.lock_was_open_to_others);
@@ -88,7 +90,8 @@ TEST_F(OwnFilesTest, ALockFileOfAnotherUserIsRefusedNotWaitedFor) {
   if (::chown(lock.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "giving a file away needs root";
   const int held = ::open(lock.c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  PosixDisk disk(tree_.Folder("prog"));
+  PosixDisk disk;
+  const ProgramFolders folders{.program = tree_.Folder("prog")};
   bool waited = false;
   BuildOptions options;
   // Let go, so that a build that waits still ends.
@@ -97,7 +100,7 @@ TEST_F(OwnFilesTest, ALockFileOfAnotherUserIsRefusedNotWaitedFor) {
     ::close(held);
   };
 
-  const BuildResult result = BuildFromFolder(disk, tree_.Path("src"), options);
+  const BuildResult result = BuildFromFolder(disk, folders, tree_.Path("src"), options);
 
   EXPECT_FALSE(waited);
   if (!waited) ::close(held);

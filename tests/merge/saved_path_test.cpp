@@ -22,7 +22,7 @@ using test_support::TempTree;
 class SavedPathTest : public ::testing::Test {
  protected:
   TempTree tree_;
-  RealDisk real_{tree_.Folder("prog")};
+  RealDisk real_;
   FaultyDisk disk_{real_};
   const std::string settings_ = tree_.Folder("config/sheafwright");
   const std::string file_ = SavedPathFile(disk_, settings_);

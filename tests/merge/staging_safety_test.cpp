@@ -42,15 +42,16 @@ void Lay(const TempTree& tree) {
 
 class StagingSafetyTest : public ::testing::Test {
  protected:
-  StagingSafetyTest() : real_(tree_.Folder("prog")) { Lay(tree_); }
+  StagingSafetyTest() : folders_{.program = tree_.Folder("prog")} { Lay(tree_); }
 
   BuildResult Build(Disk& disk, const std::string& source) {
-    return BuildFromFolder(disk, source, {});
+    return BuildFromFolder(disk, folders_, source, {});
   }
   BuildResult Build(const std::string& source) { return Build(real_, source); }
 
   TempTree tree_;
   RealDisk real_;
+  ProgramFolders folders_;
 };
 
 // "Temp" that is not a real folder of the program folder is refused before anything is listed,
@@ -92,14 +93,15 @@ TEST(StagingFolderTest, AStagingFolderThatIsNoRealFolderIsRefused) {
     Lay(tree);
     c.lay(tree);
     const Snapshot before = tree.Snapshot("");
-    RealDisk real(tree.Folder("prog"));
+    RealDisk real;
+    const ProgramFolders folders{.program = tree.Folder("prog")};
     FaultyDisk disk(real);
     c.faults(disk);
 
-    const BuildResult chosen = BuildFromFolder(disk, tree.Path("src"), {});
+    const BuildResult chosen = BuildFromFolder(disk, folders, tree.Path("src"), {});
     EXPECT_EQ(chosen.outcome, BuildOutcome::kFailed);
     EXPECT_EQ(FailureOf(chosen), Failure(IoError::kAccessDenied, tree.Path("prog/Temp")));
-    const BuildResult patches = BuildFromProgramFolder(disk, {});
+    const BuildResult patches = BuildFromProgramFolder(disk, folders, {});
     EXPECT_EQ(patches.outcome, BuildOutcome::kFailed);
     EXPECT_EQ(FailureOf(patches).first, IoError::kAccessDenied);
 
@@ -150,7 +152,7 @@ TEST_F(StagingSafetyTest, ALinkInTheStagingFolderIsNeverFollowed) {
 #else
       disk.Before(c.before, "Temp/a.vkp", [&] { plant("a.vkp"); });
 #endif
-      const BuildResult result = BuildFromFolder(disk, tree_.Path("src"), options);
+      const BuildResult result = BuildFromFolder(disk, folders_, tree_.Path("src"), options);
 
       EXPECT_EQ(result.outcome, c.outcome);
 #ifdef _WIN32
@@ -302,12 +304,14 @@ TEST_F(StagingSafetyTest, ASecondBuildWaitsForTheLock) {
   };
   ASSERT_EQ(real_.LockFile(tree_.Folder("prog") + "Temp.lock", false, held), IoError::kNone);
 
-  EXPECT_EQ(BuildFromFolder(real_, tree_.Path("src"), options).outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(BuildFromFolder(real_, folders_, tree_.Path("src"), options).outcome,
+            BuildOutcome::kMerged);
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(held, nullptr);
 
   // The lock file stays, and blocks no one.
-  EXPECT_EQ(BuildFromFolder(real_, tree_.Path("src"), options).outcome, BuildOutcome::kMerged);
+  EXPECT_EQ(BuildFromFolder(real_, folders_, tree_.Path("src"), options).outcome,
+            BuildOutcome::kMerged);
   EXPECT_EQ(waits, 1);
   EXPECT_TRUE(tree_.Exists("prog/Temp.lock"));
 }

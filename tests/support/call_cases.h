@@ -14,7 +14,7 @@ namespace sheaf::test_support {
 struct CallCase {
   const char* what;
   IoError code;
-  std::function<IoError()> call;
+  std::function<IoStatus()> call;
 };
 
 // Makes each call and checks its code.

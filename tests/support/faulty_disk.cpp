@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "disk/io_failure.h"
 #include "disk/read_whole.h"
 
 #ifdef _WIN32
@@ -76,7 +75,7 @@ constexpr uint32_t kEveryEntry =
 bool WriteProtected(const std::string& path) {
 #ifdef _WIN32
   std::wstring wide;
-  if (Win32Disk("").SystemPath(path, wide) != IoError::kNone) return false;
+  if (Win32Disk::SystemPath(path, wide) != IoError::kNone) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          (attributes & FILE_ATTRIBUTE_READONLY);
@@ -91,7 +90,7 @@ uint64_t SizeOf(const std::string& path) {
 #ifdef _WIN32
   std::wstring wide;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (Win32Disk("").SystemPath(path, wide) != IoError::kNone ||
+  if (Win32Disk::SystemPath(path, wide) != IoError::kNone ||
       !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     return 0;
   }
@@ -121,34 +120,34 @@ class FaultyDisk::FaultyFile : public File {
   FaultyFile(FaultyDisk& disk, std::string path, std::unique_ptr<File> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (IoError code = disk_.Fault(Op::kRead, path_); code != IoError::kNone) return code;
+    if (IoStatus code = disk_.Fault(Op::kRead, path_); code != IoError::kNone) return code;
     if (disk_.read_piece_ != 0) capacity = std::min(capacity, disk_.read_piece_);
     return inner_->Read(buffer, capacity, got);
   }
-  IoError Write(const char* data, size_t size) override {
-    if (IoError code = disk_.Fault(Op::kWrite, path_); code != IoError::kNone) return code;
+  IoStatus Write(const char* data, size_t size) override {
+    if (IoStatus code = disk_.Fault(Op::kWrite, path_); code != IoError::kNone) return code;
     return inner_->Write(data, size);
   }
-  IoError Size(uint64_t& size) override {
+  IoStatus Size(uint64_t& size) override {
     size = 0;
-    if (IoError code = disk_.Fault(Op::kSize, path_); code != IoError::kNone) return code;
+    if (IoStatus code = disk_.Fault(Op::kSize, path_); code != IoError::kNone) return code;
     return inner_->Size(size);
   }
-  IoError Truncate(uint64_t size) override {
-    if (IoError code = disk_.Fault(Op::kTruncate, path_); code != IoError::kNone) return code;
-    if (WriteProtected(path_)) return NoteFailure(IoError::kAccessDenied);
+  IoStatus Truncate(uint64_t size) override {
+    if (IoStatus code = disk_.Fault(Op::kTruncate, path_); code != IoError::kNone) return code;
+    if (WriteProtected(path_)) return IoError::kAccessDenied;
     return inner_->Truncate(size);
   }
-  IoError Sync() override {
-    if (IoError code = disk_.Fault(Op::kSync, path_); code != IoError::kNone) return code;
+  IoStatus Sync() override {
+    if (IoStatus code = disk_.Fault(Op::kSync, path_); code != IoError::kNone) return code;
     return inner_->Sync();
   }
-  IoError Close() override {
+  IoStatus Close() override {
     // The handle is released even when the close is made to fail, as a real close does.
-    const IoError code = disk_.Fault(Op::kClose, path_);
-    const IoError real = inner_->Close();
+    const IoStatus code = disk_.Fault(Op::kClose, path_);
+    const IoStatus real = inner_->Close();
     return code != IoError::kNone ? code : real;
   }
 
@@ -163,65 +162,66 @@ class FaultyDisk::FaultyFolder : public Folder {
   FaultyFolder(FaultyDisk& disk, std::string path, std::unique_ptr<Folder> inner)
       : disk_(disk), path_(std::move(path)), inner_(std::move(inner)) {}
 
-  IoError List(const std::string& pattern, uint32_t allowed, ListDetail detail,
-               std::vector<DirEntry>& entries) override {
+  IoStatus List(const std::string& pattern, uint32_t allowed, ListDetail detail,
+                std::vector<DirEntry>& entries) override {
     entries.clear();
-    if (IoError code = disk_.Fault(Op::kList, path_); code != IoError::kNone) return code;
-    const IoError code = inner_->List(pattern, kEveryEntry, detail, entries);
+    if (IoStatus code = disk_.Fault(Op::kList, path_); code != IoError::kNone) return code;
+    const IoStatus code = inner_->List(pattern, kEveryEntry, detail, entries);
     disk_.Rewrite(allowed, entries);
     return code;
   }
-  IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
+  IoStatus OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
     folder.reset();
     const std::string path = Entry(relative);
-    if (IoError code = disk_.Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
+    if (IoStatus code = disk_.Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
     std::unique_ptr<Folder> inner;
-    if (IoError code = inner_->OpenFolder(relative, inner); code != IoError::kNone) return code;
+    if (IoStatus code = inner_->OpenFolder(relative, inner); code != IoError::kNone) return code;
     folder = std::make_unique<FaultyFolder>(disk_, path, std::move(inner));
     return IoError::kNone;
   }
   // A copy fails at its source (the source's path) or at the copy (this folder's entry).
-  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
-                 bool& at_source) override {
+  IoStatus CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                  bool& at_source) override {
     auto& from = dynamic_cast<FaultyFolder&>(source);
     at_source = true;
-    if (IoError code = disk_.Fault(Op::kCopyFile, from.Entry(relative)); code != IoError::kNone)
+    if (IoStatus code = disk_.Fault(Op::kCopyFile, from.Entry(relative)); code != IoError::kNone)
       return code;
     at_source = false;
-    if (IoError code = disk_.Fault(Op::kCopyFile, Entry(name)); code != IoError::kNone) return code;
+    if (IoStatus code = disk_.Fault(Op::kCopyFile, Entry(name)); code != IoError::kNone)
+      return code;
     return inner_->CopyIn(*from.inner_, relative, name, at_source);
   }
-  IoError ClearReadOnly(const std::string& name) override {
-    if (IoError code = disk_.Fault(Op::kClearReadOnly, Entry(name)); code != IoError::kNone)
+  IoStatus ClearReadOnly(const std::string& name) override {
+    if (IoStatus code = disk_.Fault(Op::kClearReadOnly, Entry(name)); code != IoError::kNone)
       return code;
     return inner_->ClearReadOnly(name);
   }
-  IoError DeleteFile(const std::string& name) override {
-    if (IoError code = disk_.Fault(Op::kDeleteFile, Entry(name)); code != IoError::kNone)
+  IoStatus DeleteFile(const std::string& name) override {
+    if (IoStatus code = disk_.Fault(Op::kDeleteFile, Entry(name)); code != IoError::kNone)
       return code;
     return inner_->DeleteFile(name);
   }
-  IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoStatus Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
     return disk_.OpenWith(
         Entry(relative), mode,
         [&](std::unique_ptr<File>& inner) { return inner_->Open(relative, mode, inner); }, file);
   }
-  IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
-                   bool& fits) override {
+  IoStatus ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                    bool& fits) override {
     bytes.clear();
     fits = true;
     const std::string path = Entry(relative);
-    if (IoError code = disk_.Fault(Op::kReadFile, path); code != IoError::kNone) return code;
+    if (IoStatus code = disk_.Fault(Op::kReadFile, path); code != IoError::kNone) return code;
     if (disk_.read_piece_ == 0) return inner_->ReadFile(relative, limit, bytes, fits);
     // Read through a file of this disk, whose reads come in pieces, with the size the system
     // gives, as the real disks read.
     std::unique_ptr<File> file;
-    if (IoError code = Open(relative, OpenMode::kRead, file); code != IoError::kNone) return code;
+    if (IoStatus code = Open(relative, OpenMode::kRead, file); code != IoError::kNone) return code;
     return ReadWhole(*file, SizeOf(disk_.ToInner(path)), limit, bytes, fits);
   }
-  IoError RealPath(std::string& path) override {
-    if (IoError code = disk_.Fault(Op::kRealPath, path_); code != IoError::kNone) return code;
-    const IoError code = inner_->RealPath(path);
+  IoStatus RealPath(std::string& path) override {
+    if (IoStatus code = disk_.Fault(Op::kRealPath, path_); code != IoError::kNone) return code;
+    const IoStatus code = inner_->RealPath(path);
     path = disk_.FromInner(path);
     return code;
   }
@@ -283,14 +283,14 @@ void FaultyDisk::FailNth(int n, IoError code) {
 }
 
 void FaultyDisk::FailWhen(Op op, std::string path_part, IoError code, int skip) {
-  rules_.push_back({op, std::move(path_part), code, skip, 0});
+  rules_.push_back({op, std::move(path_part), code, skip});
 }
 
 void FaultyDisk::FailWithSystemError(Op op, std::string path_part, IoError code, int system_error) {
-  rules_.push_back({op, std::move(path_part), code, 0, system_error});
+  rules_.push_back({op, std::move(path_part), IoStatus(code, system_error), 0});
 }
 
-IoError FaultyDisk::Fault(Op op, const std::string& path) {
+IoStatus FaultyDisk::Fault(Op op, const std::string& path) {
   // The build copies on two threads.
   std::unique_lock<std::mutex> hold(mutex_);
   ++operations_;
@@ -308,96 +308,95 @@ IoError FaultyDisk::Fault(Op op, const std::string& path) {
     for (const std::function<void()>& action : due) action();
     hold.lock();
   }
-  // Noted as the system's disk notes its failures, so that none takes an earlier one's number.
-  if (operations_ == fail_at_) return NoteFailure(fail_code_);
+  if (operations_ == fail_at_) return fail_code_;
   for (Rule& rule : rules_) {
     if (rule.op != op || path.find(rule.path_part) == std::string::npos) continue;
     if (rule.skip > 0) {
       --rule.skip;
       continue;
     }
-    return NoteFailure(rule.code, rule.system_error);
+    return rule.failure;
   }
   return IoError::kNone;
 }
 
-IoError FaultyDisk::MakeDirs(const std::string& path, Sharing sharing) {
-  if (IoError code = Fault(Op::kMakeDirs, path); code != IoError::kNone) return code;
+IoStatus FaultyDisk::MakeDirs(const std::string& path, Sharing sharing) {
+  if (IoStatus code = Fault(Op::kMakeDirs, path); code != IoError::kNone) return code;
   return inner_.MakeDirs(ToInner(path), sharing);
 }
 
-IoError FaultyDisk::CurrentDir(std::string& path) {
-  if (IoError code = Fault(Op::kCurrentDir, ""); code != IoError::kNone) return code;
-  const IoError code = inner_.CurrentDir(path);
+IoStatus FaultyDisk::CurrentDir(std::string& path) {
+  if (IoStatus code = Fault(Op::kCurrentDir, ""); code != IoError::kNone) return code;
+  const IoStatus code = inner_.CurrentDir(path);
   path = FromInner(path);
   return code;
 }
 
-IoError FaultyDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                         ListDetail detail, std::vector<DirEntry>& entries) {
+IoStatus FaultyDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                          ListDetail detail, std::vector<DirEntry>& entries) {
   entries.clear();
-  if (IoError code = Fault(Op::kList, folder); code != IoError::kNone) return code;
-  const IoError code = inner_.List(ToInner(folder), pattern, kEveryEntry, detail, entries);
+  if (IoStatus code = Fault(Op::kList, folder); code != IoError::kNone) return code;
+  const IoStatus code = inner_.List(ToInner(folder), pattern, kEveryEntry, detail, entries);
   Rewrite(allowed, entries);
   return code;
 }
 
-IoError FaultyDisk::DeleteFile(const std::string& path) {
-  if (IoError code = Fault(Op::kDeleteFile, path); code != IoError::kNone) return code;
+IoStatus FaultyDisk::DeleteFile(const std::string& path) {
+  if (IoStatus code = Fault(Op::kDeleteFile, path); code != IoError::kNone) return code;
   return inner_.DeleteFile(ToInner(path));
 }
 
-IoError FaultyDisk::Rename(const std::string& from, const std::string& to) {
-  if (IoError code = Fault(Op::kRename, to); code != IoError::kNone) return code;
+IoStatus FaultyDisk::Rename(const std::string& from, const std::string& to) {
+  if (IoStatus code = Fault(Op::kRename, to); code != IoError::kNone) return code;
   return inner_.Rename(ToInner(from), ToInner(to));
 }
 
-IoError FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
-                             const std::function<IoError(std::unique_ptr<File>&)>& open,
-                             std::unique_ptr<File>& file) {
+IoStatus FaultyDisk::OpenWith(const std::string& path, OpenMode mode,
+                              const std::function<IoStatus(std::unique_ptr<File>&)>& open,
+                              std::unique_ptr<File>& file) {
   file.reset();
-  if (IoError code = Fault(OpenOp(mode), path); code != IoError::kNone) return code;
+  if (IoStatus code = Fault(OpenOp(mode), path); code != IoError::kNone) return code;
   if (mode == OpenMode::kUpdate && WriteProtected(ToInner(path))) {
-    return NoteFailure(IoError::kAccessDenied);
+    return IoError::kAccessDenied;
   }
   std::unique_ptr<File> inner;
-  if (IoError code = open(inner); code != IoError::kNone) return code;
+  if (IoStatus code = open(inner); code != IoError::kNone) return code;
   file = std::make_unique<FaultyFile>(*this, path, std::move(inner));
   return IoError::kNone;
 }
 
-IoError FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoStatus FaultyDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   return OpenWith(
       path, mode,
       [&](std::unique_ptr<File>& inner) { return inner_.Open(ToInner(path), mode, inner); }, file);
 }
 
-IoError FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoStatus FaultyDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
-  if (IoError code = Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
+  if (IoStatus code = Fault(Op::kOpenFolder, path); code != IoError::kNone) return code;
   std::unique_ptr<Folder> inner;
-  if (IoError code = inner_.OpenFolder(ToInner(path), inner); code != IoError::kNone) return code;
+  if (IoStatus code = inner_.OpenFolder(ToInner(path), inner); code != IoError::kNone) return code;
   folder = std::make_unique<FaultyFolder>(*this, path, std::move(inner));
   return IoError::kNone;
 }
 
-IoError FaultyDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoStatus FaultyDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
-  if (IoError code = Fault(Op::kOpenTree, path); code != IoError::kNone) return code;
+  if (IoStatus code = Fault(Op::kOpenTree, path); code != IoError::kNone) return code;
   std::unique_ptr<Folder> inner;
-  if (IoError code = inner_.OpenTree(ToInner(path), inner); code != IoError::kNone) return code;
+  if (IoStatus code = inner_.OpenTree(ToInner(path), inner); code != IoError::kNone) return code;
   folder = std::make_unique<FaultyFolder>(*this, path, std::move(inner));
   return IoError::kNone;
 }
 
-IoError FaultyDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
+IoStatus FaultyDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
   lock.reset();
-  if (IoError code = Fault(Op::kLockFile, path); code != IoError::kNone) return code;
+  if (IoStatus code = Fault(Op::kLockFile, path); code != IoError::kNone) return code;
   return inner_.LockFile(ToInner(path), wait, lock);
 }
 
-IoError FaultyDisk::SyncFolder(const std::string& path) {
-  if (IoError code = Fault(Op::kSyncFolder, path); code != IoError::kNone) return code;
+IoStatus FaultyDisk::SyncFolder(const std::string& path) {
+  if (IoStatus code = Fault(Op::kSyncFolder, path); code != IoError::kNone) return code;
   return inner_.SyncFolder(ToInner(path));
 }
 

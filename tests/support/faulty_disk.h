@@ -76,20 +76,17 @@ class FaultyDisk : public Disk {
   // The operations performed, one line each: "Open /path", "Read /path", ...
   const std::vector<std::string>& log() const { return log_; }
 
-  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
-  IoError CurrentDir(std::string& path) override;
-  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-               ListDetail detail, std::vector<DirEntry>& entries) override;
-  IoError DeleteFile(const std::string& path) override;
-  IoError Rename(const std::string& from, const std::string& to) override;
-  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
-  IoError SyncFolder(const std::string& path) override;
-  std::string ProgramFolder() override { return inner_.ProgramFolder(); }
-  std::string SettingsFolder() override { return inner_.SettingsFolder(); }
-  std::string SamplesFolder() override { return inner_.SamplesFolder(); }
+  IoStatus MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
+  IoStatus CurrentDir(std::string& path) override;
+  IoStatus List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                ListDetail detail, std::vector<DirEntry>& entries) override;
+  IoStatus DeleteFile(const std::string& path) override;
+  IoStatus Rename(const std::string& from, const std::string& to) override;
+  IoStatus Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoStatus OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoStatus SyncFolder(const std::string& path) override;
 
  private:
   // The files and folders it opens, which fail through it.
@@ -97,23 +94,22 @@ class FaultyDisk : public Disk {
   class FaultyFolder;
 
   // The injected failure for `op` on `path`, or IoError::kNone; counts the operation.
-  IoError Fault(Op op, const std::string& path);
+  IoStatus Fault(Op op, const std::string& path);
   // A path as given, for the inner disk; a path from it, as shown.
   std::string ToInner(const std::string& path) const;
   std::string FromInner(const std::string& path) const;
   // Rewrites `entries` as SetAttributes asked.
   void Rewrite(uint32_t allowed, std::vector<DirEntry>& entries) const;
   // Opens `path`, already opened by `open` on the inner disk or folder, as a faulty file.
-  IoError OpenWith(const std::string& path, OpenMode mode,
-                   const std::function<IoError(std::unique_ptr<File>&)>& open,
-                   std::unique_ptr<File>& file);
+  IoStatus OpenWith(const std::string& path, OpenMode mode,
+                    const std::function<IoStatus(std::unique_ptr<File>&)>& open,
+                    std::unique_ptr<File>& file);
 
   struct Rule {
     Op op;
     std::string path_part;
-    IoError code;
+    IoStatus failure;
     int skip;
-    int system_error;
   };
 
   struct Action {

@@ -10,29 +10,29 @@ class MemoryDisk::HeldFile : public File {
  public:
   HeldFile(MemoryDisk& disk, std::string& bytes) : disk_(disk), bytes_(bytes) {}
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     if (disk_.read_piece_ != 0) capacity = std::min(capacity, disk_.read_piece_);
     got = std::min(capacity, bytes_.size() - offset_);
     std::memcpy(buffer, bytes_.data() + offset_, got);
     offset_ += got;
     return IoError::kNone;
   }
-  IoError Write(const char* data, size_t size) override {
+  IoStatus Write(const char* data, size_t size) override {
     disk_.written += size;
     if (disk_.keep_writes_) bytes_.append(data, size);
     return IoError::kNone;
   }
-  IoError Size(uint64_t& size) override {
+  IoStatus Size(uint64_t& size) override {
     size = bytes_.size();
     return IoError::kNone;
   }
-  IoError Truncate(uint64_t size) override {
+  IoStatus Truncate(uint64_t size) override {
     if (size < bytes_.size()) bytes_.resize(size);
     offset_ = std::min(offset_, bytes_.size());
     return IoError::kNone;
   }
-  IoError Sync() override { return IoError::kNone; }
-  IoError Close() override { return IoError::kNone; }
+  IoStatus Sync() override { return IoError::kNone; }
+  IoStatus Close() override { return IoError::kNone; }
 
  private:
   MemoryDisk& disk_;
@@ -40,11 +40,11 @@ class MemoryDisk::HeldFile : public File {
   size_t offset_ = 0;
 };
 
-IoError MemoryDisk::DeleteFile(const std::string& path) {
+IoStatus MemoryDisk::DeleteFile(const std::string& path) {
   return files.erase(path) != 0 ? IoError::kNone : IoError::kFileNotFound;
 }
 
-IoError MemoryDisk::Rename(const std::string& from, const std::string& to) {
+IoStatus MemoryDisk::Rename(const std::string& from, const std::string& to) {
   const auto found = files.find(from);
   if (found == files.end()) return IoError::kFileNotFound;
   std::string bytes = std::move(found->second);
@@ -53,7 +53,7 @@ IoError MemoryDisk::Rename(const std::string& from, const std::string& to) {
   return IoError::kNone;
 }
 
-IoError MemoryDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoStatus MemoryDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   const auto found = files.find(path);
   if (mode == OpenMode::kCreate && found != files.end()) return IoError::kFileExists;

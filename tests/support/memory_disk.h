@@ -25,29 +25,28 @@ class MemoryDisk : public Disk {
   // Writes are only counted, not kept: a writer is timed without the copying of its bytes.
   void CountWritesOnly() { keep_writes_ = false; }
 
-  IoError MakeDirs(const std::string&, Sharing = Sharing::kUsual) override {
+  IoStatus MakeDirs(const std::string&, Sharing = Sharing::kUsual) override {
     return IoError::kAccessDenied;
   }
-  IoError CurrentDir(std::string&) override { return IoError::kAccessDenied; }
-  IoError List(const std::string&, const std::string&, uint32_t, ListDetail,
-               std::vector<DirEntry>&) override {
+  IoStatus CurrentDir(std::string&) override { return IoError::kAccessDenied; }
+  IoStatus List(const std::string&, const std::string&, uint32_t, ListDetail,
+                std::vector<DirEntry>&) override {
     return IoError::kAccessDenied;
   }
-  IoError DeleteFile(const std::string& path) override;
-  IoError Rename(const std::string& from, const std::string& to) override;
-  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
+  IoStatus DeleteFile(const std::string& path) override;
+  IoStatus Rename(const std::string& from, const std::string& to) override;
+  IoStatus Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoStatus OpenFolder(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }
-  IoError OpenTree(const std::string&, std::unique_ptr<Folder>&) override {
+  IoStatus OpenTree(const std::string&, std::unique_ptr<Folder>&) override {
     return IoError::kAccessDenied;
   }
-  IoError LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
+  IoStatus LockFile(const std::string&, bool, std::unique_ptr<Lock>&) override {
     return IoError::kAccessDenied;
   }
   // What is held is as stable as it gets.
-  IoError SyncFolder(const std::string&) override { return IoError::kNone; }
-  std::string ProgramFolder() override { return "/"; }
+  IoStatus SyncFolder(const std::string&) override { return IoError::kNone; }
 
  private:
   class HeldFile;

@@ -55,7 +55,7 @@ class TextReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(TextReadTest, FollowsTheLineRules) {
   TempTree tree;
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
   tree.Write("f.txt", GetParam().bytes);
   EXPECT_EQ(ReadAll(disk, tree.Path("f.txt")), GetParam().lines);
 
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextFileTest, WritesEveryLineWithCrLf) {
   TempTree tree;
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
   const std::string big(100000, 'b');
   TextFile file(disk, tree.Path("out.txt"));
   file.Rewrite();
@@ -149,7 +149,7 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
 
 TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
   TempTree tree;
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
   tree.Write("f.txt", "only\r\n");
   TextFile file(disk, tree.Path("f.txt"));
   std::string line;
@@ -159,7 +159,7 @@ TEST(TextFileTest, ReadingAtTheEndYieldsAnEmptyLineWithoutError) {
 
 TEST(TextFileTest, AFailureRaisesNamingTheFileAndLeavesItUnopened) {
   TempTree tree;
-  RealDisk disk(tree.Folder(""));
+  RealDisk disk;
   TextFile file(disk, tree.Path("missing.txt"));
   try {
     file.Reset();
@@ -175,7 +175,7 @@ TEST(TextFileTest, AFailureRaisesNamingTheFileAndLeavesItUnopened) {
 
 TEST(TextFileTest, WriteAndReadFailuresCarryTheirCodes) {
   TempTree tree;
-  RealDisk real(tree.Folder(""));
+  RealDisk real;
   tree.Write("in.txt", "a\r\nb\r\n");
 
   FaultyDisk reads(real);

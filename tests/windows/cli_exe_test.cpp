@@ -8,8 +8,8 @@
 
 #include "base/windows_api.h"
 #include "disk/names.h"
+#include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
-#include "disk/win32/win32_disk.h"
 #include "sample_firmware.h"
 #include "samples.h"
 #include "temp_tree.h"
@@ -41,8 +41,7 @@ class CliProcess {
              const std::string& out, const std::string& err = "err.txt",
              bool refuse_report = false) {
     const std::wstring program = Wide(tree.Path(folder + "/sheafwright-cli.exe"));
-    const std::wstring built =
-        Wide(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright-cli.exe");
+    const std::wstring built = Wide(RunningProgramFolders().program + "sheafwright-cli.exe");
     if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
         !CopyFileW(built.c_str(), program.c_str(), TRUE)) {
       ADD_FAILURE() << "CopyFileW: " << GetLastError();
@@ -168,7 +167,7 @@ TEST(CliExeTest, AReportThatCannotBeWrittenFails) {
 TEST(CliExeTest, TheSampleFirmwareFitsTheSamplesButOne) {
   TempTree tree;
   tree.MakeDir("prog");
-  const std::string built = Win32Disk::ForRunningProgram().ProgramFolder();
+  const std::string built = RunningProgramFolders().program;
   const std::string patches = "\"" + built + "Patches\"";
   CliProcess plain(tree, "prog", "--check " + patches, "plain.txt", "plain-err.txt");
   EXPECT_EQ(plain.ExitCode(), 3u);

@@ -9,11 +9,11 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
-  sheaf::Win32Disk disk = sheaf::Win32Disk::ForRunningProgram();
+  sheaf::Win32Disk disk;
   std::unique_ptr<sheaf::Lock> lock;
-  const sheaf::IoError code = disk.LockFile(sheaf::Narrow(argv[1]), false, lock);
-  if (code != sheaf::IoError::kNone) {
-    std::printf("error %d\n", static_cast<int>(code));
+  const sheaf::IoStatus status = disk.LockFile(sheaf::Narrow(argv[1]), false, lock);
+  if (status != sheaf::IoError::kNone) {
+    std::printf("error %d\n", static_cast<int>(status.code()));
     return 1;
   }
   std::printf("locked\n");

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/windows_api.h"
+#include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
-#include "disk/win32/win32_disk.h"
 #include "version.h"
 
 namespace sheaf {
@@ -15,7 +15,7 @@ namespace {
 
 std::wstring Program() {
   std::wstring program;
-  Widen(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright.exe", program);
+  Widen(RunningProgramFolders().program + "sheafwright.exe", program);
   return program;
 }
 

@@ -8,8 +8,8 @@
 
 #include "base/windows_api.h"
 #include "disk/names.h"
+#include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
-#include "disk/win32/win32_disk.h"
 #include "merged_bytes.h"
 #include "text/text_lines.h"
 #include "win32/files.h"
@@ -40,7 +40,7 @@ inline std::string MergedOf(std::vector<std::pair<std::string, std::string>> pat
 // The samples in the Patches folder of `folder`: by default those the build placed in its own
 // program folder, as the Linux build places them.
 inline std::vector<std::pair<std::string, std::string>> Samples(
-    const std::string& folder = Win32Disk::ForRunningProgram().ProgramFolder()) {
+    const std::string& folder = RunningProgramFolders().program) {
   const std::wstring patches = WideOf(folder + "Patches");
   std::vector<std::pair<std::string, std::string>> samples;
   WIN32_FIND_DATAW data;

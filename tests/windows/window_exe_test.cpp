@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/program_folders.h"
 #include "samples.h"
 #include "temp_tree.h"
 #include "version.h"
@@ -78,7 +79,7 @@ HWND Child(HWND parent, const wchar_t* window_class, const std::string& text) {
 std::string Source() {
   wchar_t folder[MAX_PATH] = {};
   const DWORD length = GetEnvironmentVariableW(L"SHEAF_PROGRAM_SOURCE", folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return Win32Disk::ForRunningProgram().ProgramFolder();
+  if (length == 0 || length >= MAX_PATH) return RunningProgramFolders().program;
   std::string source = Narrow(folder);
   return source.ends_with('\\') ? source : source + '\\';
 }
@@ -90,7 +91,7 @@ PROCESS_INFORMATION StartIn(TempTree& tree, const std::string& app,
   for (const auto& [name, text] : samples) tree.Write(app + "/Patches/" + name, text);
   const std::wstring program = WideOf(tree.Path(app + "/sheafwright.exe"));
   PROCESS_INFORMATION started{};
-  if (!CopyFileW(WideOf(Win32Disk::ForRunningProgram().ProgramFolder() + "sheafwright.exe").c_str(),
+  if (!CopyFileW(WideOf(RunningProgramFolders().program + "sheafwright.exe").c_str(),
                  program.c_str(), TRUE)) {
     ADD_FAILURE() << "CopyFileW: " << GetLastError();
     return started;

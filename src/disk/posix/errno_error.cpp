@@ -1,8 +1,9 @@
 #include "disk/posix/errno_error.h"
 
 #include <cerrno>
+#include <cstring>
 
-#include "disk/io_failure.h"
+#include "disk/system_words.h"
 
 namespace sheaf {
 
@@ -171,9 +172,25 @@ IoError ErrorFromErrno(int error) {
   }
 }
 
-IoError FailureFromErrno(int error) {
-  // A listing's end comes this way too, with no failure to note.
-  return error == 0 ? IoError::kNone : NoteFailure(ErrorFromErrno(error), error);
+IoStatus FailureFromErrno(int error) {
+  // A listing's end comes this way too, with no failure.
+  return error == 0 ? IoStatus() : IoStatus(ErrorFromErrno(error), error);
+}
+
+namespace {
+
+// GNU's strerror_r returns the words, which need not be in the buffer; the POSIX one fills it.
+[[maybe_unused]] const char* StrerrorWords(const char* words, const char*) { return words; }
+[[maybe_unused]] const char* StrerrorWords(int result, const char* buffer) {
+  return result == 0 ? buffer : "";
+}
+
+}  // namespace
+
+std::string SystemWords(int system_error) {
+  if (system_error == 0) return {};
+  char buffer[256] = {};
+  return StrerrorWords(strerror_r(system_error, buffer, sizeof buffer), buffer);
 }
 
 }  // namespace sheaf

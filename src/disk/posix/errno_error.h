@@ -10,8 +10,7 @@ namespace sheaf {
 // 0 gives kNone.
 IoError ErrorFromErrno(int error);
 
-// ErrorFromErrno for a failure met on this thread, noted so that its I/O failure keeps `error`
-// (see NoteFailure).
-IoError FailureFromErrno(int error);
+// ErrorFromErrno with `error` kept behind the code, for a failure a call just gave.
+IoStatus FailureFromErrno(int error);
 
 }  // namespace sheaf

@@ -13,18 +13,16 @@
 #include <climits>
 #include <cstdlib>
 
-#include "disk/io_failure.h"
 #include "disk/names.h"
 #include "disk/posix/errno_error.h"
 #include "disk/posix/interrupted.h"
-#include "disk/posix/user_folders.h"
 #include "disk/read_whole.h"
 
 namespace sheaf {
 
 namespace {
 
-IoError LastError() { return FailureFromErrno(errno); }
+IoStatus LastError() { return FailureFromErrno(errno); }
 
 #ifdef O_PATH
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -90,7 +88,7 @@ int OpenAt(const std::string& path, int flags, mode_t mode) {
 
 // The error code of call(dir, name), an *at call on any path that returns 0 on success.
 template <class Call>
-IoError AtPath(const std::string& path, Call&& call) {
+IoStatus AtPath(const std::string& path, Call&& call) {
   PathAt at(path);
   if (at.error() != 0) return FailureFromErrno(at.error());
   return call(at.dir(), at.name()) == 0 ? IoError::kNone : LastError();
@@ -144,7 +142,7 @@ char* Scratch() {
   return buffer;
 }
 
-IoError ReadSome(int fd, char* buffer, size_t capacity, size_t& got) {
+IoStatus ReadSome(int fd, char* buffer, size_t capacity, size_t& got) {
   const ssize_t n = Uninterrupted([&] { return ::read(fd, buffer, capacity); });
   if (n < 0) return LastError();
   got = static_cast<size_t>(n);
@@ -217,8 +215,8 @@ int OpenBeneath(int dir, const std::string& relative, int flags, mode_t mode) {
 
 // The error of an open that failed: a link where none may be (ELOOP under O_NOFOLLOW) is
 // refused, not missing.
-IoError OpenError(int flags) {
-  return errno == ELOOP && (flags & O_NOFOLLOW) ? NoteFailure(IoError::kAccessDenied) : LastError();
+IoStatus OpenError(int flags) {
+  return errno == ELOOP && (flags & O_NOFOLLOW) ? IoStatus(IoError::kAccessDenied) : LastError();
 }
 
 // The result of an open with `flags` that gave `fd`: its failure, or `fd` kept only when it is
@@ -226,7 +224,7 @@ IoError OpenError(int flags) {
 // or written: a file swapped after a listing is looked at through the descriptor itself.
 // O_NONBLOCK, with which every open here is made so that opening a FIFO never waits, means
 // nothing to a regular file and is left set rather than cost two more calls per open.
-IoError KeepRegular(int& fd, int flags, struct stat& st) {
+IoStatus KeepRegular(int& fd, int flags, struct stat& st) {
   if (fd < 0) return OpenError(flags);
   // What an exclusive create opens is the new, empty file it made.
   constexpr int kExclusive = O_CREAT | O_EXCL;
@@ -238,13 +236,13 @@ IoError KeepRegular(int& fd, int flags, struct stat& st) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
-    return NoteFailure(IoError::kAccessDenied);
+    return IoError::kAccessDenied;
   }
   return IoError::kNone;
 }
 
 // Opens the regular file at `path`, as Disk::Open does.
-IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
+IoStatus OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, struct stat& st) {
   PathAt at(path);
   if (at.error() != 0) return FailureFromErrno(at.error());
   flags |= O_NONBLOCK | O_CLOEXEC;
@@ -253,8 +251,8 @@ IoError OpenRegular(const std::string& path, int flags, mode_t mode, int& fd, st
 }
 
 // Opens the regular file at `relative` beneath the folder `dir`, as Folder::Open does.
-IoError OpenRegularBeneath(int dir, const std::string& relative, int flags, mode_t mode, int& fd,
-                           struct stat& st) {
+IoStatus OpenRegularBeneath(int dir, const std::string& relative, int flags, mode_t mode, int& fd,
+                            struct stat& st) {
   flags |= O_NONBLOCK | O_NOFOLLOW;
   fd = OpenBeneath(dir, relative, flags, mode);
   return KeepRegular(fd, flags, st);
@@ -284,7 +282,7 @@ mode_t CreationMask() {
   return mask;
 }
 
-IoError WriteAll(int fd, const char* data, size_t size) {
+IoStatus WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = Uninterrupted([&] { return ::write(fd, data, size); });
     if (n < 0) return LastError();
@@ -301,18 +299,18 @@ class PosixFile : public File {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (fd_ < 0) return IoError::kFileNotOpen;
     return ReadSome(fd_, buffer, capacity, got);
   }
 
-  IoError Write(const char* data, size_t size) override {
+  IoStatus Write(const char* data, size_t size) override {
     if (fd_ < 0) return IoError::kFileNotOpen;
     return WriteAll(fd_, data, size);
   }
 
-  IoError Size(uint64_t& size) override {
+  IoStatus Size(uint64_t& size) override {
     size = 0;
     if (fd_ < 0) return IoError::kFileNotOpen;
     struct stat st;
@@ -321,17 +319,17 @@ class PosixFile : public File {
     return IoError::kNone;
   }
 
-  IoError Truncate(uint64_t size) override {
+  IoStatus Truncate(uint64_t size) override {
     if (fd_ < 0) return IoError::kFileNotOpen;
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? IoError::kNone : LastError();
   }
 
-  IoError Sync() override {
+  IoStatus Sync() override {
     if (fd_ < 0) return IoError::kFileNotOpen;
     return ::fsync(fd_) == 0 ? IoError::kNone : LastError();
   }
 
-  IoError Close() override {
+  IoStatus Close() override {
     if (fd_ < 0) return IoError::kFileNotOpen;
     int fd = fd_;
     fd_ = -1;
@@ -344,11 +342,11 @@ class PosixFile : public File {
 
 // Copies the regular file at `from` beneath the folder `source` in as `name` of the folder
 // `dir`, never over an existing name; the copy is made with the source's owner bits alone.
-IoError CopyInto(int source, const std::string& from, int dir, const char* name, bool& at_source) {
+IoStatus CopyInto(int source, const std::string& from, int dir, const char* name, bool& at_source) {
   int in = -1;
   struct stat st;
   at_source = true;
-  if (IoError code = OpenRegularBeneath(source, from, O_RDONLY, 0, in, st); code != IoError::kNone)
+  if (IoStatus code = OpenRegularBeneath(source, from, O_RDONLY, 0, in, st); code != IoError::kNone)
     return code;
   at_source = false;
   // Only what the creation mask takes away is put back afterwards, which most copies do not
@@ -356,11 +354,11 @@ IoError CopyInto(int source, const std::string& from, int dir, const char* name,
   const mode_t mode = st.st_mode & S_IRWXU;
   int out = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (out < 0) {
-    IoError code = LastError();
+    IoStatus code = LastError();
     ::close(in);
     return code;
   }
-  IoError code = IoError::kNone;
+  IoStatus code = IoError::kNone;
   // A call may copy less than asked: only one that copies nothing ends the file.
   for (;;) {
     const ssize_t n = Uninterrupted(
@@ -397,20 +395,20 @@ bool IsEntryName(const std::string& name) {
 }
 
 // Reads the entries of the open folder `fd` (left open) that match and are allowed.
-IoError ListFolder(int fd, const std::string& pattern, uint32_t allowed, ListDetail detail,
-                   std::vector<DirEntry>& entries) {
+IoStatus ListFolder(int fd, const std::string& pattern, uint32_t allowed, ListDetail detail,
+                    std::vector<DirEntry>& entries) {
   entries.clear();
   // A fresh open of the folder: a duplicate would share its reading position.
   const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (own < 0) return LastError();
   DIR* dir = ::fdopendir(own);
   if (dir == nullptr) {
-    const IoError code = LastError();
+    const IoStatus code = LastError();
     ::close(own);
     return code;
   }
   const uint32_t excluded = attr::ListedOut(allowed);
-  IoError code = IoError::kNone;
+  IoStatus code = IoError::kNone;
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(dir);
@@ -446,12 +444,12 @@ class PosixFolder : public Folder {
   PosixFolder(const PosixFolder&) = delete;
   PosixFolder& operator=(const PosixFolder&) = delete;
 
-  IoError List(const std::string& pattern, uint32_t allowed, ListDetail detail,
-               std::vector<DirEntry>& entries) override {
+  IoStatus List(const std::string& pattern, uint32_t allowed, ListDetail detail,
+                std::vector<DirEntry>& entries) override {
     return ListFolder(fd_, pattern, allowed, detail, entries);
   }
 
-  IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
+  IoStatus OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
     folder.reset();
     // A link (ELOOP) or anything but a folder (ENOTDIR) is no folder to enter: kPathNotFound.
     const int fd = OpenBeneath(fd_, relative, O_RDONLY | O_DIRECTORY, 0);
@@ -462,38 +460,40 @@ class PosixFolder : public Folder {
     return IoError::kNone;
   }
 
-  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
-                 bool& at_source) override {
+  IoStatus CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                  bool& at_source) override {
     at_source = false;
-    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
     auto* from = dynamic_cast<PosixFolder*>(&source);
-    if (from == nullptr) return NoteFailure(IoError::kAccessDenied);
+    if (from == nullptr) return IoError::kAccessDenied;
     return CopyInto(from->fd_, relative, fd_, name.c_str(), at_source);
   }
 
-  IoError ClearReadOnly(const std::string& name) override {
-    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
+  IoStatus ClearReadOnly(const std::string& name) override {
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
     // Through an open of the file itself: fchmodat would follow a link.
     int fd = -1;
     struct stat st;
-    if (IoError code = OpenRegularBeneath(fd_, name, O_RDONLY, 0, fd, st); code != IoError::kNone) {
+    if (IoStatus code = OpenRegularBeneath(fd_, name, O_RDONLY, 0, fd, st);
+        code != IoError::kNone) {
       return code;
     }
-    IoError code = ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? IoError::kNone : LastError();
+    IoStatus code =
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? IoError::kNone : LastError();
     ::close(fd);
     return code;
   }
 
-  IoError DeleteFile(const std::string& name) override {
-    if (!IsEntryName(name)) return NoteFailure(IoError::kPathNotFound);
+  IoStatus DeleteFile(const std::string& name) override {
+    if (!IsEntryName(name)) return IoError::kPathNotFound;
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? IoError::kNone : LastError();
   }
 
-  IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoStatus Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
     int fd = -1;
     struct stat st;
-    if (IoError code = OpenRegularBeneath(fd_, relative, OpenFlags(mode), 0600, fd, st);
+    if (IoStatus code = OpenRegularBeneath(fd_, relative, OpenFlags(mode), 0600, fd, st);
         code != IoError::kNone) {
       return code;
     }
@@ -501,13 +501,13 @@ class PosixFolder : public Folder {
     return IoError::kNone;
   }
 
-  IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
-                   bool& fits) override {
+  IoStatus ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                    bool& fits) override {
     bytes.clear();
     fits = true;
     int fd = -1;
     struct stat st;
-    if (IoError code = OpenRegularBeneath(fd_, relative, O_RDONLY, 0, fd, st);
+    if (IoStatus code = OpenRegularBeneath(fd_, relative, O_RDONLY, 0, fd, st);
         code != IoError::kNone) {
       return code;
     }
@@ -515,12 +515,12 @@ class PosixFolder : public Folder {
     return ReadWhole(file, static_cast<uint64_t>(st.st_size), limit, bytes, fits);
   }
 
-  IoError RealPath(std::string& path) override {
+  IoStatus RealPath(std::string& path) override {
     std::string link = "/proc/self/fd/" + std::to_string(fd_);
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-      if (spelled_.empty()) return n < 0 ? LastError() : NoteFailure(IoError::kPathNotFound);
+      if (spelled_.empty()) return n < 0 ? LastError() : IoStatus(IoError::kPathNotFound);
       path = spelled_;
       return IoError::kNone;
     }
@@ -548,41 +548,7 @@ class PosixLock : public Lock {
 
 }  // namespace
 
-PosixDisk::PosixDisk(std::string program_folder, std::string settings_folder,
-                     std::string samples_folder)
-    : program_folder_(std::move(program_folder)),
-      settings_folder_(std::move(settings_folder)),
-      samples_folder_(std::move(samples_folder)) {}
-
-// The installed build (SHEAF_INSTALLED in CMake) is told where its samples are installed.
-#ifdef SHEAF_SAMPLES_FOLDER
-namespace {
-std::string_view Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-}  // namespace
-
-PosixDisk PosixDisk::ForRunningProgram() {
-  const UserEnvironment environment{Variable("HOME"), Variable("XDG_DATA_HOME"),
-                                    Variable("XDG_CONFIG_HOME")};
-  std::string data = UserDataFolder(environment);
-  std::string config = UserConfigFolder(environment);
-  // Without both there is no folder of the user's to keep them in, and the programs say so,
-  // rather than keep "root.sf" in whatever folder they were started in.
-  if (config.empty()) data.clear();
-  return PosixDisk(std::move(data), std::move(config), SHEAF_SAMPLES_FOLDER);
-}
-#else
-PosixDisk PosixDisk::ForRunningProgram() {
-  std::string exe(PATH_MAX, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  exe.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return PosixDisk(exe.substr(0, exe.rfind('/') + 1));
-}
-#endif
-
-IoError PosixDisk::MakeDirs(const std::string& path, Sharing sharing) {
+IoStatus PosixDisk::MakeDirs(const std::string& path, Sharing sharing) {
   const mode_t mode = sharing == Sharing::kOwnerOnly ? 0700 : 0777;
   const auto make = [&path, mode] {
     return AtPath(path, [mode](int dir, const char* name) { return ::mkdirat(dir, name, mode); });
@@ -590,12 +556,12 @@ IoError PosixDisk::MakeDirs(const std::string& path, Sharing sharing) {
   // The folder itself first, which is there or can be made on every build but the first; where a
   // folder above is missing, that one is made first, like mkdir -p. A failure is the first
   // folder's from the top that could not be made.
-  IoError code = make();
+  IoStatus code = make();
   if (code == IoError::kFileNotFound) {
     const size_t end = path.find_last_not_of('/');
     const size_t cut = end == std::string::npos ? std::string::npos : path.rfind('/', end);
     if (cut != std::string::npos && cut > 0) {
-      if (IoError above = MakeDirs(path.substr(0, cut), sharing); above != IoError::kNone) {
+      if (IoStatus above = MakeDirs(path.substr(0, cut), sharing); above != IoError::kNone) {
         return above;
       }
       code = make();
@@ -606,10 +572,10 @@ IoError PosixDisk::MakeDirs(const std::string& path, Sharing sharing) {
   struct stat st;
   code = AtPath(path, [&st](int dir, const char* name) { return ::fstatat(dir, name, &st, 0); });
   if (code != IoError::kNone) return code;
-  return S_ISDIR(st.st_mode) ? IoError::kNone : NoteFailure(IoError::kFileExists, EEXIST);
+  return S_ISDIR(st.st_mode) ? IoError::kNone : IoStatus(IoError::kFileExists, EEXIST);
 }
 
-IoError PosixDisk::CurrentDir(std::string& path) {
+IoStatus PosixDisk::CurrentDir(std::string& path) {
   // Past PATH_MAX the C library finds the path by climbing the folders: slow, but exact.
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return LastError();
@@ -618,21 +584,21 @@ IoError PosixDisk::CurrentDir(std::string& path) {
   return IoError::kNone;
 }
 
-IoError PosixDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                        ListDetail detail, std::vector<DirEntry>& entries) {
+IoStatus PosixDisk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                         ListDetail detail, std::vector<DirEntry>& entries) {
   entries.clear();
   const int fd = OpenAt(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  const IoError code = ListFolder(fd, pattern, allowed, detail, entries);
+  const IoStatus code = ListFolder(fd, pattern, allowed, detail, entries);
   ::close(fd);
   return code;
 }
 
-IoError PosixDisk::DeleteFile(const std::string& path) {
+IoStatus PosixDisk::DeleteFile(const std::string& path) {
   return AtPath(path, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); });
 }
 
-IoError PosixDisk::Rename(const std::string& from, const std::string& to) {
+IoStatus PosixDisk::Rename(const std::string& from, const std::string& to) {
   PathAt source(from);
   if (source.error() != 0) return FailureFromErrno(source.error());
   return AtPath(to, [&source](int dir, const char* name) {
@@ -640,30 +606,30 @@ IoError PosixDisk::Rename(const std::string& from, const std::string& to) {
   });
 }
 
-IoError PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoStatus PosixDisk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   int fd = -1;
   struct stat st;
-  if (IoError code = OpenRegular(path, OpenFlags(mode), 0666, fd, st); code != IoError::kNone)
+  if (IoStatus code = OpenRegular(path, OpenFlags(mode), 0666, fd, st); code != IoError::kNone)
     return code;
   file = std::make_unique<PosixFile>(fd);
   return IoError::kNone;
 }
 
-IoError PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoStatus PosixDisk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) {
     // A link (ELOOP) or anything but a folder (ENOTDIR) as the last name is refused.
-    return errno == ELOOP || errno == ENOTDIR ? NoteFailure(IoError::kAccessDenied) : LastError();
+    return errno == ELOOP || errno == ENOTDIR ? IoStatus(IoError::kAccessDenied) : LastError();
   }
   folder = std::make_unique<PosixFolder>(fd, std::string());
   return IoError::kNone;
 }
 
-IoError PosixDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoStatus PosixDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
-  if (path.empty()) return NoteFailure(IoError::kPathNotFound);
+  if (path.empty()) return IoError::kPathNotFound;
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
   // The path as reached, for a folder too deep for the system to name.
@@ -679,22 +645,22 @@ IoError PosixDisk::OpenTree(const std::string& path, std::unique_ptr<Folder>& fo
   return IoError::kNone;
 }
 
-IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
+IoStatus PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
   lock.reset();
   int fd = -1;
   struct stat st;
   // Read-only is enough for flock, and the file is never written. Whoever can open it can hold
   // up every build: it is made for its owner alone.
-  if (IoError code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600, fd, st);
+  if (IoStatus code = OpenRegular(path, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600, fd, st);
       code != IoError::kNone)
     return code;
   // Another user's lock file is refused rather than waited for: that user could hold it for
   // ever. One that others could open, made so by an earlier version, is made the owner's alone.
   constexpr mode_t kOthersOpen = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
   const bool open_to_others = (st.st_mode & kOthersOpen) != 0;
-  IoError refused = IoError::kNone;
+  IoStatus refused = IoError::kNone;
   if (st.st_uid != ::geteuid()) {
-    refused = NoteFailure(IoError::kOwnedByAnotherUser);
+    refused = IoError::kOwnedByAnotherUser;
   } else if (open_to_others && ::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
     refused = LastError();
   }
@@ -704,7 +670,7 @@ IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<
   }
   if (Uninterrupted([&] { return ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)); }) != 0) {
     // Without `wait`, another's lock gives EWOULDBLOCK: the lock violation.
-    const IoError code = LastError();
+    const IoStatus code = LastError();
     ::close(fd);
     return code;
   }
@@ -712,18 +678,12 @@ IoError PosixDisk::LockFile(const std::string& path, bool wait, std::unique_ptr<
   return IoError::kNone;
 }
 
-IoError PosixDisk::SyncFolder(const std::string& path) {
+IoStatus PosixDisk::SyncFolder(const std::string& path) {
   const int fd = OpenAt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  IoError code = ::fsync(fd) == 0 ? IoError::kNone : LastError();
+  IoStatus code = ::fsync(fd) == 0 ? IoError::kNone : LastError();
   ::close(fd);
   return code;
 }
-
-std::string PosixDisk::ProgramFolder() { return program_folder_; }
-
-std::string PosixDisk::SettingsFolder() { return settings_folder_; }
-
-std::string PosixDisk::SamplesFolder() { return samples_folder_; }
 
 }  // namespace sheaf

@@ -49,18 +49,18 @@ constexpr IoError kLinked = static_cast<IoError>(681);  // ERROR_STOPPED_ON_SYML
 // Files and folders opened so far, by every call that opens one (Win32Disk::Opens).
 std::atomic<uint64_t> opens{0};
 
-IoError Refused(IoError code, IoError as) { return code == kLinked ? as : code; }
+IoStatus Refused(IoStatus code, IoStatus as) { return code == kLinked ? as : code; }
 
 // GetLastError(), never 0 after a call that failed.
-IoError LastError() {
+IoStatus LastError() {
   const DWORD code = GetLastError();
   return code != 0 ? ErrorFromSystem(code) : IoError::kIoError;
 }
 
-IoError StatusError(NTSTATUS status) { return ErrorFromSystem(RtlNtStatusToDosError(status)); }
+IoStatus StatusError(NTSTATUS status) { return ErrorFromSystem(RtlNtStatusToDosError(status)); }
 
 // Windows says 80 or 183 for a taken name depending on the call; the engine knows 80.
-IoError TakenAsFileExists(IoError code) {
+IoStatus TakenAsFileExists(IoStatus code) {
   return code == ErrorFromSystem(ERROR_ALREADY_EXISTS) ? IoError::kFileExists : code;
 }
 
@@ -109,7 +109,7 @@ bool IsBeneath(std::wstring_view relative) {
 }
 
 // The path of an open file or folder as the system resolves it, in CurrentDir's spelling.
-IoError FinalPath(HANDLE handle, std::wstring& path) {
+IoStatus FinalPath(HANDLE handle, std::wstring& path) {
   std::wstring final(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n =
@@ -160,8 +160,8 @@ bool IsNamed(HANDLE handle, const std::wstring& folder, std::wstring_view name) 
 // Opens `name` beneath the folder `dir` (an empty name opens `dir` again) with NtCreateFile: the
 // name is taken as it is spelled, with no device names and no trailing dots dropped, and a
 // reparse point there is opened as itself. `created` tells whether a new file was made.
-IoError OpenRelative(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULONG share,
-                     ULONG disposition, ULONG options, Handle& handle, bool* created = nullptr) {
+IoStatus OpenRelative(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULONG share,
+                      ULONG disposition, ULONG options, Handle& handle, bool* created = nullptr) {
   if (name.size() * sizeof(wchar_t) > 0xFFFF) return ErrorFromSystem(ERROR_FILENAME_EXCED_RANGE);
   UNICODE_STRING text;
   text.Buffer = const_cast<PWSTR>(name.data());
@@ -209,7 +209,7 @@ struct Facts {
   uint64_t size = 0;
 };
 
-IoError FactsOf(HANDLE handle, Facts& facts, bool with_size) {
+IoStatus FactsOf(HANDLE handle, Facts& facts, bool with_size) {
   if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &facts.basic, sizeof facts.basic)) {
     return LastError();
   }
@@ -238,11 +238,11 @@ uint64_t FileId(HANDLE handle) {
 // a Linux link to a folder with the reparse-point bit that a handle opened through it lacks; a
 // folder swapped for a link and back while it was being opened lists under another id than the
 // handle's.
-IoError CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id, bool& by_id) {
+IoStatus CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id, bool& by_id) {
   by_id = false;
   Handle listing;
-  if (IoError code = OpenRelative(dir, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN,
-                                  FILE_DIRECTORY_FILE, listing);
+  if (IoStatus code = OpenRelative(dir, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN,
+                                   FILE_DIRECTORY_FILE, listing);
       code != IoError::kNone) {
     return code;
   }
@@ -279,23 +279,23 @@ IoError CheckListed(HANDLE dir, std::wstring_view name, uint64_t own_id, bool& b
 
 // Opens the real folder `name` beneath `parent`: a reparse point there is kLinked, anything but a
 // folder ERROR_DIRECTORY.
-IoError OpenFolderAt(const std::shared_ptr<const Opened>& parent, std::wstring_view name,
-                     std::shared_ptr<const Opened>& folder) {
+IoStatus OpenFolderAt(const std::shared_ptr<const Opened>& parent, std::wstring_view name,
+                      std::shared_ptr<const Opened>& folder) {
   Handle handle;
-  if (IoError code =
+  if (IoStatus code =
           OpenRelative(parent->handle.get(), name, kFolderAccess, kShareFolder, FILE_OPEN,
                        FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, handle);
       code != IoError::kNone) {
     return code;
   }
   Facts facts;
-  if (IoError code = FactsOf(handle.get(), facts, false); code != IoError::kNone) return code;
+  if (IoStatus code = FactsOf(handle.get(), facts, false); code != IoError::kNone) return code;
   if (facts.basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinked;
   if (!(facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return ErrorFromSystem(ERROR_DIRECTORY);
   }
   bool by_id = false;
-  if (IoError code = CheckListed(parent->handle.get(), name, FileId(handle.get()), by_id);
+  if (IoStatus code = CheckListed(parent->handle.get(), name, FileId(handle.get()), by_id);
       code != IoError::kNone) {
     return code;
   }
@@ -307,9 +307,9 @@ IoError OpenFolderAt(const std::shared_ptr<const Opened>& parent, std::wstring_v
 
 // Refuses what is not a regular file: a folder, a device or a pipe (kAccessDenied), and unless
 // `follow`, a link or junction (kLinked). Fills `facts`.
-IoError RefuseAllButRegular(HANDLE handle, bool follow, Facts& facts) {
+IoStatus RefuseAllButRegular(HANDLE handle, bool follow, Facts& facts) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return IoError::kAccessDenied;
-  if (IoError code = FactsOf(handle, facts, true); code != IoError::kNone) return code;
+  if (IoStatus code = FactsOf(handle, facts, true); code != IoError::kNone) return code;
   const DWORD attributes = facts.basic.FileAttributes;
   if (!follow && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kLinked;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return IoError::kAccessDenied;
@@ -319,17 +319,17 @@ IoError RefuseAllButRegular(HANDLE handle, bool follow, Facts& facts) {
 // Opens the regular file `name` of the folder `dir`, never through a link: what the handle shows
 // is checked before anything is read or written. A file just made is the new, empty one. `info`
 // is filled for an existing file.
-IoError OpenFileAt(const Opened& dir, std::wstring_view name, ACCESS_MASK access, ULONG disposition,
-                   ULONG options, Handle& handle, Facts* facts = nullptr) {
+IoStatus OpenFileAt(const Opened& dir, std::wstring_view name, ACCESS_MASK access,
+                    ULONG disposition, ULONG options, Handle& handle, Facts* facts = nullptr) {
   bool created = false;
-  if (IoError code = OpenRelative(dir.handle.get(), name, access, kShareAll, disposition,
-                                  options | FILE_NON_DIRECTORY_FILE, handle, &created);
+  if (IoStatus code = OpenRelative(dir.handle.get(), name, access, kShareAll, disposition,
+                                   options | FILE_NON_DIRECTORY_FILE, handle, &created);
       code != IoError::kNone) {
     return code;
   }
   if (created) return IoError::kNone;
   Facts own;
-  if (IoError code = RefuseAllButRegular(handle.get(), false, own); code != IoError::kNone) {
+  if (IoStatus code = RefuseAllButRegular(handle.get(), false, own); code != IoError::kNone) {
     return code;
   }
   if (!IsNamed(handle.get(), dir.Name(), name)) return kLinked;
@@ -337,7 +337,7 @@ IoError OpenFileAt(const Opened& dir, std::wstring_view name, ACCESS_MASK access
   return IoError::kNone;
 }
 
-IoError WriteAll(HANDLE handle, const char* data, size_t size, bool at_end) {
+IoStatus WriteAll(HANDLE handle, const char* data, size_t size, bool at_end) {
   while (size > 0) {
     // An offset of all ones writes at the end of the file, as FILE_APPEND_DATA access does,
     // while reads go on from where they were.
@@ -358,7 +358,7 @@ class Win32File : public File {
  public:
   Win32File(Handle handle, bool at_end) : handle_(std::move(handle)), at_end_(at_end) {}
 
-  IoError Read(char* buffer, size_t capacity, size_t& got) override {
+  IoStatus Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (!handle_.valid()) return IoError::kFileNotOpen;
     DWORD n = 0;
@@ -372,12 +372,12 @@ class Win32File : public File {
     return IoError::kNone;
   }
 
-  IoError Write(const char* data, size_t size) override {
+  IoStatus Write(const char* data, size_t size) override {
     if (!handle_.valid()) return IoError::kFileNotOpen;
     return WriteAll(handle_.get(), data, size, at_end_);
   }
 
-  IoError Size(uint64_t& size) override {
+  IoStatus Size(uint64_t& size) override {
     size = 0;
     if (!handle_.valid()) return IoError::kFileNotOpen;
     LARGE_INTEGER end;
@@ -386,7 +386,7 @@ class Win32File : public File {
     return IoError::kNone;
   }
 
-  IoError Truncate(uint64_t size) override {
+  IoStatus Truncate(uint64_t size) override {
     if (!handle_.valid()) return IoError::kFileNotOpen;
     LARGE_INTEGER cut;
     cut.QuadPart = static_cast<LONGLONG>(size);
@@ -398,12 +398,12 @@ class Win32File : public File {
     return IoError::kNone;
   }
 
-  IoError Sync() override {
+  IoStatus Sync() override {
     if (!handle_.valid()) return IoError::kFileNotOpen;
     return FlushFileBuffers(handle_.get()) ? IoError::kNone : LastError();
   }
 
-  IoError Close() override {
+  IoStatus Close() override {
     if (!handle_.valid()) return IoError::kFileNotOpen;
     return CloseHandle(handle_.release()) ? IoError::kNone : LastError();
   }
@@ -435,9 +435,9 @@ bool AtEnd(OpenMode mode) { return mode == OpenMode::kUpdate; }
 
 // Deletes the regular file `name` of `dir` through a handle to the name itself; a folder is
 // refused at the open, as DeleteFileW refuses it.
-IoError DeleteAt(const Opened& dir, std::wstring_view name) {
+IoStatus DeleteAt(const Opened& dir, std::wstring_view name) {
   Handle entry;
-  if (IoError code = OpenFileAt(dir, name, DELETE, FILE_OPEN, 0, entry); code != IoError::kNone) {
+  if (IoStatus code = OpenFileAt(dir, name, DELETE, FILE_OPEN, 0, entry); code != IoError::kNone) {
     return Refused(code, IoError::kAccessDenied);
   }
   FILE_DISPOSITION_INFO dispose = {TRUE};
@@ -455,17 +455,18 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
 // Copies the open regular file `in` into the new file `name` of `dir`, never over a taken name:
 // read until a read brings nothing, then given the source's attributes and time of writing. A
 // copy that fails is deleted.
-IoError CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_view name,
-                 bool& at_source) {
+IoStatus CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_view name,
+                  bool& at_source) {
   Handle out;
-  if (IoError code = OpenRelative(dir.handle.get(), name, GENERIC_WRITE | DELETE, kShareAll,
-                                  FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, out);
+  if (IoStatus code =
+          OpenRelative(dir.handle.get(), name, GENERIC_WRITE | DELETE, kShareAll, FILE_CREATE,
+                       FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, out);
       code != IoError::kNone) {
     return code;
   }
   constexpr DWORD kPiece = DWORD(1) << 20;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
-  IoError code = IoError::kNone;
+  IoStatus code = IoError::kNone;
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(in, buffer.get(), kPiece, &got, nullptr)) {
@@ -496,12 +497,12 @@ IoError CopyInto(HANDLE in, const Facts& facts, const Opened& dir, std::wstring_
 
 // The entries of the open folder `dir` that match and are allowed, read through a handle of
 // their own to the same folder: a listing by path could be of another folder by now.
-IoError ListOpened(HANDLE dir, const std::string& pattern, uint32_t allowed,
-                   std::vector<DirEntry>& entries) {
+IoStatus ListOpened(HANDLE dir, const std::string& pattern, uint32_t allowed,
+                    std::vector<DirEntry>& entries) {
   entries.clear();
   Handle listing;
-  if (IoError code = OpenRelative(dir, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN,
-                                  FILE_DIRECTORY_FILE, listing);
+  if (IoStatus code = OpenRelative(dir, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN,
+                                   FILE_DIRECTORY_FILE, listing);
       code != IoError::kNone) {
     return code;
   }
@@ -554,27 +555,27 @@ class Win32Folder : public Folder {
               std::shared_ptr<HeldFolders> held = std::make_shared<HeldFolders>())
       : self_(std::move(self)), spelled_(std::move(spelled)), held_(std::move(held)) {}
 
-  IoError List(const std::string& pattern, uint32_t allowed, ListDetail,
-               std::vector<DirEntry>& entries) override {
+  IoStatus List(const std::string& pattern, uint32_t allowed, ListDetail,
+                std::vector<DirEntry>& entries) override {
     return ListOpened(self_->handle.get(), pattern, allowed, entries);
   }
 
-  IoError OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
+  IoStatus OpenFolder(const std::string& relative, std::unique_ptr<Folder>& folder) override {
     folder.reset();
     std::wstring wide;
     if (!Widen(relative, wide)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
     if (!IsBeneath(wide)) return IoError::kPathNotFound;
     std::shared_ptr<const Opened> opened;
     // A link or anything but a folder there is no folder to enter, as a name that is gone.
-    if (IoError code = Reach(wide, opened); code != IoError::kNone) {
+    if (IoStatus code = Reach(wide, opened); code != IoError::kNone) {
       return Refused(code, IoError::kPathNotFound);
     }
     folder = std::make_unique<Win32Folder>(std::move(opened), JoinName(spelled_, wide), held_);
     return IoError::kNone;
   }
 
-  IoError CopyIn(Folder& source, const std::string& relative, const std::string& name,
-                 bool& at_source) override {
+  IoStatus CopyIn(Folder& source, const std::string& relative, const std::string& name,
+                  bool& at_source) override {
     at_source = false;
     std::wstring target;
     if (!Widen(name, target)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
@@ -583,7 +584,7 @@ class Win32Folder : public Folder {
     if (from == nullptr) return IoError::kAccessDenied;
     Handle in;
     Facts facts;
-    if (IoError code =
+    if (IoStatus code =
             from->OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, in, &facts);
         code != IoError::kNone) {
       at_source = true;
@@ -592,12 +593,12 @@ class Win32Folder : public Folder {
     return CopyInto(in.get(), facts, *self_, target, at_source);
   }
 
-  IoError ClearReadOnly(const std::string& name) override {
+  IoStatus ClearReadOnly(const std::string& name) override {
     std::wstring wide;
-    if (IoError code = EntryName(name, wide); code != IoError::kNone) return code;
+    if (IoStatus code = EntryName(name, wide); code != IoError::kNone) return code;
     Handle entry;
-    if (IoError code = OpenFileAt(*self_, wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                  FILE_OPEN, 0, entry);
+    if (IoStatus code = OpenFileAt(*self_, wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                   FILE_OPEN, 0, entry);
         code != IoError::kNone) {
       return Refused(code, IoError::kAccessDenied);
     }
@@ -616,65 +617,66 @@ class Win32Folder : public Folder {
     return IoError::kNone;
   }
 
-  IoError DeleteFile(const std::string& name) override {
+  IoStatus DeleteFile(const std::string& name) override {
     std::wstring wide;
-    if (IoError code = EntryName(name, wide); code != IoError::kNone) return code;
+    if (IoStatus code = EntryName(name, wide); code != IoError::kNone) return code;
     return DeleteAt(*self_, wide);
   }
 
-  IoError Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
+  IoStatus Open(const std::string& relative, OpenMode mode, std::unique_ptr<File>& file) override {
     file.reset();
     ACCESS_MASK access = 0;
     ULONG disposition = 0;
     ModeOf(mode, access, disposition);
     Handle handle;
-    if (IoError code = OpenFile(relative, access, disposition, 0, handle); code != IoError::kNone) {
+    if (IoStatus code = OpenFile(relative, access, disposition, 0, handle);
+        code != IoError::kNone) {
       return code;
     }
     file = std::make_unique<Win32File>(std::move(handle), AtEnd(mode));
     return IoError::kNone;
   }
 
-  IoError ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
-                   bool& fits) override {
+  IoStatus ReadFile(const std::string& relative, uint64_t limit, std::string& bytes,
+                    bool& fits) override {
     bytes.clear();
     fits = true;
     Handle handle;
     Facts facts;
-    if (IoError code =
+    if (IoStatus code =
             OpenFile(relative, GENERIC_READ, FILE_OPEN, FILE_SEQUENTIAL_ONLY, handle, &facts);
         code != IoError::kNone) {
       return code;
     }
     Win32File file(std::move(handle), false);
-    if (IoError code = ReadWhole(file, facts.size, limit, bytes, fits); code != IoError::kNone) {
+    if (IoStatus code = ReadWhole(file, facts.size, limit, bytes, fits); code != IoError::kNone) {
       return code;
     }
     return file.Close();
   }
 
-  IoError RealPath(std::string& path) override {
+  IoStatus RealPath(std::string& path) override {
     path = FinalPathOr(self_->handle.get(), spelled_);
     return IoError::kNone;
   }
 
  private:
-  static IoError EntryName(const std::string& name, std::wstring& wide) {
+  static IoStatus EntryName(const std::string& name, std::wstring& wide) {
     if (!Widen(name, wide)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
     return IsEntryName(wide) ? IoError::kNone : IoError::kPathNotFound;
   }
 
   // Opens the regular file at `relative` beneath this folder; a link anywhere on the way or at
   // the end is refused with kAccessDenied.
-  IoError OpenFile(const std::string& relative, ACCESS_MASK access, ULONG disposition,
-                   ULONG options, Handle& handle, Facts* facts = nullptr) {
+  IoStatus OpenFile(const std::string& relative, ACCESS_MASK access, ULONG disposition,
+                    ULONG options, Handle& handle, Facts* facts = nullptr) {
     std::wstring wide;
     if (!Widen(relative, wide)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
     if (!IsBeneath(wide)) return IoError::kFileNotFound;
     const size_t cut = wide.rfind(L'\\');
     std::shared_ptr<const Opened> dir = self_;
     if (cut != std::wstring::npos) {
-      if (IoError code = Reach(std::wstring_view(wide).substr(0, cut), dir);
+      if (IoStatus code = Reach(std::wstring_view(wide).substr(0, cut), dir);
           code != IoError::kNone) {
         return Refused(code, IoError::kAccessDenied);
       }
@@ -689,7 +691,7 @@ class Win32Folder : public Folder {
   // The real folder at `relative` (checked names) beneath this one: each name on the way is
   // opened beneath the one before, or taken from the folders held. Patches are read in name
   // order across folders, on two threads: each folder is opened once, not once per patch.
-  IoError Reach(std::wstring_view relative, std::shared_ptr<const Opened>& folder) {
+  IoStatus Reach(std::wstring_view relative, std::shared_ptr<const Opened>& folder) {
     std::shared_ptr<const Opened> at = self_;
     for (size_t begin = 0; begin <= relative.size();) {
       const size_t end = std::min(relative.find(L'\\', begin), relative.size());
@@ -702,7 +704,7 @@ class Win32Folder : public Folder {
         }
       }
       if (!next) {
-        IoError code = OpenFolderAt(at, key.second, next);
+        IoStatus code = OpenFolderAt(at, key.second, next);
         if (code == ErrorFromSystem(ERROR_DIRECTORY)) code = IoError::kPathNotFound;
         if (code != IoError::kNone) return code;
         const std::lock_guard<std::mutex> hold(held_->mutex);
@@ -735,14 +737,14 @@ class Win32Lock : public Lock {
 
 // Opens the folder at the full path `full` as the system resolves it, links on the way and at
 // its end followed; a folder or ERROR_DIRECTORY.
-IoError OpenFolderByPath(const std::wstring& full, DWORD share,
-                         std::shared_ptr<const Opened>& folder) {
+IoStatus OpenFolderByPath(const std::wstring& full, DWORD share,
+                          std::shared_ptr<const Opened>& folder) {
   ++opens;
   Handle handle(CreateFileW(ForSystem(full).c_str(), kFolderAccess, share, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) return LastError();
   Facts facts;
-  if (IoError code = FactsOf(handle.get(), facts, false); code != IoError::kNone) return code;
+  if (IoStatus code = FactsOf(handle.get(), facts, false); code != IoError::kNone) return code;
   if (!(facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return ErrorFromSystem(ERROR_DIRECTORY);
   }
@@ -752,16 +754,16 @@ IoError OpenFolderByPath(const std::wstring& full, DWORD share,
 
 // Opens the folder that holds `path` as the system resolves it, for its last name, `name`, to be
 // opened beneath it and checked there. `full` is the whole path, normalised.
-IoError OpenParent(const std::string& path, std::shared_ptr<const Opened>& parent,
-                   std::wstring& full, std::wstring& name) {
-  if (IoError code = Win32Disk::FullPath(path, full); code != IoError::kNone) return code;
+IoStatus OpenParent(const std::string& path, std::shared_ptr<const Opened>& parent,
+                    std::wstring& full, std::wstring& name) {
+  if (IoStatus code = Win32Disk::FullPath(path, full); code != IoError::kNone) return code;
   TrimSeparators(full);
   const size_t root = RootLength(full);
   const size_t cut = full.rfind(L'\\');
   if (cut == std::wstring::npos || cut + 1 < root) return IoError::kPathNotFound;
   name = full.substr(cut + 1);
   if (!IsEntryName(name)) return IoError::kPathNotFound;
-  IoError code = OpenFolderByPath(full.substr(0, std::max(cut, root)), kShareAll, parent);
+  IoStatus code = OpenFolderByPath(full.substr(0, std::max(cut, root)), kShareAll, parent);
   return code == ErrorFromSystem(ERROR_DIRECTORY) ? IoError::kPathNotFound : code;
 }
 
@@ -777,21 +779,7 @@ IoError ErrorFromSystem(uint32_t code) {
   }
 }
 
-Win32Disk::Win32Disk(std::string program_folder) : program_folder_(std::move(program_folder)) {}
-
-Win32Disk Win32Disk::ForRunningProgram() {
-  std::wstring exe(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-    const bool fits = n < exe.size();
-    exe.resize(fits ? n : exe.size() * 2);
-    if (fits) break;
-  }
-  const size_t cut = exe.find_last_of(L"\\:");
-  return Win32Disk(cut == std::wstring::npos ? std::string() : Narrow(exe.substr(0, cut + 1)));
-}
-
-IoError Win32Disk::FullPath(const std::string& path, std::wstring& full) {
+IoStatus Win32Disk::FullPath(const std::string& path, std::wstring& full) {
   std::wstring wide;
   if (!Widen(path, wide)) return ErrorFromSystem(ERROR_NO_UNICODE_TRANSLATION);
   if (wide.empty()) return IoError::kPathNotFound;
@@ -825,20 +813,20 @@ IoError Win32Disk::FullPath(const std::string& path, std::wstring& full) {
   return IoError::kNone;
 }
 
-IoError Win32Disk::SystemPath(const std::string& path, std::wstring& wide) {
-  if (IoError code = FullPath(path, wide); code != IoError::kNone) return code;
+IoStatus Win32Disk::SystemPath(const std::string& path, std::wstring& wide) {
+  if (IoStatus code = FullPath(path, wide); code != IoError::kNone) return code;
   wide = ForSystem(std::move(wide));
   return IoError::kNone;
 }
 
 // Sharing is not asked of Windows: a folder takes the access list of the one it is made in,
 // which for the program folder is its user's.
-IoError Win32Disk::MakeDirs(const std::string& path, Sharing) {
+IoStatus Win32Disk::MakeDirs(const std::string& path, Sharing) {
   std::wstring full;
-  if (IoError code = FullPath(path, full); code != IoError::kNone) return code;
+  if (IoStatus code = FullPath(path, full); code != IoError::kNone) return code;
   // Each missing ancestor in turn, like mkdir -p; one that exists answers 183. A failure counts
   // only when the folder is missing at the end (an existing drive root may answer 5).
-  IoError failure = IoError::kNone;
+  IoStatus failure = IoError::kNone;
   const size_t root = RootLength(full);
   for (size_t end = full.find(L'\\', root);; end = full.find(L'\\', end + 1)) {
     const std::wstring part = ForSystem(full.substr(0, end));
@@ -853,7 +841,7 @@ IoError Win32Disk::MakeDirs(const std::string& path, Sharing) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? IoError::kNone : IoError::kFileExists;
 }
 
-IoError Win32Disk::CurrentDir(std::string& path) {
+IoStatus Win32Disk::CurrentDir(std::string& path) {
   std::wstring entered(GetCurrentDirectoryW(0, nullptr), L'\0');
   entered.resize(GetCurrentDirectoryW(static_cast<DWORD>(entered.size()), entered.data()));
   if (entered.empty()) return LastError();
@@ -869,35 +857,35 @@ IoError Win32Disk::CurrentDir(std::string& path) {
 }
 
 // A directory listing gives every attribute and the size with the name, whatever was asked.
-IoError Win32Disk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-                        ListDetail, std::vector<DirEntry>& entries) {
+IoStatus Win32Disk::List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                         ListDetail, std::vector<DirEntry>& entries) {
   entries.clear();
   std::wstring full;
-  if (IoError code = FullPath(folder.empty() ? "." : folder, full); code != IoError::kNone) {
+  if (IoStatus code = FullPath(folder.empty() ? "." : folder, full); code != IoError::kNone) {
     return code;
   }
   std::shared_ptr<const Opened> opened;
-  IoError code = OpenFolderByPath(full, kShareAll, opened);
+  IoStatus code = OpenFolderByPath(full, kShareAll, opened);
   if (code == ErrorFromSystem(ERROR_DIRECTORY)) return IoError::kPathNotFound;
   if (code != IoError::kNone) return code;
   return ListOpened(opened->handle.get(), pattern, allowed, entries);
 }
 
-IoError Win32Disk::DeleteFile(const std::string& path) {
+IoStatus Win32Disk::DeleteFile(const std::string& path) {
   std::shared_ptr<const Opened> parent;
   std::wstring full, name;
-  if (IoError code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
+  if (IoStatus code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
   return DeleteAt(*parent, name);
 }
 
-IoError Win32Disk::Rename(const std::string& from, const std::string& to) {
+IoStatus Win32Disk::Rename(const std::string& from, const std::string& to) {
   std::shared_ptr<const Opened> source_folder, target_folder;
   std::wstring source_full, source_name, target_full, target_name;
-  if (IoError code = OpenParent(from, source_folder, source_full, source_name);
+  if (IoStatus code = OpenParent(from, source_folder, source_full, source_name);
       code != IoError::kNone) {
     return code;
   }
-  if (IoError code = OpenParent(to, target_folder, target_full, target_name);
+  if (IoStatus code = OpenParent(to, target_folder, target_full, target_name);
       code != IoError::kNone) {
     return code;
   }
@@ -905,14 +893,14 @@ IoError Win32Disk::Rename(const std::string& from, const std::string& to) {
   // Write-through, the rename is on disk when the call returns, which is what SyncFolder relies
   // on.
   Handle source;
-  if (IoError code = OpenFileAt(*source_folder, source_name, DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_OPEN, FILE_WRITE_THROUGH, source);
+  if (IoStatus code = OpenFileAt(*source_folder, source_name, DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_OPEN, FILE_WRITE_THROUGH, source);
       code != IoError::kNone) {
     return Refused(code, IoError::kAccessDenied);
   }
   {
     Handle target;
-    const IoError code =
+    const IoStatus code =
         OpenFileAt(*target_folder, target_name, FILE_READ_ATTRIBUTES, FILE_OPEN, 0, target);
     if (code != IoError::kNone && code != IoError::kFileNotFound) {
       return Refused(code, IoError::kAccessDenied);
@@ -936,19 +924,19 @@ IoError Win32Disk::Rename(const std::string& from, const std::string& to) {
   return status < 0 ? StatusError(status) : IoError::kNone;
 }
 
-IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+IoStatus Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   // Reading follows what the system follows, as PosixDisk's does; a cloud placeholder or a
   // deduplicated file reads as itself.
   if (mode == OpenMode::kRead) {
     std::wstring wide;
-    if (IoError code = SystemPath(path, wide); code != IoError::kNone) return code;
+    if (IoStatus code = SystemPath(path, wide); code != IoError::kNone) return code;
     ++opens;
     Handle handle(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return LastError();
     Facts facts;
-    if (IoError code = RefuseAllButRegular(handle.get(), true, facts); code != IoError::kNone) {
+    if (IoStatus code = RefuseAllButRegular(handle.get(), true, facts); code != IoError::kNone) {
       return code;
     }
     file = std::make_unique<Win32File>(std::move(handle), false);
@@ -957,12 +945,12 @@ IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   // Writing never goes through a link.
   std::shared_ptr<const Opened> parent;
   std::wstring full, name;
-  if (IoError code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
+  if (IoStatus code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
   ACCESS_MASK access = 0;
   ULONG disposition = 0;
   ModeOf(mode, access, disposition);
   Handle handle;
-  if (IoError code = OpenFileAt(*parent, name, access, disposition, 0, handle);
+  if (IoStatus code = OpenFileAt(*parent, name, access, disposition, 0, handle);
       code != IoError::kNone) {
     return Refused(code, IoError::kAccessDenied);
   }
@@ -970,41 +958,41 @@ IoError Win32Disk::Open(const std::string& path, OpenMode mode, std::unique_ptr<
   return IoError::kNone;
 }
 
-IoError Win32Disk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoStatus Win32Disk::OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   std::shared_ptr<const Opened> parent, opened;
   std::wstring full, name;
-  if (IoError code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
-  const IoError code = OpenFolderAt(parent, name, opened);
+  if (IoStatus code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
+  const IoStatus code = OpenFolderAt(parent, name, opened);
   if (code == kLinked || code == ErrorFromSystem(ERROR_DIRECTORY)) return IoError::kAccessDenied;
   if (code != IoError::kNone) return code;
   folder = std::make_unique<Win32Folder>(std::move(opened), std::move(full));
   return IoError::kNone;
 }
 
-IoError Win32Disk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
+IoStatus Win32Disk::OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) {
   folder.reset();
   std::wstring full;
-  if (IoError code = FullPath(path, full); code != IoError::kNone) return code;
+  if (IoStatus code = FullPath(path, full); code != IoError::kNone) return code;
   TrimSeparators(full);
   std::shared_ptr<const Opened> opened;
-  const IoError code = OpenFolderByPath(full, kShareFolder, opened);
+  const IoStatus code = OpenFolderByPath(full, kShareFolder, opened);
   if (code == ErrorFromSystem(ERROR_DIRECTORY)) return IoError::kPathNotFound;
   if (code != IoError::kNone) return code;
   folder = std::make_unique<Win32Folder>(std::move(opened), std::move(full));
   return IoError::kNone;
 }
 
-IoError Win32Disk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
+IoStatus Win32Disk::LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) {
   lock.reset();
   std::shared_ptr<const Opened> parent;
   std::wstring full, name;
-  if (IoError code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
+  if (IoStatus code = OpenParent(path, parent, full, name); code != IoError::kNone) return code;
   // Created where missing, else opened as it is: opening "if missing" would create the target
   // of a link to nothing, under Wine. Read access is enough to lock, and works on a read-only
   // lock file too.
   Handle handle;
-  IoError code = OpenFileAt(*parent, name, GENERIC_READ, FILE_CREATE, 0, handle);
+  IoStatus code = OpenFileAt(*parent, name, GENERIC_READ, FILE_CREATE, 0, handle);
   if (code == IoError::kFileExists) {
     code = OpenFileAt(*parent, name, GENERIC_READ, FILE_OPEN, 0, handle);
     // Taken, yet nothing to open: a link to nothing.
@@ -1019,19 +1007,17 @@ IoError Win32Disk::LockFile(const std::string& path, bool wait, std::unique_ptr<
   return IoError::kNone;
 }
 
-IoError Win32Disk::SyncFolder(const std::string& path) {
+IoStatus Win32Disk::SyncFolder(const std::string& path) {
   // Nothing to flush: Rename's write-through returns only once the rename is on disk, and
   // FlushFileBuffers on a folder wants GENERIC_WRITE, which some systems refuse for folders.
   // The folder is still checked, so that a missing one is reported as on POSIX.
   std::wstring wide;
-  if (IoError code = SystemPath(path, wide); code != IoError::kNone) return code;
+  if (IoStatus code = SystemPath(path, wide); code != IoError::kNone) return code;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? IoError::kNone
                                                  : ErrorFromSystem(ERROR_DIRECTORY);
 }
-
-std::string Win32Disk::ProgramFolder() { return program_folder_; }
 
 uint64_t Win32Disk::Opens() { return opens; }
 

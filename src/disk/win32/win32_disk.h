@@ -18,36 +18,27 @@ namespace sheaf {
 // would open the link, gives the handle no reparse-point bit, and names it by its target.
 class Win32Disk : public Disk {
  public:
-  // `program_folder` ends with a separator; tests point it at a folder of their own.
-  explicit Win32Disk(std::string program_folder);
-  // The folder of the running executable.
-  static Win32Disk ForRunningProgram();
-
-  IoError MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
-  IoError CurrentDir(std::string& path) override;
-  IoError List(const std::string& folder, const std::string& pattern, uint32_t allowed,
-               ListDetail detail, std::vector<DirEntry>& entries) override;
-  IoError DeleteFile(const std::string& path) override;
-  IoError Rename(const std::string& from, const std::string& to) override;
-  IoError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  IoError OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  IoError OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
-  IoError LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
-  IoError SyncFolder(const std::string& path) override;
-  std::string ProgramFolder() override;
+  IoStatus MakeDirs(const std::string& path, Sharing sharing = Sharing::kUsual) override;
+  IoStatus CurrentDir(std::string& path) override;
+  IoStatus List(const std::string& folder, const std::string& pattern, uint32_t allowed,
+                ListDetail detail, std::vector<DirEntry>& entries) override;
+  IoStatus DeleteFile(const std::string& path) override;
+  IoStatus Rename(const std::string& from, const std::string& to) override;
+  IoStatus Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  IoStatus OpenFolder(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoStatus OpenTree(const std::string& path, std::unique_ptr<Folder>& folder) override;
+  IoStatus LockFile(const std::string& path, bool wait, std::unique_ptr<Lock>& lock) override;
+  IoStatus SyncFolder(const std::string& path) override;
 
   // The absolute, normalised spelling of `path`: a relative one is taken from the current
   // directory; "." and ".." steps are walked and "/" read as "\", and every name is kept as it
   // is spelled (a device name or a trailing dot is a name like any other).
-  static IoError FullPath(const std::string& path, std::wstring& full);
+  static IoStatus FullPath(const std::string& path, std::wstring& full);
   // FullPath as a Win32 call takes it (with the "\\?\" prefix).
-  static IoError SystemPath(const std::string& path, std::wstring& wide);
+  static IoStatus SystemPath(const std::string& path, std::wstring& wide);
   // How many files and folders this process has opened through the disk so far: what bounds the
   // cost of a deep tree, where an open costs more the longer its path is (under Wine).
   static uint64_t Opens();
-
- private:
-  std::string program_folder_;
 };
 
 // A Windows error code (GetLastError) as the engine knows it: a full disk is IoError::kDiskFull,

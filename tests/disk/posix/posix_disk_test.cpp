@@ -34,7 +34,7 @@ uint32_t AttributesOf(const std::vector<DirEntry>& entries, const std::string& n
 
 TEST(PosixDiskTest, ComputesAttributeWords) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.Write("plain.vkp", "x");
   tree.Write("locked.vkp", "x");
   ::chmod(tree.Path("locked.vkp").c_str(), 0444);
@@ -160,11 +160,11 @@ std::unique_ptr<Folder> OpenedFolder(Disk& disk, const std::string& path) {
   return folder;
 }
 
-// The raised failure of each code keeps the errno value that code came from, and one that the
-// disk decides on keeps none, even when a failure of the same code went unchecked just before it.
+// A failure returns the errno value its code came from, and one that the disk decides on returns
+// none; the failure raised for it keeps the number.
 TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.MakeDir("folder");
   tree.Write("file.vkp", "x");
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
@@ -174,7 +174,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
   std::unique_ptr<Folder> opened;
   struct Case {
     const char* name;
-    std::function<IoError()> fail;
+    std::function<IoStatus()> fail;
     IoError code;
     int system_error;
   };
@@ -193,14 +193,13 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
       {"a name outside the folder", [&] { return folder->DeleteFile(".."); },
        IoError::kPathNotFound, 0},
   };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (i > 0) cases[i - 1].fail();
-    const IoError code = c.fail();
-    ASSERT_EQ(code, c.code);
+    const IoStatus status = c.fail();
+    ASSERT_EQ(status, c.code);
+    EXPECT_EQ(status.system_error(), c.system_error);
     try {
-      ThrowIfFailed(code, "path");
+      ThrowIfFailed(status, "path");
       ADD_FAILURE() << "nothing raised";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.system_error(), c.system_error);
@@ -213,7 +212,7 @@ TEST(PosixDiskTest, AFailureKeepsTheErrnoItCameFrom) {
 TEST(PosixDiskTest, CopyInKeepsTheOwnersBitsAndNeverOverwrites) {
   bool at_source = false;
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.Write("a.vkp", "patch");
   ::chmod(tree.Path("a.vkp").c_str(), 0444);
   tree.MakeDir("in");
@@ -246,7 +245,7 @@ TEST(PosixDiskTest, CopyInKeepsTheOwnersBitsAndNeverOverwrites) {
 TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
   bool at_source = false;
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   ASSERT_EQ(::mkfifo(tree.Path("pipe.vkp").c_str(), 0644), 0);
   std::unique_ptr<File> file;
   // Without a writer on the other end, a blocking open would hang here.
@@ -282,7 +281,7 @@ TEST(PosixDiskTest, NeverOpensAPipeOrSocket) {
 // regular file is refused before it is read on: a device would never end.
 TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   std::vector<test_support::WholeRead> reads = test_support::LayWholeReads(tree);
   std::filesystem::create_symlink(tree.Path("small.vkp"), tree.Path("link.vkp"));
   std::filesystem::create_directory_symlink(tree.Path("sub"), tree.Path("linked"));
@@ -300,7 +299,7 @@ TEST(PosixDiskTest, ReadsAWholeFileUpToTheLimit) {
 TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
   bool at_source = false;
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.Write("victim.txt", "keep me");
   ::chmod(tree.Path("victim.txt").c_str(), 0444);
   tree.MakeDir("victims");
@@ -350,7 +349,7 @@ TEST(PosixDiskTest, AnOpenFolderNeverFollowsALink) {
 
 TEST(PosixDiskTest, OpensOnlyARealFolder) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   tree.MakeDir("real");
   tree.Write("file", "x");
   ASSERT_EQ(::symlink(tree.Path("real").c_str(), tree.Path("link").c_str()), 0);
@@ -376,7 +375,7 @@ TEST(PosixDiskTest, OpensOnlyARealFolder) {
 // does between two; the file is created once, never through a link, and never written.
 TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   std::unique_ptr<Lock> first;
   std::unique_ptr<Lock> second;
   ASSERT_EQ(disk.LockFile(tree.Path("x.lock"), false, first), IoError::kNone);
@@ -397,7 +396,7 @@ TEST(PosixDiskTest, LocksAFileOneHolderAtATime) {
 
 TEST(PosixDiskTest, MakesFoldersWithTheirParents) {
   TempTree tree;
-  PosixDisk disk(tree.Folder(""));
+  PosixDisk disk;
   EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), IoError::kNone);
   EXPECT_EQ(disk.MakeDirs(tree.Path("a/b/c")), IoError::kNone);
   tree.Write("file", "x");

@@ -54,7 +54,7 @@ class LinksTest : public ::testing::Test {
   }
 
   TempFolder temp_;
-  Win32Disk disk_{temp_.path() + "\\"};
+  Win32Disk disk_;
 };
 
 // Every call given a link, to a file, to a folder or to nothing, refuses it or leaves it alone;
@@ -160,7 +160,8 @@ TEST_F(LinksTest, ABuildRefusesItsOwnNamesAsLinks) {
     SCOPED_TRACE(Narrow(c.name) + " -> " + Narrow(c.target));
     TempFolder temp;
     const auto at = [&temp](const wchar_t* relative) { return JoinName(temp.wide(), relative); };
-    Win32Disk disk(temp.path() + "\\prog\\");
+    Win32Disk disk;
+    const ProgramFolders folders{.program = temp.path() + "\\prog\\"};
     for (const char* folder : {"\\prog", "\\src\\sub", "\\mine"}) {
       ASSERT_EQ(disk.MakeDirs(temp.path() + folder), IoError::kNone);
     }
@@ -172,7 +173,7 @@ TEST_F(LinksTest, ABuildRefusesItsOwnNamesAsLinks) {
       GTEST_SKIP() << "no symbolic link can be made here";
     }
 
-    const BuildResult result = BuildFromFolder(disk, temp.path() + "\\src", {});
+    const BuildResult result = BuildFromFolder(disk, folders, temp.path() + "\\src", {});
 
     EXPECT_EQ(result.outcome, BuildOutcome::kFailed);
     EXPECT_EQ(FailureOf(result),
@@ -187,7 +188,8 @@ TEST_F(LinksTest, ABuildRefusesItsOwnNamesAsLinks) {
 // another process while it is read and while builds run: a read may find the folder missing or
 // refuse it, a build may miss it or stop, but none ever names or reads a patch from outside.
 TEST_F(LinksTest, AFolderSwappedForALinkNeverLendsAPatch) {
-  Win32Disk disk(temp_.path() + "\\prog\\");
+  Win32Disk disk;
+  const ProgramFolders folders{.program = temp_.path() + "\\prog\\"};
   for (const char* folder : {"prog", "src\\sub", "outside"}) {
     ASSERT_EQ(disk.MakeDirs(At(folder)), IoError::kNone);
   }
@@ -222,7 +224,7 @@ TEST_F(LinksTest, AFolderSwappedForALinkNeverLendsAPatch) {
   options.keep_merged_lines = true;
   for (int build = 0; build < 40; ++build) {
     SCOPED_TRACE("build " + std::to_string(build));
-    const BuildResult result = BuildFromFolder(disk, temp_.path() + "\\src", options);
+    const BuildResult result = BuildFromFolder(disk, folders, temp_.path() + "\\src", options);
     for (const std::string& name : Strings(result.staged_names)) EXPECT_NE(name, "outside.vkp");
     EXPECT_EQ(FailureOf(result).second.find("outside"), std::string::npos);
     for (const std::string& line : Strings(result.merged_lines)) EXPECT_NE(line, "OUTSIDE");

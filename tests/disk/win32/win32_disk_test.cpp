@@ -9,6 +9,7 @@
 #include "build_result.h"
 #include "call_cases.h"
 #include "disk/names.h"
+#include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
 #include "io_error_printer.h"
 #include "merge/build.h"
@@ -52,7 +53,7 @@ class Win32DiskTest : public ::testing::Test {
   }
 
   TempFolder temp_;
-  Win32Disk disk_{temp_.path() + "\\"};
+  Win32Disk disk_;
 };
 
 class ListTest : public Win32DiskTest {
@@ -313,11 +314,12 @@ TEST_F(Win32DiskTest, ATreeOfDeviceNamesMerges) {
     ASSERT_TRUE(Widen(name, wide));
     PutFile(WideAt(L"src\\sub\\") + wide, name);
   }
-  Win32Disk disk(At("prog") + "\\");
+  Win32Disk disk;
+  const ProgramFolders folders{.program = At("prog") + "\\"};
   BuildOptions options;
   options.keep_merged_lines = true;
 
-  const BuildResult result = BuildFromFolder(disk, At("src"), options);
+  const BuildResult result = BuildFromFolder(disk, folders, At("src"), options);
 
   ASSERT_EQ(result.outcome, BuildOutcome::kMerged);
   std::vector<std::string> staged = test_support::Strings(result.staged_names);
@@ -445,7 +447,8 @@ void Chain(const std::wstring& top, int depth, bool make, bool remove) {
 
 // The opens of a build of a chain of `depth` folders with a patch at its top and its bottom.
 uint64_t OpensOfADeepBuild(const std::string& folder, int depth) {
-  Win32Disk disk(folder + "\\");
+  Win32Disk disk;
+  const ProgramFolders folders{.program = folder + "\\"};
   std::wstring src;
   Widen(folder + "\\src", src);
   EXPECT_EQ(disk.MakeDirs(folder + "\\src"), IoError::kNone);
@@ -458,7 +461,7 @@ uint64_t OpensOfADeepBuild(const std::string& folder, int depth) {
     EXPECT_EQ(file->Close(), IoError::kNone);
   }
   const uint64_t before = Win32Disk::Opens();
-  const BuildResult result = BuildFromFolder(disk, folder + "\\src", {});
+  const BuildResult result = BuildFromFolder(disk, folders, folder + "\\src", {});
   const uint64_t opens = Win32Disk::Opens() - before;
   EXPECT_EQ(result.outcome, BuildOutcome::kMerged);
   EXPECT_EQ(result.count, 2);
@@ -629,7 +632,7 @@ TEST_F(Win32DiskTest, FileModesReadFromTheStartAndWriteAtTheEnd) {
 // or a device is refused before anything is read: a device would never end.
 TEST(Win32FolderTest, ReadsAWholeFileUpToTheLimit) {
   test_support::TempTree tree;
-  Win32Disk disk(tree.Folder(""));
+  Win32Disk disk;
   const std::vector<test_support::WholeRead> reads = test_support::LayWholeReads(tree);
   std::unique_ptr<Folder> here;
   ASSERT_EQ(disk.OpenFolder(tree.Path(""), here), IoError::kNone);
@@ -699,7 +702,7 @@ TEST_F(Win32DiskTest, SyncFolderChecksTheFolder) {
 }
 
 TEST_F(Win32DiskTest, ProgramFolderIsTheFolderOfTheExe) {
-  const std::string folder = Win32Disk::ForRunningProgram().ProgramFolder();
+  const std::string folder = RunningProgramFolders().program;
   ASSERT_TRUE(folder.ends_with("\\")) << folder;
   std::wstring wide;
   ASSERT_TRUE(Widen(folder + "win32_disk_tests.exe", wide));

@@ -7,7 +7,7 @@
 
 #include "base/win32/utf16.h"
 #include "base/windows_api.h"
-#include "disk/win32/win32_disk.h"
+#include "disk/program_folders.h"
 #include "win32/files.h"
 
 namespace sheaf::test_support {
@@ -26,7 +26,7 @@ class LockHolder {
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     std::wstring program;
-    Widen(Win32Disk::ForRunningProgram().ProgramFolder() + "lock_holder.exe", program);
+    Widen(RunningProgramFolders().program + "lock_holder.exe", program);
     process_ = StartProcess(program, L"\"" + path + L"\"", child_in, child_out);
     CloseHandle(child_in);
     CloseHandle(child_out);

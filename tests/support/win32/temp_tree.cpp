@@ -64,7 +64,7 @@ TempTree::TempTree() {
   }
   // Spelled as the system resolves it (the temporary path may hold 8.3 names), so that paths
   // built from the root compare equal to those the disk layer reports.
-  Win32Disk disk("");
+  Win32Disk disk;
   std::unique_ptr<sheaf::Folder> opened;
   if (disk.OpenFolder(Narrow(folder), opened) != sheaf::IoError::kNone ||
       opened->RealPath(root_) != sheaf::IoError::kNone) {
@@ -81,13 +81,13 @@ TempTree::~TempTree() {
 
 void TempTree::Write(std::string_view relative, std::string_view bytes) const {
   const std::string path = Path(relative);
-  Win32Disk disk("");
+  Win32Disk disk;
   disk.MakeDirs(path.substr(0, path.rfind('\\')));
   PutFile(Wide(path), bytes);
 }
 
 void TempTree::MakeDir(std::string_view relative) const {
-  Win32Disk disk("");
+  Win32Disk disk;
   if (disk.MakeDirs(Path(relative)) != sheaf::IoError::kNone) {
     throw std::runtime_error("cannot make " + Path(relative));
   }
