@@ -22,37 +22,37 @@ namespace {
 
 // The report of a merge: the count, the names merged, the success message and the merged file.
 void PrintMerged(std::ostream& out, const BuildResult& result) {
-  out << texts::kFound << ' ' << *result.count << '\n';
+  out << words::kFound << ' ' << *result.count << '\n';
   for (size_t i = 0; i < result.staged_names.Count(); ++i) {
     out << ShownOneLine(result.staged_names[i]) << '\n';
   }
-  out << texts::kMerged << '\n' << ShownOneLine(result.merged_path) << '\n';
+  out << words::kMerged << '\n' << ShownOneLine(result.merged_path) << '\n';
 }
 
 void Complain(std::ostream& err, std::string_view text) {
-  err << texts::kCliProgram << ShownOneLine(text) << '\n';
+  err << words::kCliProgram << ShownOneLine(text) << '\n';
 }
 
 // A failure after `words`. `empty_source`: the folder named was the empty path, which a failure
 // without a path of its own is about, shown as ''.
 void PrintFailure(std::ostream& err, std::string_view words, const IoFailure& failure,
                   bool empty_source) {
-  err << texts::kCliProgram << words;
+  err << words::kCliProgram << words;
   if (!failure.path().empty()) {
     err << ShownOneLine(failure.path()) << ": ";
   } else if (empty_source && failure.code() != IoError::kNotEnoughMemory) {
     err << "'': ";
   }
   const std::string system_words = SystemWords(failure.system_error());
-  err << (system_words.empty() ? texts::FailureMessage(failure.code())
-                               : texts::FailureMessage(failure.code(), ShownOneLine(system_words)))
+  err << (system_words.empty() ? words::FailureMessage(failure.code())
+                               : words::FailureMessage(failure.code(), ShownOneLine(system_words)))
       << '\n';
 }
 
 bool IsEmpty(const std::optional<std::string>& folder) { return folder && folder->empty(); }
 
 std::string_view NothingFound(const std::optional<std::string>& folder) {
-  return texts::NothingFound(folder ? BuildSource::kChosenFolder : BuildSource::kPatchFolder);
+  return words::NothingFound(folder ? BuildSource::kChosenFolder : BuildSource::kPatchFolder);
 }
 
 int Merge(Disk& disk, const ProgramFolders& folders, const std::optional<std::string>& folder,
@@ -64,30 +64,30 @@ int Merge(Disk& disk, const ProgramFolders& folders, const std::optional<std::st
   ProgressLine progress(err, terminal, false);
   options.waiting = [&err, &progress] {
     progress.Clear();
-    err << texts::kCliProgram << texts::kCliWaiting << '\n' << std::flush;
+    err << words::kCliProgram << words::kCliWaiting << '\n' << std::flush;
   };
   options.progress = [&progress](const Progress& p) { progress.Update(p); };
   const BuildResult result = folder ? BuildFromFolder(disk, folders, *folder, options)
                                     : BuildFromProgramFolder(disk, folders, options);
   progress.Clear();
   if (result.lock_was_open_to_others) {
-    Complain(err, std::string(texts::kCliLockWasOpenToOthers) + BuildLockFile(folders.program));
+    Complain(err, std::string(words::kCliLockWasOpenToOthers) + BuildLockFile(folders.program));
   }
   switch (result.outcome) {
     case BuildOutcome::kMerged:
       PrintMerged(out, result);
-      if (result.copy_left) PrintFailure(err, texts::kCliCopyLeft, *result.copy_left, false);
+      if (result.copy_left) PrintFailure(err, words::kCliCopyLeft, *result.copy_left, false);
       if (result.unconfirmed) {
-        PrintFailure(err, texts::kCliNotConfirmed, *result.unconfirmed, false);
+        PrintFailure(err, words::kCliNotConfirmed, *result.unconfirmed, false);
         return kExitNotConfirmed;
       }
-      return kExitMerged;
+      return kExitDone;
     case BuildOutcome::kNothingFound:
       Complain(err, NothingFound(folder));
       return kExitNothingFound;
     case BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, as the window shows it.
-      Complain(err, std::string(texts::kUnreadableCopy) + ShownUtf8(result.failure->path()));
+      Complain(err, std::string(words::kUnreadableCopy) + ShownUtf8(result.failure->path()));
       return kExitFailure;
     case BuildOutcome::kCancelled:  // the command line asks no build to stop
     case BuildOutcome::kFailed:
@@ -130,7 +130,7 @@ int Check(Disk& disk, const ProgramFolders& folders, const std::optional<std::st
     return status;
   }
   const FirmwareReport* against = result.firmware ? &*result.firmware : nullptr;
-  const int status = HasConflicts(result.report, against) ? kExitConflicts : kExitMerged;
+  const int status = HasConflicts(result.report, against) ? kExitConflicts : kExitDone;
   if (json) {
     PrintJsonReport(out, result.report, against, status);
   } else {
@@ -167,7 +167,7 @@ int Writes(Disk& disk, const ProgramFolders& folders, const std::optional<std::s
     if (json) as_json->Fail(status);
     return status;
   }
-  const int status = result.report.LinesNotRead() != 0 ? kExitConflicts : kExitMerged;
+  const int status = result.report.LinesNotRead() != 0 ? kExitConflicts : kExitDone;
   if (json) {
     as_json->End(result.report, status);
   } else {
@@ -183,11 +183,11 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, const ProgramFolder
   // Whatever the build did, a report that could not be written is a failure to a script.
   const auto reported = [&out, &err](int status) {
     if (out.flush()) return status;
-    err << texts::kCliProgram << texts::kCliReportFailed << '\n';
+    err << words::kCliProgram << words::kCliReportFailed << '\n';
     return kExitFailure;
   };
   const auto usage_error = [&err](std::string_view words, std::string_view shown = {}) {
-    err << texts::kCliProgram << words << ShownOneLine(shown) << "\n" << texts::kCliUsage;
+    err << words::kCliProgram << words << ShownOneLine(shown) << "\n" << words::kCliUsage;
     return kExitUsage;
   };
   std::optional<std::string> folder;
@@ -200,12 +200,12 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, const ProgramFolder
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!options_done && arg == "--help") {
-      out << texts::kCliUsage;
-      return reported(kExitMerged);
+      out << words::kCliUsage;
+      return reported(kExitDone);
     }
     if (!options_done && arg == "--version") {
       out << kTitle << '\n';
-      return reported(kExitMerged);
+      return reported(kExitDone);
     }
     if (!options_done && arg == "--check") {
       check = true;
@@ -214,31 +214,31 @@ int RunCli(const std::vector<std::string>& args, Disk& disk, const ProgramFolder
     } else if (!options_done && arg == "--json") {
       json = true;
     } else if (!options_done && (arg == "--firmware" || arg == "--base")) {
-      if (i + 1 == args.size()) return usage_error(texts::kCliMissingValue, arg);
+      if (i + 1 == args.size()) return usage_error(words::kCliMissingValue, arg);
       std::optional<std::string>& value = arg == "--firmware" ? dump : base;
       // Which of two would be meant is not for the program to guess.
-      if (value) return usage_error(texts::kCliRepeatedOption, arg);
+      if (value) return usage_error(words::kCliRepeatedOption, arg);
       value = args[++i];
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error(texts::kCliUnknownOption, arg);
+      return usage_error(words::kCliUnknownOption, arg);
     } else if (folder) {
-      return usage_error(texts::kCliOneFolder);
+      return usage_error(words::kCliOneFolder);
     } else {
       folder = arg;
     }
   }
 
-  if (base && !dump) return usage_error(texts::kCliBaseWithoutFirmware);
-  if (dump && !check) return usage_error(texts::kCliFirmwareWithoutCheck);
-  if (check && writes) return usage_error(texts::kCliCheckOrWrites);
-  if (json && !check && !writes) return usage_error(texts::kCliJsonWithoutCheck);
+  if (base && !dump) return usage_error(words::kCliBaseWithoutFirmware);
+  if (dump && !check) return usage_error(words::kCliFirmwareWithoutCheck);
+  if (check && writes) return usage_error(words::kCliCheckOrWrites);
+  if (json && !check && !writes) return usage_error(words::kCliJsonWithoutCheck);
   std::optional<FirmwareDump> firmware;
   if (dump) {
     const std::optional<uint32_t> address =
         base ? ParseFirmwareBase(*base) : std::optional<uint32_t>(0);
-    if (!address) return usage_error(texts::kCliBadBase, *base);
+    if (!address) return usage_error(words::kCliBadBase, *base);
     firmware = FirmwareDump{*dump, *address};
   }
 

@@ -9,10 +9,15 @@
 
 namespace sheaf {
 
-inline constexpr int kExitMerged = 0;
+// The exit statuses, the same for the merge, --check and --writes where they apply.
+// Done: merged; a check with none of what kExitConflicts counts; every line listed; --help and
+// --version.
+inline constexpr int kExitDone = 0;
 inline constexpr int kExitNothingFound = 1;
 inline constexpr int kExitFailure = 2;
-inline constexpr int kExitConflicts = 3;     // --check: overlaps or changed old bytes
+// --check: overlaps, changed old bytes, or firmware that differs or is written outside;
+// --writes: lines that could not be read.
+inline constexpr int kExitConflicts = 3;
 inline constexpr int kExitNotConfirmed = 4;  // merged, but the merged file not confirmed on disk
 inline constexpr int kExitUsage = 64;
 

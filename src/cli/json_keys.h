@@ -11,6 +11,13 @@ inline constexpr char kSummary[] = "summary";
 inline constexpr char kStatus[] = "status";
 inline constexpr char kMeaning[] = "meaning";
 
+// A finding's kind, by FindingKind (check/finding_records.h), in its order.
+inline constexpr const char* kFindingKinds[] = {
+    "overlap",          "old bytes changed", "written twice",        "malformed",
+    "template",         "not understood",    "comment never closed", "left on",
+    "firmware differs", "outside firmware",
+};
+
 // A finding's.
 inline constexpr char kKind[] = "kind";
 inline constexpr char kEarlier[] = "earlier";

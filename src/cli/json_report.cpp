@@ -27,20 +27,20 @@ std::string_view Meaning(JsonDocument document, int status) {
   const bool writes = document == JsonDocument::kWrites;
   switch (status) {
     case kExitNothingFound:
-      return texts::kCliNoPatches;
+      return words::kCliNoPatches;
     case kExitFailure:
-      return texts::kCliCheckFailed;
+      return words::kCliCheckFailed;
     case kExitConflicts:
-      return writes ? texts::kCliLinesNotRead : texts::kCliConflictsFound;
+      return writes ? words::kCliLinesNotRead : words::kCliConflictsFound;
     default:
-      return writes ? texts::kCliEveryLineRead : texts::kCliCheckedClean;
+      return writes ? words::kCliEveryLineRead : words::kCliCheckedClean;
   }
 }
 
-// A finding's kind as the text report begins its line, without the ": " after it.
-std::string Kind(std::string_view report_words) {
-  return std::string(report_words.substr(0, report_words.size() - 2));
-}
+static_assert(std::size(keys::kFindingKinds) ==
+              static_cast<size_t>(FindingKind::kOutsideFirmware) + 1);
+
+std::string Kind(FindingKind kind) { return keys::kFindingKinds[static_cast<size_t>(kind)]; }
 
 // Valid UTF-8 goes as it is. Other bytes go as the text report reads them (Windows-1251), and,
 // as that reading cannot be undone for certain, the bytes themselves beside it under the key
@@ -87,7 +87,7 @@ class JsonPrinter {
     buffer_ += ":[";
   }
 
-  void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
+  void Overwrites(FindingKind kind, std::string_view, const FindingList<Overwrite>& overwrites) {
     const std::string name = Kind(kind);
     for (const Overwrite o : overwrites) {
       Json json = Finding(name);
@@ -99,7 +99,7 @@ class JsonPrinter {
   }
 
   void Mismatches() {
-    const std::string name = Kind(texts::kCheckMismatch);
+    const std::string name = Kind(FindingKind::kMismatch);
     for (const OldBytesMismatch m : report_.mismatches) {
       Json json = Expected(name, m.expecter, m.expected, m.first, m.last);
       json[keys::kWriter] = Line(m.writer);
@@ -108,13 +108,13 @@ class JsonPrinter {
     }
   }
 
-  void Lines(std::string_view kind, const std::vector<LineFinding>& findings) {
+  void Lines(FindingKind kind, std::string_view, const std::vector<LineFinding>& findings) {
     const std::string name = Kind(kind);
     for (const LineFinding& f : findings) {
       Json json = Finding(name);
       json[keys::kAt] = Line(f.at);
       if (f.malformation != Malformation::kNone) {
-        json[keys::kProblem] = std::string(texts::MalformationWords(f.malformation));
+        json[keys::kProblem] = std::string(words::MalformationWords(f.malformation));
       }
       // A long line is kept in part, to a whole character; its length tells it was cut.
       PutText(json, keys::kText, f.size > f.text.size() ? WholeCharacters(f.text) : f.text);
@@ -124,7 +124,7 @@ class JsonPrinter {
   }
 
   void OpenComments() {
-    const std::string name = Kind(texts::kCheckOpenComment);
+    const std::string name = Kind(FindingKind::kOpenComment);
     for (uint32_t i = 0; i < report_.patches.size(); ++i) {
       const uint64_t line = report_.patches[i].left_open.comment_line;
       if (line == 0) continue;
@@ -135,7 +135,7 @@ class JsonPrinter {
   }
 
   void LeftOn() {
-    const std::string name = Kind(texts::kCheckLeftOn);
+    const std::string name = Kind(FindingKind::kLeftOn);
     for (uint32_t i = 0; i < report_.patches.size(); ++i) {
       const LeftOpen& left = report_.patches[i].left_open;
       for (size_t d = 0; d < kDirectives.size(); ++d) {
@@ -155,13 +155,13 @@ class JsonPrinter {
   }
 
   void Firmware(const FirmwareReport& firmware) {
-    const std::string differs = Kind(texts::kCheckFirmwareDiffers);
+    const std::string differs = Kind(FindingKind::kFirmwareDiffers);
     for (const FirmwareMismatch& m : firmware.differs) {
       Json json = Expected(differs, m.line, m.expected, m.first, m.last);
       json[keys::kFirmware] = HexText(m.firmware);
       Put(json);
     }
-    const std::string outside = Kind(texts::kCheckOutsideFirmware);
+    const std::string outside = Kind(FindingKind::kOutsideFirmware);
     for (const OutsideFirmware& o : firmware.outside) {
       Json json = Finding(outside);
       json[keys::kAt] = Line(o.line);
@@ -244,7 +244,7 @@ Json CheckSummaryJson(const CheckReport& report, const FirmwareReport* firmware)
     summary[keys::kOutsideFirmware] = c.outside_firmware;
     summary[keys::kPatchesFitting] = c.patches_fitting;
   }
-  summary[keys::kText] = texts::CheckSummary(report, firmware);
+  summary[keys::kText] = words::CheckSummary(report, firmware);
   return summary;
 }
 
@@ -279,7 +279,7 @@ Json WritesSummaryJson(const CheckReport& report) {
   summary[keys::kMalformed] = c.malformed;
   summary[keys::kTemplates] = c.templates;
   summary[keys::kNotUnderstood] = c.not_understood;
-  summary[keys::kText] = texts::WritesSummary(report);
+  summary[keys::kText] = words::WritesSummary(report);
   return summary;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "disk/posix/posix_disk.h"
 #include "disk/program_folders.h"
+#include "words/words.h"
 
 int main(int argc, char** argv) {
   // A reader that stops early (`| head -1`) makes a write fail with EPIPE rather than end the
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   const sheaf::ProgramFolders folders = sheaf::RunningProgramFolders();
   // Without its own folder the program would stage and write relative to the root.
   if (folders.program.empty()) {
-    std::cerr << "sheafwright-cli: cannot find the program's own folder\n";
+    std::cerr << sheaf::words::kCliProgram << sheaf::words::kCliNoProgramFolder << '\n';
     return sheaf::kExitFailure;
   }
   sheaf::PosixDisk disk;

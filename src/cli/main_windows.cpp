@@ -5,6 +5,7 @@
 #include "disk/program_folders.h"
 #include "disk/win32/wide_path.h"
 #include "disk/win32/win32_disk.h"
+#include "words/words.h"
 
 int wmain(int argc, wchar_t** argv) {
   sheaf::ConsoleStream out(STD_OUTPUT_HANDLE);
@@ -12,7 +13,7 @@ int wmain(int argc, wchar_t** argv) {
   const sheaf::ProgramFolders folders = sheaf::RunningProgramFolders();
   // Without its own folder the program would stage and write relative to the drive's root.
   if (folders.program.empty()) {
-    err << "sheafwright-cli: cannot find the program's own folder\n";
+    err << sheaf::words::kCliProgram << sheaf::words::kCliNoProgramFolder << '\n';
     return sheaf::kExitFailure;
   }
   std::vector<std::string> args;

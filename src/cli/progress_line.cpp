@@ -14,7 +14,7 @@ ProgressLine::ProgressLine(std::ostream& err, bool shown, bool check,
 
 void ProgressLine::Update(const Progress& progress) {
   if (!shown_ || !pace_.Due()) return;
-  const std::string text = texts::CliProgress(progress, check_);
+  const std::string text = words::CliProgress(progress, check_);
   // The words are ASCII: a character a byte, and a shorter line covers what a longer one left.
   err_ << '\r' << text;
   if (text.size() < width_) err_ << std::string(width_ - text.size(), ' ');

@@ -6,7 +6,8 @@ namespace sheaf {
 
 // The error of a file operation: the operating system's code on Windows, where every other
 // value can come too; the same numbers for the same failures elsewhere; 100 to 106 for the
-// text files' own failures.
+// text files' own failures, numbered as the product's design fixes them (its error table words
+// 100, 101 and 106; the others show by number).
 enum class IoError : int32_t {
   kNone = 0,
   kFileNotFound = 2,

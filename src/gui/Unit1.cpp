@@ -26,15 +26,15 @@ namespace {
 
 // A failure in the default error box, worded as the program words it.
 void ShowFailure(const sheaf::IoFailure& failure) {
-  forms::Application->ShowError(sheaf::texts::FailureMessage(failure.code()));
+  forms::Application->ShowError(sheaf::words::FailureMessage(failure.code()));
 }
 
 // A failure of the program's own files, naming the file or folder that failed, as the command
 // line names it.
 void ShowFailureAt(const sheaf::IoFailure& failure) {
   forms::Application->ShowError(failure.path().empty()
-                                    ? sheaf::texts::FailureMessage(failure.code())
-                                    : sheaf::texts::FailureAt("", failure));
+                                    ? sheaf::words::FailureMessage(failure.code())
+                                    : sheaf::words::FailureAt("", failure));
 }
 
 // Runs a step on the program's own files, showing its failure so.
@@ -48,7 +48,7 @@ void Reported(Step&& step) {
 }
 
 forms::MemoMenuWords MemoMenu() {
-  using namespace sheaf::texts;
+  using namespace sheaf::words;
   return {std::string(kMenuUndo),     std::string(kMenuRedo),  std::string(kMenuCut),
           std::string(kMenuCopy),     std::string(kMenuPaste), std::string(kMenuDelete),
           std::string(kMenuSelectAll)};
@@ -65,7 +65,7 @@ sheaf::LineList ShownNames(const sheaf::LineList& names) {
 // After a file was put in place: that it may not stay there.
 void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
   if (!unconfirmed) return;
-  forms::MessageDlg(sheaf::texts::FailureAt(sheaf::texts::kNotConfirmed, *unconfirmed),
+  forms::MessageDlg(sheaf::words::FailureAt(sheaf::words::kNotConfirmed, *unconfirmed),
                     forms::TMsgDlgType::kWarning);
 }
 
@@ -74,7 +74,7 @@ void WarnNotConfirmed(const std::optional<sheaf::IoFailure>& unconfirmed) {
 int StartMainWindow(forms::TApplication& application, sheaf::Disk& disk,
                     const sheaf::ProgramFolders& folders) {
   if (folders.program.empty()) {
-    forms::MessageDlg(sheaf::texts::kNoProgramFolder, forms::TMsgDlgType::kError);
+    forms::MessageDlg(sheaf::words::kNoProgramFolder, forms::TMsgDlgType::kError);
     return EXIT_FAILURE;
   }
   application.CreateForm(Form1, disk, folders);
@@ -117,16 +117,16 @@ TForm1::TForm1(sheaf::Disk& disk, const sheaf::ProgramFolders& folders)
     void (TForm1::*click)(forms::TObject*);
   };
   const ButtonDescription buttons[] = {
-      {&TForm1::Button1, 266, 408, 249, 25, sheaf::texts::kBuildFromProgramFolder, 2,
+      {&TForm1::Button1, 266, 408, 249, 25, sheaf::words::kBuildFromProgramFolder, 2,
        &TForm1::Button1Click},
-      {&TForm1::Button2, 360, 472, 75, 25, sheaf::texts::kInfoButton, 3, &TForm1::Button2Click},
-      {&TForm1::Button3, 440, 472, 75, 25, sheaf::texts::kExitButton, 4, &TForm1::Button3Click},
-      {&TForm1::Button4, 320, 440, 35, 25, sheaf::texts::kBrowseButton, 6, &TForm1::Button4Click},
-      {&TForm1::Button5, 360, 440, 75, 25, sheaf::texts::kSavePathButton, 7, &TForm1::Button5Click},
-      {&TForm1::Button7, 440, 440, 75, 25, sheaf::texts::kLoadPathButton, 8, &TForm1::DirCreate},
-      {&TForm1::Button6, 16, 408, 249, 25, sheaf::texts::kBuildFromChosenFolder, 9,
+      {&TForm1::Button2, 360, 472, 75, 25, sheaf::words::kInfoButton, 3, &TForm1::Button2Click},
+      {&TForm1::Button3, 440, 472, 75, 25, sheaf::words::kExitButton, 4, &TForm1::Button3Click},
+      {&TForm1::Button4, 320, 440, 35, 25, sheaf::words::kBrowseButton, 6, &TForm1::Button4Click},
+      {&TForm1::Button5, 360, 440, 75, 25, sheaf::words::kSavePathButton, 7, &TForm1::Button5Click},
+      {&TForm1::Button7, 440, 440, 75, 25, sheaf::words::kLoadPathButton, 8, &TForm1::DirCreate},
+      {&TForm1::Button6, 16, 408, 249, 25, sheaf::words::kBuildFromChosenFolder, 9,
        &TForm1::Button6Click},
-      {&TForm1::Button8, 280, 472, 75, 25, sheaf::texts::kCheckButton, 10, &TForm1::Button8Click},
+      {&TForm1::Button8, 280, 472, 75, 25, sheaf::words::kCheckButton, 10, &TForm1::Button8Click},
   };
   for (const ButtonDescription& description : buttons) {
     forms::TButton& button = this->*description.button;
@@ -158,8 +158,8 @@ void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
         options.cancel = stop;
         sheaf::ProgressPace pace;
         options.progress = ShownProgress(pace, false);
-        options.waiting = [this] { Queue([this] { ShowStage(sheaf::texts::kWaitingForBuild); }); };
-        options.writing = [this] { Queue([this] { ShowStage(sheaf::texts::kWritingMerged); }); };
+        options.waiting = [this] { Queue([this] { ShowStage(sheaf::words::kWaitingForBuild); }); };
+        options.writing = [this] { Queue([this] { ShowStage(sheaf::words::kWritingMerged); }); };
         *result = build(options);
       },
       [this, result] {
@@ -182,8 +182,8 @@ sheaf::ProgressFunction TForm1::ShownProgress(sheaf::ProgressPace& pace, bool ch
         progress.stage == sheaf::Progress::Stage::kDoing && progress.done == progress.found;
     if (!pace.Due() && !last) return;
     Queue([this, progress, check] {
-      Label1.SetCaption(sheaf::texts::kFound);
-      Label2.SetCaption(sheaf::texts::WindowProgress(progress, check));
+      Label1.SetCaption(sheaf::words::kFound);
+      Label2.SetCaption(sheaf::words::WindowProgress(progress, check));
     });
   };
 }
@@ -203,7 +203,7 @@ void TForm1::SetCommandsEnabled(bool enabled) {
 }
 
 void TForm1::ShowCount(std::optional<int32_t> count) {
-  Label1.SetCaption(count ? sheaf::texts::kFound : "");
+  Label1.SetCaption(count ? sheaf::words::kFound : "");
   Label2.SetCaption(count ? std::to_string(*count) : "");
 }
 
@@ -233,7 +233,7 @@ void TForm1::Button8Click(forms::TObject*) {
             ShowFindings(std::move(checked->report));
             break;
           case sheaf::CheckOutcome::kNothingFound:
-            forms::ShowMessage(sheaf::texts::NothingFound(sheaf::BuildSource::kChosenFolder));
+            forms::ShowMessage(sheaf::words::NothingFound(sheaf::BuildSource::kChosenFolder));
             break;
           case sheaf::CheckOutcome::kFailed:
             ShowFailure(*checked->failure);
@@ -251,7 +251,7 @@ void TForm1::ShowFindings(sheaf::CheckReport report) {
 
 void TForm1::ShowLists(sheaf::BuildResult& result) {
   // Drawn now: the window's thread fills the lists before it draws again.
-  ShowStage(sheaf::texts::kShowingLists);
+  ShowStage(sheaf::words::kShowingLists);
   Repaint();
   // Checked from the lines the build holds, on a thread of its own while the boxes take them.
   // The boxes are modal: the window behind them shows the lists first.
@@ -279,13 +279,13 @@ void TForm1::ShowLists(sheaf::BuildResult& result) {
 
 bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result) {
   if (result.lock_was_open_to_others) {
-    forms::MessageDlg(std::string(sheaf::texts::kLockWasOpenToOthers) +
+    forms::MessageDlg(std::string(sheaf::words::kLockWasOpenToOthers) +
                           sheaf::ShownUtf8(sheaf::BuildLockFile(folders_.program)),
                       forms::TMsgDlgType::kWarning);
   }
   switch (result.outcome) {
     case sheaf::BuildOutcome::kMerged:
-      forms::MessageDlg(sheaf::texts::kMerged, forms::TMsgDlgType::kInformation);
+      forms::MessageDlg(sheaf::words::kMerged, forms::TMsgDlgType::kInformation);
       WarnNotConfirmed(result.unconfirmed);
       if (!last_check_) {
         ShowFailure(sheaf::IoFailure(sheaf::IoError::kNotEnoughMemory));
@@ -293,12 +293,12 @@ bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& resu
       }
       return MustBeSeen(*last_check_);
     case sheaf::BuildOutcome::kNothingFound:
-      forms::ShowMessage(sheaf::texts::NothingFound(source));
+      forms::ShowMessage(sheaf::words::NothingFound(source));
       break;
     case sheaf::BuildOutcome::kUnreadableCopy:
       // The path is shown in readable form, so the message stays one text in one encoding.
       forms::MessageDlg(
-          std::string(sheaf::texts::kUnreadableCopy) + sheaf::ShownUtf8(result.failure->path()),
+          std::string(sheaf::words::kUnreadableCopy) + sheaf::ShownUtf8(result.failure->path()),
           forms::TMsgDlgType::kError);
       break;
     case sheaf::BuildOutcome::kFailed:
@@ -310,12 +310,12 @@ bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& resu
   return false;
 }
 
-void TForm1::Button2Click(forms::TObject*) { forms::ShowMessage(sheaf::texts::kInfo); }
+void TForm1::Button2Click(forms::TObject*) { forms::ShowMessage(sheaf::words::kInfo); }
 
 void TForm1::Button3Click(forms::TObject*) { Close(); }
 
 void TForm1::Button4Click(forms::TObject*) {
-  const std::string folder = PickFolder(std::string(sheaf::texts::kChooseFolder));
+  const std::string folder = PickFolder(std::string(sheaf::words::kChooseFolder));
   if (!folder.empty()) Edit1.SetText(folder);
 }
 
@@ -323,7 +323,7 @@ void TForm1::Button5Click(forms::TObject*) {
   Reported([this] {
     const std::optional<sheaf::IoFailure> unconfirmed =
         sheaf::WriteSavedPath(disk_, folders_.settings, saved_path_file_, Edit1.Text());
-    forms::MessageDlg(sheaf::texts::kPathSaved, forms::TMsgDlgType::kInformation);
+    forms::MessageDlg(sheaf::words::kPathSaved, forms::TMsgDlgType::kInformation);
     WarnNotConfirmed(unconfirmed);
   });
 }

@@ -21,7 +21,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
         SetCommandsEnabled(!busy);
         if (!busy) Label3.SetCaption("");
       }) {
-  SetCaption(sheaf::texts::kFindingsTitle);
+  SetCaption(sheaf::words::kFindingsTitle);
   OnCloseQuery = {this, &TForm2::FormCloseQuery};
   OnEscape = {this, &TForm2::FormEscape};
   SetClientSize(620, 420);
@@ -31,7 +31,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   std::vector<forms::TListView::Column> pair_columns;
   const int pair_widths[] = {170, 170, 250};
   for (size_t i = 0; i < std::size(pair_widths); ++i) {
-    pair_columns.push_back({sheaf::texts::kPairColumnTitles[i], pair_widths[i]});
+    pair_columns.push_back({sheaf::words::kPairColumnTitles[i], pair_widths[i]});
   }
   ListView1.SetBounds(8, 8, 604, 100);
   ListView1.SetColumns(pair_columns);
@@ -39,7 +39,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   ListView1.OnData = [this](size_t row, int column) -> std::string {
     if (!text_) return {};
     if (row == 0) {
-      return column == 0   ? std::string(sheaf::texts::kAllFindings)
+      return column == 0   ? std::string(sheaf::words::kAllFindings)
              : column == 2 ? std::to_string(records_.size())
                            : std::string();
     }
@@ -49,10 +49,10 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
         return sheaf::ShownUtf8(text_->Name(pair.earlier));
       case 1:
         return pair.later == sheaf::PatchPair::kFirmware
-                   ? std::string(sheaf::texts::kPairFirmware)
+                   ? std::string(sheaf::words::kPairFirmware)
                    : sheaf::ShownUtf8(text_->Name(pair.later));
       default:
-        return sheaf::texts::PairCounts(pair);
+        return sheaf::words::PairCounts(pair);
     }
   };
   ListView1.OnSelectItem = {this, &TForm2::ListView1SelectItem};
@@ -60,7 +60,7 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   std::vector<forms::TListView::Column> finding_columns;
   const int finding_widths[] = {135, 115, 120, 150, 80};
   for (int i = 0; i < sheaf::kFindingColumns; ++i) {
-    finding_columns.push_back({sheaf::texts::kFindingColumnTitles[i], finding_widths[i]});
+    finding_columns.push_back({sheaf::words::kFindingColumnTitles[i], finding_widths[i]});
   }
   ListView2.SetBounds(8, 114, 604, 186);
   ListView2.SetColumns(finding_columns);
@@ -75,11 +75,11 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
   Memo1.SetBounds(8, 306, 604, 40);
   Memo1.SetReadOnly(true);
   Memo1.SetTabOrder(2);
-  Label1.SetCaption(sheaf::texts::kFirmwareLabel);
+  Label1.SetCaption(sheaf::words::kFirmwareLabel);
   Label1.SetPlace(8, 358);
   Edit1.SetBounds(80, 354, 493, 21);
   Edit1.SetTabOrder(3);
-  Label2.SetCaption(sheaf::texts::kBaseLabel);
+  Label2.SetCaption(sheaf::words::kBaseLabel);
   Label2.SetPlace(8, 390);
   Edit2.SetBounds(80, 386, 97, 21);
   Edit2.SetText("0");
@@ -94,9 +94,9 @@ TForm2::TForm2(forms::TForm& owner, sheaf::Disk& disk)
     void (TForm2::*click)(forms::TObject*);
   };
   const ButtonDescription buttons[] = {
-      {&TForm2::Button1, 577, 352, 35, sheaf::texts::kBrowseButton, 4, &TForm2::Button1Click},
-      {&TForm2::Button2, 184, 384, 75, sheaf::texts::kCompareButton, 6, &TForm2::Button2Click},
-      {&TForm2::Button3, 537, 384, 75, sheaf::texts::kCloseButton, 7, &TForm2::Button3Click},
+      {&TForm2::Button1, 577, 352, 35, sheaf::words::kBrowseButton, 4, &TForm2::Button1Click},
+      {&TForm2::Button2, 184, 384, 75, sheaf::words::kCompareButton, 6, &TForm2::Button2Click},
+      {&TForm2::Button3, 537, 384, 75, sheaf::words::kCloseButton, 7, &TForm2::Button3Click},
   };
   for (const ButtonDescription& description : buttons) {
     forms::TButton& button = this->*description.button;
@@ -125,7 +125,7 @@ void TForm2::List(std::optional<sheaf::FirmwareReport> firmware) {
   sorted_by_.reset();
   descending_ = false;
   sheaf::LineList summary;
-  summary.Add(sheaf::texts::FindingsSummary(report_, Firmware()));
+  summary.Add(sheaf::words::FindingsSummary(report_, Firmware()));
   Memo1.SetLines(std::move(summary));
   ListView1.SetItemCount(pairs_.size() + 1);
   ListView1.Select(0);
@@ -171,20 +171,20 @@ void TForm2::ListView2ColumnClick(forms::TObject*, int column) {
 }
 
 void TForm2::Button1Click(forms::TObject*) {
-  const std::string file = forms::SelectFile(sheaf::texts::kChooseFirmware);
+  const std::string file = forms::SelectFile(sheaf::words::kChooseFirmware);
   if (!file.empty()) Edit1.SetText(file);
 }
 
 void TForm2::Button2Click(forms::TObject*) {
   const std::string path = Edit1.Text();
   if (path.empty()) {
-    forms::MessageDlg(sheaf::texts::kNoFirmwareChosen, forms::TMsgDlgType::kWarning);
+    forms::MessageDlg(sheaf::words::kNoFirmwareChosen, forms::TMsgDlgType::kWarning);
     return;
   }
   const std::string base_text = Edit2.Text();
   const std::optional<uint32_t> base = sheaf::ParseFirmwareBase(base_text);
   if (!base) {
-    forms::MessageDlg(std::string(sheaf::texts::kBadBase) + sheaf::ShownUtf8(base_text),
+    forms::MessageDlg(std::string(sheaf::words::kBadBase) + sheaf::ShownUtf8(base_text),
                       forms::TMsgDlgType::kError);
     return;
   }
@@ -199,7 +199,7 @@ void TForm2::Button2Click(forms::TObject*) {
         const auto shown = [this, &pace](const sheaf::FirmwareProgress& progress) {
           if (!pace.Due() && progress.read < progress.most) return;
           Queue([this, progress] {
-            Label3.SetCaption(sheaf::texts::FirmwareProgressText(progress));
+            Label3.SetCaption(sheaf::words::FirmwareProgressText(progress));
           });
         };
         try {
@@ -214,7 +214,7 @@ void TForm2::Button2Click(forms::TObject*) {
       [compared](forms::OffThreadWork::Ending&) {
         if (compared->failure) {
           forms::MessageDlg(
-              sheaf::texts::FailureAt(sheaf::texts::kFirmwareUnreadable, *compared->failure),
+              sheaf::words::FailureAt(sheaf::words::kFirmwareUnreadable, *compared->failure),
               forms::TMsgDlgType::kError);
         }
       });

@@ -4,7 +4,7 @@
 
 namespace sheaf {
 
-// Why a line of a known kind cannot be used; the words for each are the texts'.
+// Why a line of a known kind cannot be used; the words for each are in words/.
 enum class Malformation : uint8_t {
   kNone,
   kAddressTooWide,          // an address above 0xFFFFFFFF

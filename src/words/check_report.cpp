@@ -16,7 +16,7 @@ namespace {
 
 void PutRange(std::string& out, uint32_t first, uint32_t last) {
   PutAddress(out, first);
-  out += texts::kCheckRangeDash;
+  out += words::kCheckRangeDash;
   PutAddress(out, last);
 }
 
@@ -153,7 +153,7 @@ class Printer {
           const CheckReport& report)
       : out_(write), buffer_(out_.text()), words_(words), report_(report), lines_(words, report) {}
 
-  void Overwrites(std::string_view kind, const FindingList<Overwrite>& overwrites) {
+  void Overwrites(FindingKind, std::string_view kind, const FindingList<Overwrite>& overwrites) {
     for (const Overwrite o : overwrites) {
       lines_.Overwrite(buffer_, kind, o);
       EndLine();
@@ -167,7 +167,7 @@ class Printer {
     }
   }
 
-  void Lines(std::string_view kind, const std::vector<LineFinding>& findings) {
+  void Lines(FindingKind, std::string_view kind, const std::vector<LineFinding>& findings) {
     for (const LineFinding& f : findings) {
       lines_.Line(buffer_, kind, f);
       EndLine();
@@ -248,7 +248,7 @@ SummaryCounts CountsOf(const CheckReport& report, const FirmwareReport* firmware
 }
 
 const ReportWords& CliReportWords() {
-  using namespace texts;
+  using namespace words;
   static const ReportWords words = {
       .overlap = kCheckOverlap,
       .mismatch = kCheckMismatch,
@@ -279,7 +279,7 @@ const ReportWords& CliReportWords() {
 }
 
 const ReportWords& WindowReportWords() {
-  using namespace texts;
+  using namespace words;
   static const ReportWords words = {
       .overlap = kFindingOverlap,
       .mismatch = kFindingMismatch,
@@ -402,7 +402,7 @@ std::string FindingText::Cell(FindingRef ref, FindingColumn column) const {
     default:
       if (!facts.expected.empty()) {
         PutHex(cell, facts.expected);
-        cell += texts::kFindingBytesApart;
+        cell += words::kFindingBytesApart;
         PutHex(cell, facts.found);
       } else if (kind == FindingKind::kMalformed || kind == FindingKind::kTemplate ||
                  kind == FindingKind::kNotUnderstood) {

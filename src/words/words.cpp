@@ -4,7 +4,7 @@
 #include "version.h"
 #include "words/check_report.h"
 
-namespace sheaf::texts {
+namespace sheaf::words {
 
 std::string_view NothingFound(BuildSource source) {
   switch (source) {
@@ -232,4 +232,4 @@ const std::string_view kInfo = SHEAF_TITLE
     "Отзывы о программе и предложения по её дальнейшему развитию шлите на " SHEAF_AUTHOR_ADDRESS
     " или " SHEAF_FEEDBACK_ADDRESS;
 
-}  // namespace sheaf::texts
+}  // namespace sheaf::words

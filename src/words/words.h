@@ -11,8 +11,9 @@
 #include "merge/progress.h"
 
 // Every text the program shows, for the window and the command line alike. The engine shows
-// nothing: its results are worded here.
-namespace sheaf::texts {
+// nothing: its results are worded here. The one exception is the form layer's own box titles
+// (gui/forms/dialogs.cpp), which the form classes give their boxes as a class library does.
+namespace sheaf::words {
 
 // What the builds show.
 inline constexpr std::string_view kFound = "Найдено патчей:";
@@ -193,6 +194,7 @@ inline constexpr std::string_view kCliNotConfirmed = "warning: merged, but not c
 inline constexpr std::string_view kCliCopyLeft =
     "warning: staged copies could not be deleted, the next build deletes them: ";
 inline constexpr std::string_view kCliReportFailed = "cannot write the report to standard output";
+inline constexpr std::string_view kCliNoProgramFolder = "cannot find the program's own folder";
 // Followed by the lock file.
 inline constexpr std::string_view kCliLockWasOpenToOthers =
     "warning: other users could open the build lock, and so hold up every build; it is now "
@@ -252,4 +254,4 @@ std::string CheckSummary(const CheckReport& report, const FirmwareReport* firmwa
 // The closing line of --writes: patches read, writes listed, lines not read by kind.
 std::string WritesSummary(const CheckReport& report);
 
-}  // namespace sheaf::texts
+}  // namespace sheaf::words

@@ -33,7 +33,7 @@ void WritesReport::Write(std::string_view patch, const PatchLine& line) {
 void WritesReport::End(const CheckReport& report) {
   out_.Flush();
   WriteLineFindings(write_, CliReportWords(), report);
-  write_(texts::WritesSummary(report) + '\n');
+  write_(words::WritesSummary(report) + '\n');
 }
 
 }  // namespace sheaf

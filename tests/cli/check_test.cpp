@@ -54,7 +54,7 @@ TEST_F(CheckTest, ReportsWhatTheMergeWouldDoToTheBytes) {
   const std::vector<Case> cases = {
       {"apart",
        {{"t/a.vkp", "10: 00 01\r\n"}, {"t/b.vkp", "11: 00 01\n"}},
-       kExitMerged,
+       kExitDone,
        "2 patches" + clean_summary},
       {"the same bytes, in the merge's order, not the walk's",
        {{"t/z/a.vkp", "+100\r\n10: 00 01 ; first\r\n"}, {"t/b.vkp", "0x110: 0002\r\n"}},
@@ -74,11 +74,11 @@ TEST_F(CheckTest, ReportsWhatTheMergeWouldDoToTheBytes) {
        "comments never closed\n"},
       {"a patch of one name is taken once, the first found",
        {{"t/a.vkp", "30: 01\r\n"}, {"t/sub/a.vkp", "30: 02\r\n"}, {"t/b.vkp", "40: 01\r\n"}},
-       kExitMerged,
+       kExitDone,
        "2 patches" + clean_summary},
       {"within one patch, lines of doubt are warnings",
        {{"t/a.vkp", "50: 01\r\n50: 02\r\n51: 0\r\nhello\r\n#pragma enable undo\r\n/* open\r\n"}},
-       kExitMerged,
+       kExitDone,
        "written twice: a.vkp:1 and a.vkp:2 write 0x00000050\u20130x00000050\n"
        "malformed: a.vkp:3: odd number of hexadecimal digits: 51: 0\n"
        "not understood: a.vkp:4: hello\n"
@@ -126,7 +126,7 @@ TEST_F(CheckTest, ShowsALineNotUnderstoodAsItReads) {
     SCOPED_TRACE(c.name);
     const std::string folder = "lines" + std::to_string(i);
     tree_.Write(folder + "/a.vkp", c.line + "\r\n");
-    EXPECT_EQ(Check(folder), kExitMerged);
+    EXPECT_EQ(Check(folder), kExitDone);
     EXPECT_EQ(out_.str().substr(0, out_.str().find('\n') + 1),
               "not understood: a.vkp:1: " + c.shown + "\n");
   }
@@ -141,7 +141,7 @@ TEST_F(CheckTest, WritesNothingAndSaysWhenThereIsNothingToCheck) {
                             CliFailure("File not found.", "No such file or directory") + "\n");
 
   tree_.Write("t/a.vkp", "10: 01\r\n");
-  EXPECT_EQ(Check("t"), kExitMerged);
+  EXPECT_EQ(Check("t"), kExitDone);
   // No staging folder, no lock, no merged file, no patch folder.
   EXPECT_EQ(tree_.Names("prog"), std::vector<std::string>{});
 }
@@ -177,7 +177,7 @@ TEST_F(CheckTest, HoldsThePatchesAgainstAFirmwareDump) {
     std::string counts;
   };
   const std::vector<Case> cases = {
-      {"fits.bin", "10", kExitMerged, "",
+      {"fits.bin", "10", kExitDone, "",
        "0 firmware differences, 0 lines outside the firmware; "
        "2 patches fit the firmware wholly"},
       {"dump.bin", "0x10", kExitConflicts,
@@ -250,7 +250,7 @@ TEST_F(CheckTest, FirmwareOptionsOutOfPlaceAreUsageErrors) {
     SCOPED_TRACE(message);
     EXPECT_EQ(Run(args, disk_), kExitUsage);
     EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(err_.str(), "sheafwright-cli: " + message + std::string(texts::kCliUsage));
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + message + std::string(words::kCliUsage));
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(CheckTest, KeepsEveryByteOfNamesAndLinesInJson) {
     SCOPED_TRACE(c.name);
     const std::string folder = "lines" + std::to_string(i);
     tree_.Write(folder + "/" + name, c.line + "\r\n");
-    const json finding = CheckJson({tree_.Path(folder)}, kExitMerged)["findings"].at(0);
+    const json finding = CheckJson({tree_.Path(folder)}, kExitDone)["findings"].at(0);
     EXPECT_EQ(finding["text"], c.text);
     EXPECT_EQ(finding.contains("text_bytes"), !c.text_bytes.empty());
     if (!c.text_bytes.empty()) {
@@ -428,14 +428,14 @@ TEST_F(CheckTest, WritesTheStatusAsJsonWhenThereIsNoReport) {
     EXPECT_EQ(err_.str(), "sheafwright-cli: " + c.message + "\n");
   }
 
-  const json clean = CheckJson({tree_.Path("t")}, kExitMerged);
+  const json clean = CheckJson({tree_.Path("t")}, kExitDone);
   EXPECT_EQ(clean["findings"], json::array());
   EXPECT_EQ(clean["meaning"], "checked, nothing of status 3 found");
 
   EXPECT_EQ(Run({"--json", tree_.Path("t")}, disk_), kExitUsage);
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "sheafwright-cli: --json goes with --check or --writes\n" +
-                            std::string(texts::kCliUsage));
+                            std::string(words::kCliUsage));
 }
 
 }  // namespace

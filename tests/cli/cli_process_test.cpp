@@ -111,8 +111,8 @@ TEST_F(CliProcessTest, BuildsStartedTogetherEachMergeTheirOwnPatches) {
     SCOPED_TRACE(round);
     const pid_t first = Start(program_, {tree_.Path("few")}, {});
     const pid_t second = Start(program_, {tree_.Path("many")}, {});
-    EXPECT_EQ(Wait(first), kExitMerged);
-    EXPECT_EQ(Wait(second), kExitMerged);
+    EXPECT_EQ(Wait(first), kExitDone);
+    EXPECT_EQ(Wait(second), kExitDone);
     EXPECT_EQ(Merged(3), MergedBytes(3, few));
     EXPECT_EQ(Merged(400), MergedBytes(400, many));
     EXPECT_EQ(tree_.Names("prog"), (Lines{"Patches", "Temp", "Temp.lock", "VadaZidid (3).vkp",
@@ -158,7 +158,7 @@ TEST_F(CliProcessTest, WaitsForAnotherProcessAndNotForItsLeftovers) {
 
   ::kill(holder, SIGKILL);
   Wait(holder);
-  EXPECT_EQ(Wait(build), kExitMerged);
+  EXPECT_EQ(Wait(build), kExitDone);
   char rest[256];
   EXPECT_EQ(::read(err[0], rest, sizeof rest), 0) << "more on standard error";
   ::close(err[0]);
@@ -166,7 +166,7 @@ TEST_F(CliProcessTest, WaitsForAnotherProcessAndNotForItsLeftovers) {
 
   ASSERT_TRUE(tree_.Exists("prog/Temp.lock"));
   const pid_t again = Start(program_, {tree_.Path("src")}, {.err = tree_.Path("err.txt")});
-  EXPECT_EQ(Wait(again), kExitMerged);
+  EXPECT_EQ(Wait(again), kExitDone);
   EXPECT_EQ(tree_.Read("err.txt"), "");
 }
 
@@ -264,7 +264,7 @@ TEST_F(CliProcessTest, MergesAPatchOfMillionsOfLinesInLittleMemory) {
   const pid_t build =
       Start(program_, {tree_.Path("src")}, {.err = tree_.Path("err.txt")}, rlim_t(64) << 20);
 
-  EXPECT_EQ(Wait(build), kExitMerged) << tree_.Read("err.txt");
+  EXPECT_EQ(Wait(build), kExitDone) << tree_.Read("err.txt");
   const std::string merged = tree_.Path("prog/VadaZidid (1).vkp");
   const std::string header = MergedBytes(1, {});
   EXPECT_EQ(std::filesystem::file_size(merged), header.size() + (kLines + 2) * 2 + 2);
@@ -293,7 +293,7 @@ TEST_F(CliProcessTest, ListsMillionsOfWritesInLittleMemory) {
   const pid_t listing =
       Start(program_, {"--writes", tree_.Path("src")}, redirect, rlim_t(64) << 20);
 
-  EXPECT_EQ(Wait(listing), kExitMerged) << tree_.Read("err.txt");
+  EXPECT_EQ(Wait(listing), kExitDone) << tree_.Read("err.txt");
   const std::string last = "many.vkp:" + std::to_string(kWrites) + ": 00000000: 00\n";
   const std::string summary =
       "1 patch read, " + std::to_string(kWrites) +

@@ -55,7 +55,7 @@ TEST_F(CliTest, MergesAFolderAndReportsOnStandardOutput) {
   tree_.Write("src/sub/" + kPatchName + ".vkp", "0001: 00 01\r\n");
   tree_.Write("src/b.vkp", "b");
 
-  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitDone);
 
   EXPECT_EQ(out_.str(), "Найдено патчей: 2\nb.vkp\nПатч.vkp\nПатчи были успешно собраны\n" +
                             tree_.Folder("prog") + "VadaZidid (2).vkp\n");
@@ -123,10 +123,10 @@ TEST_F(CliTest, ExitStatusTellsWhatHappened) {
     EXPECT_EQ(err_.str().substr(0, c.err_start.size()), c.err_start);
   }
   std::filesystem::current_path(tree_.root());
-  EXPECT_EQ(Run({"--", "-dash"}), kExitMerged);
-  EXPECT_EQ(Run({"--version"}), kExitMerged);
+  EXPECT_EQ(Run({"--", "-dash"}), kExitDone);
+  EXPECT_EQ(Run({"--version"}), kExitDone);
   EXPECT_EQ(out_.str(), "Sheafwright v2.0\n");
-  EXPECT_EQ(Run({"--help"}), kExitMerged);
+  EXPECT_EQ(Run({"--help"}), kExitDone);
   EXPECT_EQ(out_.str().rfind("Usage: sheafwright-cli [--check [--json] [--firmware DUMP [--base "
                              "ADDRESS]]] [--] [FOLDER]\n",
                              0),
@@ -143,7 +143,7 @@ TEST_F(CliTest, PrintsEveryNameOnALineOfItsOwn) {
   }
   tree_.MakeDir("odd\nfolder");
 
-  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitDone);
   EXPECT_EQ(out_.str(),
             "Найдено патчей: 4\nback\\\\slash.vkp\nbell\\x07\\r.vkp\nnew\\nline.vkp\n"
             "tab\\there.vkp\nПатчи были успешно собраны\n" +
@@ -179,7 +179,7 @@ TEST_F(CliTest, EscapesWhatWouldSplitALineOrHide) {
     listed += name.shown + "\n";
   }
 
-  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitDone);
   EXPECT_EQ(out_.str(), "Найдено патчей: " + std::to_string(names.size()) + "\n" + listed +
                             "Патчи были успешно собраны\n" + tree_.Folder("prog") + "VadaZidid (" +
                             std::to_string(names.size()) + ").vkp\n");
@@ -246,7 +246,7 @@ TEST_F(CliTest, ACopyLeftStagedKeepsTheSystemsWords) {
   test_support::FaultyDisk busy(disk_);
   busy.FailWithSystemError(test_support::Op::kDeleteFile, "p.vkp", IoError::kAccessDenied, EBUSY);
 
-  EXPECT_EQ(RunCli({tree_.Path("src")}, busy, folders_, out_, err_), kExitMerged);
+  EXPECT_EQ(RunCli({tree_.Path("src")}, busy, folders_, out_, err_), kExitDone);
   EXPECT_EQ(err_.str(),
             "sheafwright-cli: warning: staged copies could not be deleted, the next build deletes "
             "them: " +
@@ -342,12 +342,12 @@ TEST_F(CliTest, ALockFileOthersCouldOpenIsSaidAndOneOfAnotherUserRefused) {
   const std::string lock = tree_.Path("prog/Temp.lock");
   tree_.Write("prog/Temp.lock", "");
   ASSERT_EQ(::chmod(lock.c_str(), 0660), 0);
-  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitDone);
   EXPECT_EQ(err_.str(),
             "sheafwright-cli: warning: other users could open the build lock, and so "
             "hold up every build; it is now yours alone: " +
                 lock + "\n");
-  EXPECT_EQ(Run({tree_.Path("src")}), kExitMerged);
+  EXPECT_EQ(Run({tree_.Path("src")}), kExitDone);
   EXPECT_EQ(err_.str(), "");
 
   if (::chown(lock.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "giving a file away needs root";
@@ -379,7 +379,7 @@ TEST(CliBinaryTest, RunsAloneFromAnyFolderWithItsOwnProgramFolder) {
   const int status = std::system(("'" + binary + "' >/dev/null").c_str());
 
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kExitMerged);
+  EXPECT_EQ(WEXITSTATUS(status), kExitDone);
   EXPECT_NE(tree.Read("VadaZidid (1).vkp").find("p\r\n\r\n+0\r\n"), std::string::npos);
 }
 #endif

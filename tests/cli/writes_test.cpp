@@ -45,18 +45,18 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"a corrector is applied, and replaces the one before",
        {{"a.vkp", "+100\r\n10: 00 01\r\n-0x8\r\n10: 0F 3C\r\n+0\r\n0x10: 02\r\n"}},
-       kExitMerged,
+       kExitDone,
        "a.vkp:2: 00000110: 00 01\na.vkp:4: 00000008: 0F 3C\na.vkp:6: 00000010: 02\n",
        "1 patch read, 3 writes listed, 0 malformed lines, 0 templates, 0 lines not understood"},
       {"patches in the merge's order, not the walk's, and each once",
        {{"z/a.vkp", "20: 01\n"}, {"b.vkp", "30: AA BB\n"}, {"y/b.vkp", "40: 01\n"}},
-       kExitMerged,
+       kExitDone,
        "a.vkp:1: 00000020: 01\nb.vkp:1: 00000030: AA BB\n",
        "2 patches read, 2 writes listed, 0 malformed lines, 0 templates, 0 lines not understood"},
       {"a write's line is where its address stands",
        {{"a.vkp",
          "; one\r\n\r\n/* two\r\nthree */\r\n#pragma enable undo\r\n  A0000000: 0102 0304\r\n"}},
-       kExitMerged,
+       kExitDone,
        "a.vkp:6: A0000000: 0102 0304\n",
        "1 patch read, 1 write listed, 0 malformed lines, 0 templates, 0 lines not understood"},
       {"lines not read follow the writes, in the check's words",
@@ -68,7 +68,7 @@ const std::vector<Case>& Cases() {
        "1 patch read, 2 writes listed, 1 malformed line, 0 templates, 1 line not understood"},
       {"a patch of comments lists nothing",
        {{"a.vkp", "; nothing\r\n"}},
-       kExitMerged,
+       kExitDone,
        "",
        "1 patch read, 0 writes listed, 0 malformed lines, 0 templates, 0 lines not understood"},
   };
@@ -131,7 +131,7 @@ TEST_F(WritesTest, TheJsonDocumentHoldsTheSameFacts) {
 
 TEST_F(WritesTest, TheJsonDocumentGivesNumbersAndNullWhereTheTextGivesDigits) {
   tree_.Write("t/a.vkp", "FFFFFFFF: 7F\r\n0: 00 01\r\n");
-  EXPECT_EQ(Run({"--writes", "--json", tree_.Path("t")}, disk_), kExitMerged);
+  EXPECT_EQ(Run({"--writes", "--json", tree_.Path("t")}, disk_), kExitDone);
   EXPECT_EQ(json::parse(out_.str()), json::parse(R"({"writes": [
               {"patch": "a.vkp", "line": 1, "address": 4294967295, "old": null, "new": "7F"},
               {"patch": "a.vkp", "line": 2, "address": 0, "old": "00", "new": "01"}],
@@ -144,7 +144,7 @@ TEST_F(WritesTest, TheJsonDocumentGivesNumbersAndNullWhereTheTextGivesDigits) {
 
 TEST_F(WritesTest, WithoutAFolderListsThePatchFolderOfTheProgram) {
   tree_.Write("prog/Patches/a.vkp", "10: 01\r\n");
-  EXPECT_EQ(Run({"--writes"}, disk_), kExitMerged);
+  EXPECT_EQ(Run({"--writes"}, disk_), kExitDone);
   EXPECT_EQ(out_.str(),
             "a.vkp:1: 00000010: 01\n1 patch read, 1 write listed, 0 malformed lines, 0 templates, "
             "0 lines not understood\n");
@@ -160,7 +160,7 @@ TEST_F(WritesTest, NoPatchesIsStatusOne) {
                                     "\n"
                                   : "");
     EXPECT_EQ(err_.str(), "sheafwright-cli: " +
-                              std::string(texts::NothingFound(BuildSource::kChosenFolder)) + "\n");
+                              std::string(words::NothingFound(BuildSource::kChosenFolder)) + "\n");
   }
 }
 
@@ -203,7 +203,7 @@ TEST_F(WritesTest, OptionsOutOfPlaceAreUsageErrors) {
     SCOPED_TRACE(message);
     EXPECT_EQ(Run(args, disk_), kExitUsage);
     EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(err_.str(), "sheafwright-cli: " + message + std::string(texts::kCliUsage));
+    EXPECT_EQ(err_.str(), "sheafwright-cli: " + message + std::string(words::kCliUsage));
   }
 }
 

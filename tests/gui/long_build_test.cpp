@@ -74,7 +74,7 @@ TEST_F(LongBuildTest, WindowAnswersAndShowsProgressWithOnlyExitTakingInput) {
   const std::string staged = std::to_string(kPatches) + ", скопировано ";
   EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label2).starts_with(staged); }))
       << Text(form.Label2);
-  EXPECT_EQ(Text(form.Label1), texts::kFound);
+  EXPECT_EQ(Text(form.Label1), words::kFound);
   EXPECT_TRUE(form.Busy());
   EXPECT_TRUE(probe::WaitCursorShown());
   for (const forms::TControl* command : std::vector<const forms::TControl*>{
@@ -114,7 +114,7 @@ TEST_F(LongBuildTest, ShowsTheLastCopyThenThatTheMergedFileIsWritten) {
   EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label2) == last; })) << Text(form.Label2);
   opened.Open();
   ASSERT_TRUE(probe::RunLoopUntil([&] { return writing.Reached(); }));
-  EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label1) == texts::kWritingMerged; }))
+  EXPECT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label1) == words::kWritingMerged; }))
       << Text(form.Label1);
   EXPECT_EQ(Text(form.Label2), "");
   EXPECT_TRUE(form.Busy());
@@ -123,7 +123,7 @@ TEST_F(LongBuildTest, ShowsTheLastCopyThenThatTheMergedFileIsWritten) {
   writing.Open();
   AwaitIdle();
 
-  EXPECT_EQ(Text(form.Label1), texts::kFound);
+  EXPECT_EQ(Text(form.Label1), words::kFound);
   EXPECT_EQ(Text(form.Label2), std::to_string(kPatches));
   EXPECT_EQ(Boxes().size(), 1u);
 }
@@ -175,7 +175,7 @@ TEST_F(LongBuildTest, EscStopsTheBuildAndTheWindowGoesOn) {
 
   EXPECT_TRUE(probe::IsVisible(form));
   EXPECT_TRUE(probe::IsEnabled(form.Button1));
-  EXPECT_EQ(Text(form.Label1), texts::kFound);
+  EXPECT_EQ(Text(form.Label1), words::kFound);
   EXPECT_EQ(Text(form.Label2), "1");
   EXPECT_EQ(LinesOf(form.Memo1), std::vector<std::string>{"x.vkp"});
   EXPECT_TRUE(Boxes().empty());
@@ -238,7 +238,7 @@ TEST_P(StopTest, StopsTheBuildWithNothingWrittenAndEndsTheProgram) {
 
   probe::Click(form.Button1);
   if (c.waiting_for_lock) {
-    ASSERT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label1) == texts::kWaitingForBuild; }))
+    ASSERT_TRUE(probe::RunLoopUntil([&] { return Text(form.Label1) == words::kWaitingForBuild; }))
         << Text(form.Label1);
     EXPECT_FALSE(probe::IsEnabled(form.Button1));
   } else {

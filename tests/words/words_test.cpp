@@ -19,7 +19,7 @@ TEST(TextsTest, FailureMessagesFollowTheErrorTable) {
       {101, "Disk full."},         {106, "Invalid numeric input."},
       {13, "I/O error 13."},       {1117, "I/O error 1117."}};
   for (const auto& [code, text] : table) {
-    EXPECT_EQ(texts::FailureMessage(static_cast<IoError>(code)), text) << code;
+    EXPECT_EQ(words::FailureMessage(static_cast<IoError>(code)), text) << code;
   }
 }
 
@@ -35,7 +35,7 @@ TEST(TextsTest, SystemWordsComeBeforeTheFullStop) {
       {101, "Disk quota exceeded", "Disk full (Disk quota exceeded)."},
       {1117, "No data available", "I/O error 1117 (No data available)."}};
   for (const Row& row : table) {
-    EXPECT_EQ(texts::FailureMessage(static_cast<IoError>(row.code), row.words), row.text)
+    EXPECT_EQ(words::FailureMessage(static_cast<IoError>(row.code), row.words), row.text)
         << row.code;
   }
 }

@@ -27,6 +27,8 @@ void ShowMessage(std::string_view text) {
 }
 
 void MessageDlg(std::string_view text, TMsgDlgType type) {
+  // The form classes' own titles, the same in every program on them, as a class library's
+  // dialogs have theirs: the only words the program's words (words/) do not hold.
   switch (type) {
     case TMsgDlgType::kInformation:
       ShowMessageBox({BoxIcon::kInformation, "Information", std::string(text)});
