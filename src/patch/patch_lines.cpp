@@ -1,6 +1,7 @@
 #include "patch/patch_lines.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "patch/hex_number.h"
 
@@ -30,6 +31,25 @@ size_t DecimalSize(size_t digits) {
   static constexpr size_t kSizes[] = {0, 1, 1, 1, 0, 2, 0, 0, 3, 0, 4,
                                       0, 0, 5, 0, 6, 0, 7, 0, 0, 8};
   return digits < std::size(kSizes) ? kSizes[digits] : 0;
+}
+
+// The value of a 0i number's digits, a placeholder read as 0; none past 64 bits.
+std::optional<uint64_t> DecimalValue(std::string_view digits) {
+  uint64_t value = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<uint64_t>(IsDecimalDigit(c) ? c - '0' : 0);
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The largest value `size` bytes hold, of a signed number or not.
+uint64_t LargestValue(size_t size, bool sign) {
+  const unsigned bits = static_cast<unsigned>(size * 8);
+  return sign         ? (uint64_t(1) << (bits - 1)) - 1
+         : bits == 64 ? UINT64_MAX
+                      : (uint64_t(1) << bits) - 1;
 }
 
 void AppendLittleEndian(std::string& out, uint64_t value, size_t size) {
@@ -507,19 +527,10 @@ void PatchLineReader::Parser::EndDecimal() {
 void PatchLineReader::Parser::PutDecimal(bool sign, bool minus, std::string_view digits) {
   const size_t size = DecimalSize(digits.size());
   if (size == 0) return Fail(Malformation::kDecimalDigits);
-  uint64_t value = 0;
-  for (const char c : digits) {
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return Fail(Malformation::kNumberOutOfRange);
-    value = value * 10 + digit;
-  }
-  const unsigned bits = static_cast<unsigned>(size * 8);
-  const uint64_t largest = sign         ? (uint64_t(1) << (bits - 1)) - 1
-                           : bits == 64 ? UINT64_MAX
-                                        : (uint64_t(1) << bits) - 1;
-  if (value > largest) return Fail(Malformation::kNumberOutOfRange);
+  const std::optional<uint64_t> value = DecimalValue(digits);
+  if (!value || *value > LargestValue(size, sign)) return Fail(Malformation::kNumberOutOfRange);
   std::string bytes;
-  AppendLittleEndian(bytes, minus ? ~value + 1 : value, size);
+  AppendLittleEndian(bytes, minus ? ~*value + 1 : *value, size);
   Put(bytes);
 }
 
@@ -534,13 +545,8 @@ void PatchLineReader::Parser::EndDecimalTemplate(bool sign, std::string_view dig
   MarkPlaceholder();
   const size_t size = DecimalSize(digits.size() + (sign ? 1 : 0));
   if (size == 0) return Fail(Malformation::kDecimalDigits);
-  uint64_t value = 0;
-  for (const char c : digits) {
-    const auto digit = static_cast<uint64_t>(IsDecimalDigit(c) ? c - '0' : 0);
-    if (value > (UINT64_MAX - digit) / 10) return Fail(Malformation::kNumberOutOfRange);
-    value = value * 10 + digit;
-  }
-  if (size < 8 && value >> (size * 8) != 0) return Fail(Malformation::kNumberOutOfRange);
+  const std::optional<uint64_t> value = DecimalValue(digits);
+  if (!value || *value > LargestValue(size, false)) return Fail(Malformation::kNumberOutOfRange);
   Put(std::string(size, '\0'));
 }
 
