@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/program_folders.h"
+#include "gui/forms/win32/memo.h"
 #include "samples.h"
 #include "temp_tree.h"
 #include "version.h"
@@ -157,7 +158,7 @@ TEST(WindowExeTest, StartedInItsFolderItMergesTheSamplesOnAClick) {
   // Every finding, and the two pairs of the samples that overlap.
   EXPECT_EQ(SendMessageW(pairs, LVM_GETITEMCOUNT, 0, 0), 3);
   EXPECT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 7);
-  HWND summary = FindWindowExW(findings, nullptr, L"Edit", nullptr);
+  HWND summary = FindWindowExW(findings, nullptr, forms::kMemoClass, nullptr);
   ASSERT_NE(summary, nullptr);
   // Of a control in another process, GetWindowTextW gives nothing: the control is asked.
   std::wstring text(static_cast<size_t>(SendMessageW(summary, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');

@@ -4,6 +4,7 @@
 
 #include "dialog.h"
 #include "gui/forms/win32/dpi.h"
+#include "gui/forms/win32/memo.h"
 #include "gui/forms/win32/peer.h"
 #include "gui/forms/win32/shell_api.h"
 
@@ -78,9 +79,9 @@ void Settle(forms::TForm&) { Pump(); }
 Kind KindOf(const forms::TControl& control) {
   HWND window = forms::HandleOf(control);
   const std::wstring name = ClassOf(window);
-  if (lstrcmpiW(name.c_str(), L"Edit") == 0) {
-    return (StyleOf(window) & ES_MULTILINE) ? Kind::kMemo : Kind::kEdit;
-  }
+  if (name == forms::kMemoClass) return Kind::kMemo;
+  if (lstrcmpiW(name.c_str(), L"Edit") == 0 && !(StyleOf(window) & ES_MULTILINE))
+    return Kind::kEdit;
   if (lstrcmpiW(name.c_str(), L"Static") == 0) return Kind::kLabel;
   if (lstrcmpiW(name.c_str(), L"Button") == 0 && (StyleOf(window) & BS_TYPEMASK) == BS_PUSHBUTTON) {
     return Kind::kButton;

@@ -82,19 +82,13 @@ TEST_F(WindowTest, BackgroundIsTheDialogFace) {
   DeleteObject(pixel);
 }
 
-TEST_F(WindowTest, ControlsAreTheSystemsOwnWithTheMemoStyles) {
+TEST_F(WindowTest, ControlsHaveTheDescribedStyles) {
   TForm1& form = Open();
-  // Wine's EDIT takes WS_BORDER out of its style word and draws that border itself; what is
-  // left is checked here, and that there is no sunken edge.
-  constexpr LONG_PTR kMemo = WS_HSCROLL | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOHSCROLL |
-                             ES_AUTOVSCROLL | ES_WANTRETURN;
+  // The memos are the program's own, framed by one line as the system's edit box is.
+  constexpr LONG_PTR kMemo = WS_HSCROLL | WS_VSCROLL | WS_TABSTOP | WS_BORDER;
   for (const forms::TMemo* memo : {&form.Memo1, &form.Memo2}) {
     EXPECT_EQ(Style(*memo) & kMemo, kMemo);
     EXPECT_EQ(ExStyle(*memo) & WS_EX_CLIENTEDGE, 0);
-    // The limit is unsigned: a multi-line control without one gives 0xFFFFFFFF, which a 32-bit
-    // LRESULT holds as -1.
-    EXPECT_GT(static_cast<DWORD>(SendMessageW(forms::HandleOf(*memo), EM_GETLIMITTEXT, 0, 0)),
-              DWORD(1) << 30);
   }
   EXPECT_EQ(ExStyle(form.Edit1) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
   EXPECT_EQ(Style(form.Edit1) & (ES_MULTILINE | WS_TABSTOP), WS_TABSTOP);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gui/forms/win32/dpi.h"
+#include "gui/forms/win32/memo.h"
 #include "gui/forms/win32/peer.h"
 
 namespace forms {
@@ -101,77 +102,24 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Place(peer, true, DpiOf(peer.handle));
 }
 
-TMemo::TMemo(TForm& parent)
-    : TControl(&parent,
-               NativeControl(parent, L"EDIT",
-                             WS_TABSTOP | WS_BORDER | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
-                                 ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN)) {
-  // The default limit is 30,000 characters; a merged file is far longer.
-  SendMessageW(HandleOf(*this), EM_SETLIMITTEXT, 0, 0);
-}
+TMemo::TMemo(TForm& parent) : TControl(&parent, std::make_unique<WindowPeer>(NewMemo(parent))) {}
 
 void TMemo::SetReadOnly(bool read_only) {
   SendMessageW(HandleOf(*this), EM_SETREADONLY, read_only, 0);
 }
 
-// The edit control's own menu is shown, in the system's words.
-void TMemo::SetMenuWords(MemoMenuWords) {}
-
-namespace {
-
-// The lines as the control holds them, joined with CR LF.
-std::wstring ShownText(const sheaf::LineList& lines) {
-  std::wstring text;
-  for (size_t i = 0; i < lines.Count(); ++i) {
-    if (i > 0) text += L"\r\n";
-    text += ShownWide(lines[i]);
-  }
-  return text;
+void TMemo::SetMenuWords(MemoMenuWords words) {
+  SetMemoMenuWords(HandleOf(*this), std::move(words));
 }
 
-// One WM_SETTEXT, drawn once: line by line the control would redraw and rescroll per line.
-// Hidden while it takes the text, the control also leaves its scroll bars alone until shown.
-void PutText(HWND memo, const std::wstring& text) {
-  const bool shown = IsWindowVisible(memo);
-  if (shown) ShowWindow(memo, SW_HIDE);
-  SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  if (shown) ShowWindow(memo, SW_SHOWNA);
-}
+void TMemo::SetLines(sheaf::LineList lines) { ResetMemo(HandleOf(*this), std::move(lines)); }
 
-}  // namespace
+// The memo keeps lines of its own: the caller's may go once this returns.
+void TMemo::ShowLines(const sheaf::LineList& lines) { ResetMemo(HandleOf(*this), lines); }
 
-void TMemo::SetLines(sheaf::LineList lines) {
-  const std::wstring text = ShownText(lines);
-  // Freed before the control makes its own copy.
-  lines.Clear();
-  PutText(HandleOf(*this), text);
-}
+size_t TMemo::LineCount() const { return MemoLineCount(HandleOf(*this)); }
 
-void TMemo::ShowLines(const sheaf::LineList& lines) { PutText(HandleOf(*this), ShownText(lines)); }
-
-size_t TMemo::LineCount() const {
-  HWND memo = HandleOf(*this);
-  // The control counts one line in an empty text; a memo, none.
-  if (GetWindowTextLengthW(memo) == 0) return 0;
-  return static_cast<size_t>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
-}
-
-std::string TMemo::Line(size_t i) const {
-  HWND memo = HandleOf(*this);
-  const LRESULT start = SendMessageW(memo, EM_LINEINDEX, i, 0);
-  if (start < 0) return {};
-  const auto length = static_cast<size_t>(SendMessageW(memo, EM_LINELENGTH, start, 0));
-  // EM_GETLINE takes the buffer's size in its first WORD: a longer line is cut from the text.
-  if (length >= 0xFFFF) {
-    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(memo)) + 1);
-    GetWindowTextW(memo, text.data(), static_cast<int>(text.size()));
-    return Utf8(std::wstring_view(text.data() + start, length));
-  }
-  std::vector<wchar_t> line(length + 1);
-  line[0] = static_cast<wchar_t>(length);
-  const LRESULT copied = SendMessageW(memo, EM_GETLINE, i, reinterpret_cast<LPARAM>(line.data()));
-  return Utf8(std::wstring_view(line.data(), static_cast<size_t>(copied)));
-}
+std::string TMemo::Line(size_t i) const { return Utf8(MemoLine(HandleOf(*this), i)); }
 
 TEdit::TEdit(TForm& parent)
     : TControl(&parent,

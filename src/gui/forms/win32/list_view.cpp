@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cwchar>
 
 #include "gui/forms/controls.h"
 #include "gui/forms/win32/dpi.h"
@@ -28,22 +27,6 @@ void SetState(HWND list, int item, UINT state, UINT mask) {
   change.state = state;
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item),
                reinterpret_cast<LPARAM>(&change));
-}
-
-// The text as the clipboard's Unicode text, the list-view its owner.
-void PutOnClipboard(HWND owner, const std::wstring& text) {
-  if (!OpenClipboard(owner)) return;
-  EmptyClipboard();
-  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
-    if (auto* copy = static_cast<wchar_t*>(GlobalLock(block))) {
-      std::wmemcpy(copy, text.c_str(), text.size() + 1);
-      GlobalUnlock(block);
-      if (SetClipboardData(CF_UNICODETEXT, block) == nullptr) GlobalFree(block);
-    } else {
-      GlobalFree(block);
-    }
-  }
-  CloseClipboard();
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ int MessageLoop();
 // outside.
 void ModalLoop(HWND dialog);
 
+// The clipboard's Unicode text, and the text put there, `owner` its owner.
+std::wstring ClipboardText(HWND owner);
+void PutOnClipboard(HWND owner, const std::wstring& text);
+
 // While a TWaitCursor lives.
 bool Waiting();
 HCURSOR WaitCursor();
