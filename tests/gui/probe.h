@@ -65,6 +65,48 @@ bool TakesInput(const forms::TForm& form);
 // separated by LF.
 std::string CopyAll(forms::TMemo& memo);
 
+// The keys the memo tests press, and the keys held with them.
+enum class Key {
+  kHome,
+  kEnd,
+  kDown,
+  kRight,
+  kReturn,
+  kBackspace,
+  kDelete,
+  kInsert,
+  kA,
+  kC,
+  kV,
+  kX,
+  kY,
+  kZ
+};
+enum Held { kNoKey = 0, kShift = 1, kCtrl = 2 };
+// A key pressed and released in the memo, which takes the focus first, as a user types it.
+void Press(forms::TMemo& memo, Key key, int held = kNoKey);
+// Types `text`, UTF-8, a character a keystroke.
+void Type(forms::TMemo& memo, std::string_view text);
+// Left clicks, as a user clicks, before the character at `column` of `line`; `inside` in its
+// middle.
+void ClickAt(forms::TMemo& memo, size_t line, size_t column, int held = kNoKey);
+void DoubleClickAt(forms::TMemo& memo, size_t line, size_t column);
+// The left button pressed before the first of `path`'s characters, moved before each of the
+// others in turn, and released at the last.
+void DragThrough(forms::TMemo& memo, const std::vector<std::pair<size_t, size_t>>& path);
+// What the clipboard holds, its lines separated by LF; and the text put there.
+std::string Clipboard();
+void SetClipboard(const std::string& text);
+
+// The memo's context menu as it opened, by the mouse or by Shift+F10: each command's caption,
+// and those that could be chosen.
+struct Menu {
+  std::vector<std::string> captions;
+  std::vector<std::string> enabled;
+};
+// Opens the menu, reads it and chooses the command of `caption`.
+Menu ChooseFromMenu(forms::TMemo& memo, bool by_keyboard, const std::string& caption);
+
 // What a table draws, row by row and cell by cell, as the native control has it.
 std::vector<std::vector<std::string>> RowsOf(const forms::TListView& list);
 // A click on a column's header.

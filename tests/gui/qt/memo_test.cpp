@@ -3,15 +3,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QScrollBar>
-#include <QTimer>
 #include <QtTest/QTest>
-#include <functional>
-#include <optional>
 
 #include "gui/forms/qt/long_lines.h"
 #include "gui/forms/qt/memo_box.h"
@@ -35,41 +30,8 @@ void Fill(forms::TMemo& memo, const Lines& lines) {
   memo.SetLines(std::move(list));
 }
 
-std::string Clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
-
-void SetClipboard(const std::string& text) {
-  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-}
-
 void Key(QWidget* box, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(box, key, modifiers);
-}
-
-// The point before the character at `column` of `line`, in the viewport; with `inside`, the
-// middle of that character.
-QPoint PointAt(MemoBox* box, int line, int column, bool inside = false) {
-  const auto x = [&](int at) {
-    return box->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
-                              box->positionFromLineIndex(line, at));
-  };
-  const long y = box->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
-                                    box->positionFromLineIndex(line, column));
-  return {static_cast<int>(inside ? (x(column) + x(column + 1)) / 2 : x(column)),
-          static_cast<int>(y) + box->textHeight(line) / 2};
-}
-
-// Types `text`, UTF-8, a character a keystroke.
-void Type(QWidget* box, const char* text) {
-  for (QChar c : QString::fromUtf8(text)) {
-    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
-}
-
-// As the platform delivers one: a click, then the double click and its release.
-void DoubleClick(MemoBox* box, QPoint at) {
-  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, at);
 }
 
 class MemoTest : public WindowTest {
@@ -85,255 +47,25 @@ class MemoTest : public WindowTest {
   }
 };
 
-// A person's keys and clicks on the lower box holding kThree, with "clip" on the clipboard.
-struct EditCase {
-  const char* name;
-  std::function<void(MemoBox*)> act;
-  Lines after;
-  std::string clipboard;
-};
-
-class EditTest : public MemoTest, public ::testing::WithParamInterface<EditCase> {};
-
-const EditCase kEdits[] = {
-    {"ShiftArrowsSelectAcrossLines",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_Home, Qt::ControlModifier);
-       Key(box, Qt::Key_Down, Qt::ShiftModifier);
-       Key(box, Qt::Key_Right, Qt::ShiftModifier);
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     kThree, "alpha\nb"},
-    {"ShiftCtrlEndSelectsToTheEnd",
-     [](MemoBox* box) {
-       QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, PointAt(box, 1, 2));
-       Key(box, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     kThree, "ta\ngamma"},
-    {"CtrlACtrlCCopiesEverything",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_A, Qt::ControlModifier);
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     kThree, "alpha\nbeta\ngamma"},
-    {"CtrlInsertCopies",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_A, Qt::ControlModifier);
-       Key(box, Qt::Key_Insert, Qt::ControlModifier);
-     },
-     kThree, "alpha\nbeta\ngamma"},
-    {"HomeGoesToTheLineStart",
-     [](MemoBox* box) {
-       box->setText("  indented");
-       Key(box, Qt::Key_End);
-       Key(box, Qt::Key_Home, Qt::ShiftModifier);
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     {"  indented"},
-     "  indented"},
-    {"MouseDragSelectsAcrossLines",
-     [](MemoBox* box) {
-       QTest::mousePress(box->viewport(), Qt::LeftButton, {}, PointAt(box, 0, 1));
-       QTest::mouseMove(box->viewport(), PointAt(box, 1, 2));
-       QTest::mouseMove(box->viewport(), PointAt(box, 2, 2));
-       QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, PointAt(box, 2, 2));
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     kThree, "lpha\nbeta\nga"},
-    {"ShiftClickSelectsAcrossLines",
-     [](MemoBox* box) {
-       QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, PointAt(box, 0, 2));
-       QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ShiftModifier, PointAt(box, 1, 2));
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     kThree, "pha\nbe"},
-    {"DoubleClickSelectsAWord",
-     [](MemoBox* box) {
-       DoubleClick(box, PointAt(box, 1, 1, true));
-       Key(box, Qt::Key_C, Qt::ControlModifier);
-     },
-     kThree, "beta"},
-    {"TypingAndEnterMakeLines",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_End, Qt::ControlModifier);
-       Key(box, Qt::Key_Return);
-       QTest::keyClicks(box, "hello");
-       Key(box, Qt::Key_Return);
-       Type(box, "мир");
-     },
-     {"alpha", "beta", "gamma", "hello", "мир"},
-     "clip"},
-    {"BackspaceJoinsWithTheLineAbove",
-     [](MemoBox* box) {
-       QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, PointAt(box, 1, 0));
-       Key(box, Qt::Key_Home);
-       Key(box, Qt::Key_Backspace);
-     },
-     {"alphabeta", "gamma"},
-     "clip"},
-    {"DeleteJoinsWithTheLineBelow",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_Home, Qt::ControlModifier);
-       Key(box, Qt::Key_End);
-       Key(box, Qt::Key_Delete);
-     },
-     {"alphabeta", "gamma"},
-     "clip"},
-    {"CtrlXCutsAcrossLines",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_Home, Qt::ControlModifier);
-       Key(box, Qt::Key_Down, Qt::ShiftModifier);
-       Key(box, Qt::Key_X, Qt::ControlModifier);
-     },
-     {"beta", "gamma"},
-     "alpha\n"},
-    {"ShiftDeleteCuts",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_Home, Qt::ControlModifier);
-       Key(box, Qt::Key_Down, Qt::ShiftModifier);
-       Key(box, Qt::Key_Delete, Qt::ShiftModifier);
-     },
-     {"beta", "gamma"},
-     "alpha\n"},
-    {"CtrlVPastesLines",
-     [](MemoBox* box) {
-       SetClipboard("one\ntwo");
-       Key(box, Qt::Key_Home, Qt::ControlModifier);
-       Key(box, Qt::Key_V, Qt::ControlModifier);
-     },
-     {"one", "twoalpha", "beta", "gamma"},
-     "one\ntwo"},
-    {"ShiftInsertPastes",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_End, Qt::ControlModifier);
-       Key(box, Qt::Key_Insert, Qt::ShiftModifier);
-     },
-     {"alpha", "beta", "gammaclip"},
-     "clip"},
-    {"CtrlZUndoesTyping",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_End, Qt::ControlModifier);
-       QTest::keyClicks(box, "x");
-       Key(box, Qt::Key_Z, Qt::ControlModifier);
-     },
-     kThree, "clip"},
-    {"CtrlYRedoes",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_End, Qt::ControlModifier);
-       Key(box, Qt::Key_Return);
-       Key(box, Qt::Key_Z, Qt::ControlModifier);
-       Key(box, Qt::Key_Y, Qt::ControlModifier);
-     },
-     {"alpha", "beta", "gamma", ""},
-     "clip"},
-    {"UndoAfterTheFillKeepsTheFilledText",
-     [](MemoBox* box) { Key(box, Qt::Key_Z, Qt::ControlModifier); }, kThree, "clip"},
-    {"AProgrammersEditorsKeysDoNothing",
-     [](MemoBox* box) {
-       Key(box, Qt::Key_Home, Qt::ControlModifier);
-       for (const auto& [key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
-                {Qt::Key_L, Qt::ControlModifier},
-                {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier},
-                {Qt::Key_T, Qt::ControlModifier},
-                {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier},
-                {Qt::Key_D, Qt::ControlModifier},
-                {Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier},
-                {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
-                {Qt::Key_Insert, Qt::NoModifier},
-                {Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier}}) {
-         Key(box, key, modifiers);
-       }
-       QTest::keyClicks(box, "x");
-     },
-     {"xalpha", "beta", "gamma"},
-     "clip"},
-};
-
-TEST_P(EditTest, ChangesTheLinesAndTheClipboardAsAMemoDoes) {
-  const EditCase& c = GetParam();
+// Scintilla's bindings for a programmer's editor are not a memo's.
+TEST_F(MemoTest, AProgrammersEditorsKeysDoNothing) {
   MemoBox* box = Filled(kThree);
-  SetClipboard("clip");
-
-  c.act(box);
-
-  EXPECT_EQ(LinesOf(form_->Memo2), c.after);
-  EXPECT_EQ(Clipboard(), c.clipboard);
-}
-
-INSTANTIATE_TEST_SUITE_P(Memo, EditTest, ::testing::ValuesIn(kEdits),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The context menu, opened by the mouse or by Shift+F10, after selecting "beta".
-struct MenuCase {
-  const char* name;
-  const char* action;
-  Lines after;
-  std::string clipboard;
-};
-
-class MenuTest : public MemoTest,
-                 public ::testing::WithParamInterface<std::tuple<MenuCase, bool>> {};
-
-const MenuCase kMenuActions[] = {
-    {"Undo", "&Отменить", kThree, "clip"},
-    {"Cut", "Вы&резать", {"alpha", "", "gamma"}, "beta"},
-    {"Copy", "&Копировать", kThree, "beta"},
-    {"Paste", "Вст&авить", {"alpha", "clip", "gamma"}, "clip"},
-    {"Delete", "&Удалить", {"alpha", "", "gamma"}, "clip"},
-    {"SelectAllThenCopy", "Выделить &все", kThree, "alpha\nbeta\ngamma"},
-};
-
-TEST_P(MenuTest, OffersTheMemoCommandsInRussian) {
-  const auto& [c, by_keyboard] = GetParam();
-  MemoBox* box = Filled(kThree);
-  SetClipboard("clip");
-  DoubleClick(box, PointAt(box, 1, 1, true));
-  // Something to undo that leaves the text as it was.
-  if (std::string(c.action) == "&Отменить") QTest::keyClicks(box, "x");
-
-  std::vector<std::string> captions, enabled;
-  const auto choose = [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return ADD_FAILURE() << "no menu open";
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions()) {
-      if (action->isSeparator()) continue;
-      captions.push_back(action->text().toStdString());
-      if (action->isEnabled()) enabled.push_back(captions.back());
-      if (captions.back() == c.action) chosen = action;
-    }
-    menu->close();
-    if (chosen != nullptr) chosen->trigger();
-  };
-  QTimer::singleShot(0, choose);
-  if (by_keyboard) {
-    Key(box, Qt::Key_F10, Qt::ShiftModifier);
-  } else {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, PointAt(box, 1, 1),
-                            box->viewport()->mapToGlobal(PointAt(box, 1, 1)));
-    QApplication::sendEvent(box->viewport(), &event);
+  Key(box, Qt::Key_Home, Qt::ControlModifier);
+  for (const auto& [key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+           {Qt::Key_L, Qt::ControlModifier},
+           {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier},
+           {Qt::Key_T, Qt::ControlModifier},
+           {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier},
+           {Qt::Key_D, Qt::ControlModifier},
+           {Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier},
+           {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
+           {Qt::Key_Insert, Qt::NoModifier},
+           {Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier}}) {
+    Key(box, key, modifiers);
   }
-  if (std::string(c.action) == "Выделить &все") Key(box, Qt::Key_C, Qt::ControlModifier);
-
-  EXPECT_EQ(captions,
-            (std::vector<std::string>{"&Отменить", "&Повторить", "Вы&резать", "&Копировать",
-                                      "Вст&авить", "&Удалить", "Выделить &все"}));
-  // A selection, and nothing to undo after the fill.
-  if (std::string(c.action) == "Вы&резать") {
-    EXPECT_EQ(enabled, (std::vector<std::string>{"Вы&резать", "&Копировать", "Вст&авить",
-                                                 "&Удалить", "Выделить &все"}));
-  }
-  EXPECT_EQ(LinesOf(form_->Memo2), c.after);
-  EXPECT_EQ(Clipboard(), c.clipboard);
+  QTest::keyClicks(box, "x");
+  EXPECT_EQ(LinesOf(form_->Memo2), (Lines{"xalpha", "beta", "gamma"}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Memo, MenuTest,
-                         ::testing::Combine(::testing::ValuesIn(kMenuActions), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "ByShiftF10" : "ByMouse");
-                         });
 
 TEST_F(MemoTest, TabAndShiftTabMoveTheFocusAndTypeNothing) {
   TForm1& form = Open();
@@ -445,7 +177,7 @@ TEST_P(LongLineTest, IsReadCopiedAndEditedWhole) {
 
   Key(box, Qt::Key_A, Qt::ControlModifier);
   Key(box, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(Clipboard(), "short\n" + c.whole + "\nlast");
+  EXPECT_EQ(probe::Clipboard(), "short\n" + c.whole + "\nlast");
 
   // Cut, undone: the line comes back whole; typed into, it keeps its hidden rest.
   Key(box, Qt::Key_X, Qt::ControlModifier);
@@ -475,7 +207,7 @@ TEST_F(MemoTest, KeepsTheTextsOwnPrivateUseCharacters) {
   EXPECT_EQ(LinesOf(form_->Memo2), (Lines{long_line, own}));
 
   // U+F0002: the code the pasted long line would take next, the long line above having U+F0001.
-  SetClipboard(long_line + "\n" + "b\xF3\xB0\x80\x82z");
+  probe::SetClipboard(long_line + "\n" + "b\xF3\xB0\x80\x82z");
   Key(box, Qt::Key_End, Qt::ControlModifier);
   Key(box, Qt::Key_Return);
   Key(box, Qt::Key_V, Qt::ControlModifier);

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -155,6 +157,118 @@ std::string CopyAll(forms::TMemo& memo) {
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
   return QGuiApplication::clipboard()->text().toStdString();
+}
+
+namespace {
+
+forms::MemoBox* BoxOf(forms::TMemo& memo) {
+  auto* box = static_cast<forms::MemoBox*>(forms::WidgetOf(memo));
+  if (!box->hasFocus()) {
+    box->setFocus();
+    QApplication::processEvents();
+  }
+  return box;
+}
+
+// The point before the character at `column` of `line`, in the viewport; with `inside`, the
+// middle of that character.
+QPoint PointAt(forms::MemoBox* box, size_t line, size_t column, bool inside = false) {
+  const auto x = [&](size_t at) {
+    return box->SendScintilla(
+        QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+        box->positionFromLineIndex(static_cast<int>(line), static_cast<int>(at)));
+  };
+  const long y = box->SendScintilla(
+      QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+      box->positionFromLineIndex(static_cast<int>(line), static_cast<int>(column)));
+  return {static_cast<int>(inside ? (x(column) + x(column + 1)) / 2 : x(column)),
+          static_cast<int>(y) + box->textHeight(static_cast<int>(line)) / 2};
+}
+
+Qt::KeyboardModifiers Modifiers(int held) {
+  Qt::KeyboardModifiers modifiers;
+  if (held & kShift) modifiers |= Qt::ShiftModifier;
+  if (held & kCtrl) modifiers |= Qt::ControlModifier;
+  return modifiers;
+}
+
+}  // namespace
+
+void Press(forms::TMemo& memo, Key key, int held) {
+  static const std::map<Key, Qt::Key> kKeys = {
+      {Key::kHome, Qt::Key_Home},     {Key::kEnd, Qt::Key_End},
+      {Key::kDown, Qt::Key_Down},     {Key::kRight, Qt::Key_Right},
+      {Key::kReturn, Qt::Key_Return}, {Key::kBackspace, Qt::Key_Backspace},
+      {Key::kDelete, Qt::Key_Delete}, {Key::kInsert, Qt::Key_Insert},
+      {Key::kA, Qt::Key_A},           {Key::kC, Qt::Key_C},
+      {Key::kV, Qt::Key_V},           {Key::kX, Qt::Key_X},
+      {Key::kY, Qt::Key_Y},           {Key::kZ, Qt::Key_Z}};
+  QTest::keyClick(BoxOf(memo), kKeys.at(key), Modifiers(held));
+}
+
+void Type(forms::TMemo& memo, std::string_view text) {
+  forms::MemoBox* box = BoxOf(memo);
+  for (QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+void ClickAt(forms::TMemo& memo, size_t line, size_t column, int held) {
+  forms::MemoBox* box = BoxOf(memo);
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, Modifiers(held), PointAt(box, line, column));
+}
+
+// As the platform delivers one: a click, then the double click and its release.
+void DoubleClickAt(forms::TMemo& memo, size_t line, size_t column) {
+  forms::MemoBox* box = BoxOf(memo);
+  const QPoint at = PointAt(box, line, column, true);
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, at);
+}
+
+void DragThrough(forms::TMemo& memo, const std::vector<std::pair<size_t, size_t>>& path) {
+  forms::MemoBox* box = BoxOf(memo);
+  QTest::mousePress(box->viewport(), Qt::LeftButton, {},
+                    PointAt(box, path.front().first, path.front().second));
+  for (const auto& [line, column] : path) {
+    QTest::mouseMove(box->viewport(), PointAt(box, line, column));
+  }
+  QTest::mouseRelease(box->viewport(), Qt::LeftButton, {},
+                      PointAt(box, path.back().first, path.back().second));
+}
+
+std::string Clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+void SetClipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+Menu ChooseFromMenu(forms::TMemo& memo, bool by_keyboard, const std::string& caption) {
+  forms::MemoBox* box = BoxOf(memo);
+  Menu read;
+  const auto choose = [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      read.captions.push_back(action->text().toStdString());
+      if (action->isEnabled()) read.enabled.push_back(read.captions.back());
+      if (read.captions.back() == caption) chosen = action;
+    }
+    menu->close();
+    if (chosen != nullptr) chosen->trigger();
+  };
+  QTimer::singleShot(0, choose);
+  if (by_keyboard) {
+    QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
+  } else {
+    const QPoint at = PointAt(box, 0, 0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(box->viewport(), &event);
+  }
+  return read;
 }
 
 std::vector<std::vector<std::string>> RowsOf(const forms::TListView& list) {

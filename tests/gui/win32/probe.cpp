@@ -1,5 +1,6 @@
 #include "probe.h"
 
+#include <cwchar>
 #include <map>
 
 #include "dialog.h"
@@ -57,15 +58,7 @@ void CALLBACK DoLater(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 std::string ClipboardText() {
-  std::string text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = forms::Utf8(wide);
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
+  std::string text = forms::Utf8(forms::ClipboardText(nullptr));
   std::erase(text, '\r');
   return text;
 }
@@ -184,7 +177,7 @@ bool RunLoopUntil(const std::function<bool()>& done) {
 
 void PressEscape(forms::TForm& form) {
   SetForegroundWindow(forms::HandleOf(form));
-  Press(VK_ESCAPE, false, false);
+  test_support::Press(VK_ESCAPE, false, false);
 }
 
 void Later(const std::function<void()>& action) {
@@ -203,9 +196,140 @@ bool TakesInput(const forms::TForm& form) { return IsWindowEnabled(forms::Handle
 
 std::string CopyAll(forms::TMemo& memo) {
   SetFocus(forms::HandleOf(memo));
-  Press('A', false, true);
-  Press('C', false, true);
+  test_support::Press('A', false, true);
+  test_support::Press('C', false, true);
   return ClipboardText();
+}
+
+namespace {
+
+HWND FocusedMemo(forms::TMemo& memo) {
+  HWND window = forms::HandleOf(memo);
+  if (GetFocus() != window) SetFocus(window);
+  return window;
+}
+
+// The point before the character at `column` of `line`, or in its middle, from the control.
+POINT PointAt(HWND memo, size_t line, size_t column, bool inside = false) {
+  const auto offset = static_cast<WPARAM>(SendMessageW(memo, EM_LINEINDEX, line, 0)) + column;
+  const auto at = static_cast<DWORD>(SendMessageW(memo, EM_POSFROMCHAR, offset, 0));
+  POINT point{static_cast<SHORT>(LOWORD(at)), static_cast<SHORT>(HIWORD(at)) + 3};
+  if (inside) {
+    const auto next = static_cast<DWORD>(SendMessageW(memo, EM_POSFROMCHAR, offset + 1, 0));
+    point.x = (point.x + static_cast<SHORT>(LOWORD(next))) / 2;
+  }
+  return point;
+}
+
+void Mouse(HWND memo, UINT message, WPARAM keys, POINT at) {
+  SendMessageW(memo, message, keys, MAKELPARAM(at.x, at.y));
+}
+
+}  // namespace
+
+void Press(forms::TMemo& memo, Key key, int held) {
+  static const std::map<Key, UINT> kKeys = {{Key::kHome, VK_HOME},
+                                            {Key::kEnd, VK_END},
+                                            {Key::kDown, VK_DOWN},
+                                            {Key::kRight, VK_RIGHT},
+                                            {Key::kReturn, VK_RETURN},
+                                            {Key::kBackspace, VK_BACK},
+                                            {Key::kDelete, VK_DELETE},
+                                            {Key::kInsert, VK_INSERT},
+                                            {Key::kA, 'A'},
+                                            {Key::kC, 'C'},
+                                            {Key::kV, 'V'},
+                                            {Key::kX, 'X'},
+                                            {Key::kY, 'Y'},
+                                            {Key::kZ, 'Z'}};
+  FocusedMemo(memo);
+  test_support::Press(kKeys.at(key), (held & kShift) != 0, (held & kCtrl) != 0);
+}
+
+void Type(forms::TMemo& memo, std::string_view text) {
+  HWND window = FocusedMemo(memo);
+  for (wchar_t c : forms::Wide(text)) SendMessageW(window, WM_CHAR, c, 1);
+}
+
+void ClickAt(forms::TMemo& memo, size_t line, size_t column, int held) {
+  HWND window = FocusedMemo(memo);
+  const POINT at = PointAt(window, line, column);
+  const WPARAM shift = (held & kShift) ? MK_SHIFT : 0;
+  Mouse(window, WM_LBUTTONDOWN, MK_LBUTTON | shift, at);
+  Mouse(window, WM_LBUTTONUP, shift, at);
+}
+
+// As the system delivers one: a click, then the double click and its release.
+void DoubleClickAt(forms::TMemo& memo, size_t line, size_t column) {
+  HWND window = FocusedMemo(memo);
+  const POINT at = PointAt(window, line, column, true);
+  Mouse(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  Mouse(window, WM_LBUTTONUP, 0, at);
+  Mouse(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  Mouse(window, WM_LBUTTONUP, 0, at);
+}
+
+void DragThrough(forms::TMemo& memo, const std::vector<std::pair<size_t, size_t>>& path) {
+  HWND window = FocusedMemo(memo);
+  Mouse(window, WM_LBUTTONDOWN, MK_LBUTTON,
+        PointAt(window, path.front().first, path.front().second));
+  for (const auto& [line, column] : path) {
+    Mouse(window, WM_MOUSEMOVE, MK_LBUTTON, PointAt(window, line, column));
+  }
+  Mouse(window, WM_LBUTTONUP, 0, PointAt(window, path.back().first, path.back().second));
+}
+
+std::string Clipboard() { return ClipboardText(); }
+
+void SetClipboard(const std::string& text) {
+  std::wstring wide;
+  for (wchar_t c : forms::Wide(text)) {
+    if (c == L'\n') wide += L'\r';
+    wide += c;
+  }
+  forms::PutOnClipboard(nullptr, wide);
+}
+
+Menu ChooseFromMenu(forms::TMemo& memo, bool by_keyboard, const std::string& caption) {
+  HWND window = FocusedMemo(memo);
+  Menu read;
+  // From the menu's own loop, once it shows.
+  Later([&] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    auto* menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    wchar_t access = 0;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      if (state & MF_SEPARATOR) continue;
+      wchar_t text[128] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+      read.captions.push_back(forms::Utf8(text));
+      if (!(state & (MF_GRAYED | MF_DISABLED))) read.enabled.push_back(read.captions.back());
+      if (read.captions.back() == caption) access = std::wcschr(text, L'&')[1];
+    }
+    // The command's access key, as a user chooses it; else the menu is left with Esc.
+    if (access != 0) {
+      PostMessageW(popup, WM_CHAR, access, 1);
+    } else {
+      PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+  });
+  if (by_keyboard) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(window, WM_SYSKEYDOWN, VK_F10, 1);
+    SendMessageW(window, WM_SYSKEYUP, VK_F10, 0xC0000001);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  } else {
+    POINT at = PointAt(window, 0, 0);
+    ClientToScreen(window, &at);
+    SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
+  }
+  CancelLater();
+  return read;
 }
 
 std::vector<std::vector<std::string>> RowsOf(const forms::TListView& list) {
@@ -244,12 +368,12 @@ void ClickColumn(forms::TListView& list, int column) {
 
 std::string Copy(forms::TListView& list, bool all) {
   SetFocus(forms::HandleOf(list));
-  if (all) Press('A', false, true);
+  if (all) test_support::Press('A', false, true);
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
     CloseClipboard();
   }
-  Press('C', false, true);
+  test_support::Press('C', false, true);
   return ClipboardText();
 }
 

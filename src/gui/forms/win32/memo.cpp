@@ -314,7 +314,8 @@ void EraseOne(Memo& memo, bool forward) {
 
 bool Pressed(int key) { return GetKeyState(key) < 0; }
 
-void KeyDown(Memo& memo, WPARAM key) {
+// Returns whether the key was the memo's: the others go on to the system.
+bool KeyDown(Memo& memo, WPARAM key) {
   const bool shift = Pressed(VK_SHIFT);
   const bool control = Pressed(VK_CONTROL);
   const auto rows = static_cast<long long>(Rows(memo));
@@ -364,7 +365,10 @@ void KeyDown(Memo& memo, WPARAM key) {
       if (control) Copy(memo);
       if (shift) Paste(memo);
       break;
+    default:
+      return false;
   }
+  return true;
 }
 
 void Character(Memo& memo, wchar_t c) {
@@ -709,8 +713,17 @@ LRESULT CALLBACK MemoProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_KEYDOWN:
-      KeyDown(memo, wparam);
-      return 0;
+      if (KeyDown(memo, wparam)) return 0;
+      break;
+    // Shift+F10 opens the context menu here, as the system's edit box does, and F10 alone goes
+    // on to the window's menu.
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      if (wparam == VK_F10 && Pressed(VK_SHIFT)) {
+        if (message == WM_SYSKEYDOWN) ShowMenu(memo, -1);
+        return 0;
+      }
+      break;
     case WM_CHAR:
       Character(memo, static_cast<wchar_t>(wparam));
       return 0;
@@ -831,6 +844,23 @@ LRESULT CALLBACK MemoProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
       }
       Moved(memo, true);
       return 0;
+    }
+    case EM_LINEINDEX: {
+      const size_t line = static_cast<int>(wparam) < 0 ? memo.caret.line : wparam;
+      if (line >= memo.lines.Count()) return -1;
+      return static_cast<LRESULT>(OffsetOf(memo, {line, 0}));
+    }
+    case EM_POSFROMCHAR: {
+      const Position at = PositionOf(memo, wparam);
+      const int x = kMargin - memo.left + ExtentsOf(memo, at.line)[at.column];
+      const auto y =
+          (static_cast<long long>(at.line) - static_cast<long long>(memo.top)) * memo.line_height;
+      return MAKELRESULT(static_cast<WORD>(x), static_cast<WORD>(y));
+    }
+    case EM_CHARFROMPOS: {
+      const Position at = PositionAt(memo, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      return MAKELRESULT(std::min<size_t>(OffsetOf(memo, at), 0xFFFF),
+                         std::min<size_t>(at.line, 0xFFFF));
     }
     case EM_REPLACESEL:
       Type(memo, lparam != 0 ? reinterpret_cast<const wchar_t*>(lparam) : L"", false);

@@ -12,7 +12,8 @@ namespace forms {
 // storage, so that a box of millions of lines fills at once, and edits them as the system's
 // multi-line edit box does: its keys, clipboard, context menu and scroll bars, with no wrapping.
 // It answers the edit box's messages for its text (WM_GETTEXT, WM_SETTEXT, EM_GETLINECOUNT,
-// EM_GETLINE, EM_SETSEL, EM_GETSEL, EM_REPLACESEL, EM_SETREADONLY, the clipboard and undo).
+// EM_GETLINE, EM_LINEINDEX, EM_SETSEL, EM_GETSEL, EM_REPLACESEL, EM_POSFROMCHAR, EM_CHARFROMPOS,
+// EM_SETREADONLY, the clipboard and undo).
 inline constexpr wchar_t kMemoClass[] = L"SheafwrightMemo";
 
 // A memo of `parent`'s, empty, in the form's font.
