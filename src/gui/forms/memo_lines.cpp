@@ -1,56 +1,70 @@
 #include "gui/forms/memo_lines.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace forms {
 
 void MemoLines::Reset(sheaf::LineList lines) {
+  Reset(std::make_shared<const sheaf::LineList>(std::move(lines)));
+}
+
+void MemoLines::Reset(std::shared_ptr<const sheaf::LineList> lines) {
   given_ = std::move(lines);
-  edited_.clear();
-  steps_.clear();
+  edited_ = {};
+  steps_ = {};
   done_ = 0;
   typing_ = false;
-  lines_.clear();
-  if (given_.Empty()) {
-    lines_.push_back(Keep({}));
-    return;
-  }
-  lines_.resize(given_.Count());
+  lines_ = {};
+  mapped_ = given_->Empty();
+  if (mapped_) lines_.push_back(Keep({}));
+}
+
+void MemoLines::Map() {
+  if (mapped_) return;
+  lines_.resize(given_->Count());
   std::iota(lines_.begin(), lines_.end(), Handle{0});
+  mapped_ = true;
 }
 
 std::wstring MemoLines::Line(size_t i) const {
-  const Handle line = lines_[i];
+  const Handle line = HandleAt(i);
   if (line & kEdited) return edited_[line & ~kEdited];
-  return shown_(given_[line]);
+  return shown_((*given_)[line]);
 }
 
 std::vector<size_t> MemoLines::Longest(size_t count) const {
   // Bytes for the program's lines, characters for edited ones: a few of the widest are
-  // measured, so a rough order is enough.
-  const auto size_of = [this](size_t i) {
-    const Handle line = lines_[i];
-    return line & kEdited ? edited_[line & ~kEdited].size() : given_[line].size();
-  };
-  std::vector<size_t> order(lines_.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  count = std::min(count, order.size());
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
-                    [&](size_t a, size_t b) { return size_of(a) > size_of(b); });
-  order.resize(count);
-  return order;
+  // measured, so a rough order is enough. One pass, the longest kept as a min-heap of
+  // (size, line).
+  std::vector<std::pair<size_t, size_t>> longest;
+  const auto longer = std::greater<>();
+  for (size_t i = 0; i < Count() && count != 0; ++i) {
+    const Handle line = HandleAt(i);
+    const size_t size = line & kEdited ? edited_[line & ~kEdited].size() : (*given_)[line].size();
+    if (longest.size() < count) {
+      longest.emplace_back(size, i);
+      std::push_heap(longest.begin(), longest.end(), longer);
+    } else if (size > longest.front().first) {
+      std::pop_heap(longest.begin(), longest.end(), longer);
+      longest.back() = {size, i};
+      std::push_heap(longest.begin(), longest.end(), longer);
+    }
+  }
+  std::sort_heap(longest.begin(), longest.end(), longer);
+  std::vector<size_t> lines;
+  for (const auto& [size, line] : longest) lines.push_back(line);
+  return lines;
 }
 
 MemoLines::Position MemoLines::Clamp(Position at) const {
-  if (at.line >= lines_.size()) return End();
+  if (at.line >= Count()) return End();
   at.column = std::min(at.column, Line(at.line).size());
   return at;
 }
 
-MemoLines::Position MemoLines::End() const {
-  return {lines_.size() - 1, Line(lines_.size() - 1).size()};
-}
+MemoLines::Position MemoLines::End() const { return {Count() - 1, Line(Count() - 1).size()}; }
 
 std::wstring MemoLines::Text(Position from, Position to, std::wstring_view line_end) const {
   from = Clamp(from);
@@ -95,13 +109,15 @@ MemoLines::Position MemoLines::Replace(Position from, Position to, std::wstring_
   // Typing on from where the last keystroke left off changes that step's one line in place.
   if (typing && typing_ && !breaks && from == to && done_ == steps_.size() && done_ != 0) {
     Step& last = steps_.back();
-    if (last.inserted.size() == 1 && last.after == from && lines_[from.line] == last.inserted[0]) {
+    if (last.inserted.size() == 1 && last.after == from &&
+        HandleAt(from.line) == last.inserted[0]) {
       edited_[last.inserted[0] & ~kEdited].insert(from.column, text);
       last.after.column += text.size();
       return last.after;
     }
   }
 
+  Map();
   const std::wstring first = Line(from.line);
   const std::wstring last = to.line == from.line ? first : Line(to.line);
   Step step{from.line, {}, {}, from, {}};

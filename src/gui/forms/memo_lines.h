@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,15 @@ class MemoLines {
   // A line's bytes as the box shows them.
   using Shown = std::function<std::wstring(std::string_view)>;
 
-  explicit MemoLines(Shown shown) : shown_(std::move(shown)) { Reset({}); }
+  explicit MemoLines(Shown shown) : shown_(std::move(shown)) { Reset(sheaf::LineList{}); }
 
-  // The box holds `lines` in place of all it held, with nothing to undo.
+  // The box holds `lines` in place of all it held, with nothing to undo; shared lines are only
+  // read, from here as from the threads of those who share them.
   void Reset(sheaf::LineList lines);
+  void Reset(std::shared_ptr<const sheaf::LineList> lines);
   // At least one: an empty box holds one empty line.
-  size_t Count() const { return lines_.size(); }
-  bool Empty() const { return lines_.size() == 1 && Line(0).empty(); }
+  size_t Count() const { return mapped_ ? lines_.size() : given_->Count(); }
+  bool Empty() const { return Count() == 1 && Line(0).empty(); }
   std::wstring Line(size_t i) const;
   // Up to `count` lines that take the most bytes, for the width a view scrolls over.
   std::vector<size_t> Longest(size_t count) const;
@@ -65,14 +68,18 @@ class MemoLines {
     Position after;                // where the inserted text ended
   };
 
+  Handle HandleAt(size_t i) const { return mapped_ ? lines_[i] : i; }
+  // Until the first edit the box's lines are the given ones, one for one, with no list.
+  void Map();
   Handle Keep(std::wstring line);
   // Lines `line` on, `count` of them, made `with`.
   void Splice(size_t line, size_t count, const std::vector<Handle>& with);
 
   Shown shown_;
-  sheaf::LineList given_;
+  std::shared_ptr<const sheaf::LineList> given_;
   std::vector<std::wstring> edited_;
   std::vector<Handle> lines_;
+  bool mapped_ = false;
   std::vector<Step> steps_;
   size_t done_ = 0;  // steps_ before it are done, the rest undone
   bool typing_ = false;
