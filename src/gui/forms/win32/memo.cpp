@@ -16,7 +16,7 @@ namespace {
 using Position = MemoLines::Position;
 
 // Between the frame and the text, as the system's edit box leaves it.
-constexpr int kMargin = 2;
+constexpr int kMargin = 3;
 // So many of the longest lines are measured for the horizontal scroll range.
 constexpr size_t kMeasuredLines = 16;
 // An edit of more lines than this measures the longest again rather than each line it made.
@@ -496,7 +496,8 @@ void Paint(const Memo& memo, HDC dc, const RECT& client) {
   for (size_t row = 0;; ++row) {
     const size_t i = memo.top + row;
     const int y = static_cast<int>(row) * memo.line_height;
-    if (i >= memo.lines.Count() || y >= client.bottom) break;
+    // Whole lines only, as the system's edit box shows them.
+    if (i >= memo.lines.Count() || (row > 0 && y + memo.line_height > client.bottom)) break;
     const std::wstring line = memo.lines.Line(i);
     const std::vector<int> x = Extents(dc, line, memo.tab_width);
     const int origin = kMargin - memo.left;
