@@ -335,6 +335,22 @@ INSTANTIATE_TEST_SUITE_P(Memo, MenuTest,
                                   (std::get<1>(info.param) ? "ByShiftF10" : "ByMouse");
                          });
 
+// A box the user only reads stays so across the fills, whatever each fill makes of its text.
+TEST_F(MemoTest, AReadOnlyBoxTakesNoKeysAfterAFill) {
+  TForm1& form = Open();
+  form.Memo2.SetReadOnly(true);
+  Fill(form.Memo2, {"first"});
+  Fill(form.Memo2, kThree);
+  MemoBox* box = Box(form.Memo2);
+  box->setFocus();
+
+  Type(box, "x");
+  Key(box, Qt::Key_Return);
+  Key(box, Qt::Key_Delete);
+
+  EXPECT_EQ(LinesOf(form.Memo2), kThree);
+}
+
 TEST_F(MemoTest, TabAndShiftTabMoveTheFocusAndTypeNothing) {
   TForm1& form = Open();
   Fill(form.Memo1, {"a.vkp"});
