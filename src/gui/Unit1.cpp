@@ -159,6 +159,8 @@ void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
         options.waiting = [this] { Queue([this] { ShowStage(sheaf::words::kWaitingForBuild); }); };
         options.writing = [this] { Queue([this] { ShowStage(sheaf::words::kWritingMerged); }); };
         built->result = build(options);
+        // Made here rather than on the window's thread, which has the lists to fill.
+        built->shown_names = ShownNames(built->result.staged_names);
       },
       [this, built] {
         if (built->result.outcome != sheaf::BuildOutcome::kCancelled) ShowLists(built);
@@ -262,7 +264,7 @@ void TForm1::ShowLists(const std::shared_ptr<Built>& built) {
       built->check = sheaf::CheckMerged(built->result, std::move(stop));
     });
   }
-  Memo1.SetLines(ShownNames(result.staged_names));
+  Memo1.SetLines(std::move(built->shown_names));
   Memo2.ShowLines(result.merged_lines);
   // Shown once the work has ended.
   shown_count_ = result.count;

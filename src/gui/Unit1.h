@@ -76,9 +76,10 @@ class TForm1 : public forms::TForm {
   void ShowCount(std::optional<int32_t> count);
   // In place of the count while work goes on that counts nothing.
   void ShowStage(std::string_view stage);
-  // A build's result, and the check of what it merged.
+  // A build's result, its names as the list shows them, and the check of what it merged.
   struct Built {
     sheaf::BuildResult result;
+    sheaf::LineList shown_names;
     sheaf::CheckResult check;
   };
   // Shows the lists of what a build did, and checks what it merged beside them.

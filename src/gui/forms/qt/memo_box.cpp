@@ -215,6 +215,7 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
                              static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
   });
   long_lines_ = std::move(long_lines);
+  // Past QsciScintilla's document(), which a memo never shares with another editor.
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   // The box holds it alone now; without the memory for it, the box made an empty one.
   if (document != 0) SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
