@@ -1,6 +1,7 @@
 // A build runs off the window's thread, and so does a check of the path box's folder: the
 // window answers meanwhile, shows how far the work has gone, takes no other command, and
-// "Выход", the close button and Esc stop it with nothing written. The same on every backend.
+// "Выход", the close button and Esc stop it with nothing written; once the build's end has
+// reached the window, they lose nothing of it. The same on every backend.
 #include <cstdio>
 #include <functional>
 #include <memory>
