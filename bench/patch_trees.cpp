@@ -145,7 +145,7 @@ std::vector<std::string> WriteRealShapedTree(const std::string& root, int scale,
       const int lines = made < 5 ? large[made] : std::clamp(int(small(random)), 1, 3000);
       // Half the small ones come in two or three versions.
       const int versions = made >= 5 && random() % 2 == 0 ? 2 + int(random() % 3 != 0) : 1;
-      const int shared = 24 + int(random() % 40);
+      const int shared = 36 + int(random() % 64);
       const uint32_t base = next_base;
       next_base += static_cast<uint32_t>(lines) * 32 * 3 + 0x1000;
       const uint64_t family_seed = random();

@@ -9,7 +9,7 @@
 //   repaint_max_building  the same, of the repaints answered before the build's end reached the
 //             window
 //   finish    seconds from the build's end reaching the window to the box: the lists filled on
-//             the window's thread, and the check waited for
+//             the window's thread, and the check that runs beside them done
 //   fill      seconds to fill the lists of a new window with the same lines, alone
 //   peak_kib  the peak memory of the process once the lists are drawn
 //   type, enter, undo   seconds for one character, one Enter and one Ctrl+Z in the middle of
@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -44,6 +45,7 @@
 #include "gui/forms/qt/memo_box.h"
 #include "gui/forms/qt/peer.h"
 #include "repaint_waits.h"
+#include "words/words.h"
 
 namespace {
 
@@ -51,11 +53,12 @@ using Clock = sheaf::bench::RepaintWaits::Clock;
 
 double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
-// The waits of the repaints asked of the form; and when the form took the last of its queued
-// calls during the build, which is the build's end.
+// The waits of the repaints asked of the form; and when the build's end reached the window: the
+// queued call that shows the lists' stage and draws it at once.
 class RepaintProbe : public QObject {
  public:
-  RepaintProbe(QWidget* form, const TForm1& built) : form_(form), built_(built) {
+  RepaintProbe(QWidget* form, const TForm1& built)
+      : form_(form), built_(built), stage_(qobject_cast<QLabel*>(forms::WidgetOf(built.Label1))) {
     form_->installEventFilter(this);
   }
 
@@ -70,7 +73,7 @@ class RepaintProbe : public QObject {
           Qt::QueuedConnection);
     });
   }
-  void Stop() { waits_.Stop(built_.Busy()); }
+  void Stop() { waits_.Stop(!ended_); }
 
   const sheaf::bench::RepaintWaits& Waits() const { return waits_; }
   Clock::time_point BuildEnded() const { return build_ended_; }
@@ -78,11 +81,16 @@ class RepaintProbe : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != form_) return false;
-    if (event->type() == QEvent::MetaCall && built_.Busy()) build_ended_ = Clock::now();
+    if (event->type() == QEvent::MetaCall && !ended_) call_started_ = Clock::now();
+    if (event->type() == QEvent::Paint && !ended_ && built_.Busy() &&
+        stage_->text() == QString::fromUtf8(sheaf::words::kShowingLists)) {
+      ended_ = true;
+      build_ended_ = call_started_;
+    }
     // A paint for another reason before the asked update ran may not cover the whole form.
     if (event->type() == QEvent::Paint && updated_) {
       updated_ = false;
-      waits_.Painted(built_.Busy());
+      waits_.Painted(!ended_);
     }
     return false;
   }
@@ -90,7 +98,10 @@ class RepaintProbe : public QObject {
  private:
   QWidget* form_;
   const TForm1& built_;
+  const QLabel* stage_;
   bool updated_ = false;
+  bool ended_ = false;
+  Clock::time_point call_started_;
   Clock::time_point build_ended_;
   sheaf::bench::RepaintWaits waits_;
 };

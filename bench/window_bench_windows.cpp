@@ -26,6 +26,7 @@
 #include "gui/forms/win32/peer.h"
 #include "patch_trees.h"
 #include "repaint_waits.h"
+#include "words/words.h"
 
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -58,7 +59,7 @@ class RepaintProbe {
     waits_.Start([form = form_] { InvalidateRect(form, nullptr, FALSE); },
                  [form = form_] { return !GetUpdateRect(form, nullptr, FALSE); });
   }
-  void Stop() { waits_.Stop(built_.Busy()); }
+  void Stop() { waits_.Stop(!ended_); }
 
   const sheaf::bench::RepaintWaits& Waits() const { return waits_; }
   Clock::time_point BuildEnded() const { return build_ended_; }
@@ -67,17 +68,26 @@ class RepaintProbe {
   static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                 DWORD_PTR data) {
     auto& probe = *reinterpret_cast<RepaintProbe*>(data);
-    const bool building = probe.built_.Busy();
-    if (message == WM_PAINT) probe.waits_.Painted(building);
-    // The build's end is the message in which the window stops building.
+    if (message == WM_PAINT) probe.waits_.Painted(!probe.ended_);
+    // The build's end is the message in which the window shows the lists' stage.
     const Clock::time_point delivered = Clock::now();
     const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
-    if (building && !probe.built_.Busy()) probe.build_ended_ = delivered;
+    if (!probe.ended_ && probe.built_.Busy() && probe.ShowsListsStage()) {
+      probe.ended_ = true;
+      probe.build_ended_ = delivered;
+    }
     return result;
+  }
+
+  bool ShowsListsStage() const {
+    wchar_t caption[64] = {};
+    GetWindowTextW(forms::HandleOf(built_.Label1), caption, 64);
+    return forms::Wide(sheaf::words::kShowingLists) == caption;
   }
 
   HWND form_;
   const TForm1& built_;
+  bool ended_ = false;
   Clock::time_point build_ended_;
   sheaf::bench::RepaintWaits waits_;
 };

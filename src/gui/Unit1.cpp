@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "base/display_text.h"
@@ -151,23 +149,27 @@ void TForm1::Button6Click(forms::TObject*) {
 }
 
 void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
-  auto result = std::make_shared<sheaf::BuildResult>();
+  auto built = std::make_shared<Built>();
   work_.Run(
-      [this, build = std::move(build), result](std::stop_token stop) {
+      [this, build = std::move(build), built](std::stop_token stop) {
         sheaf::BuildOptions options;
         options.cancel = stop;
         sheaf::ProgressPace pace;
         options.progress = ShownProgress(pace, false);
         options.waiting = [this] { Queue([this] { ShowStage(sheaf::words::kWaitingForBuild); }); };
         options.writing = [this] { Queue([this] { ShowStage(sheaf::words::kWritingMerged); }); };
-        *result = build(options);
+        built->result = build(options);
+        // Made here rather than on the window's thread, which has the lists to fill.
+        built->shown_names = ShownNames(built->result.staged_names);
       },
-      [this, result] {
-        if (result->outcome != sheaf::BuildOutcome::kCancelled) ShowLists(*result);
+      [this, built] {
+        if (built->result.outcome != sheaf::BuildOutcome::kCancelled) ShowLists(built);
       },
-      [this, source, result](forms::OffThreadWork::Ending& ending) {
-        if (result->outcome == sheaf::BuildOutcome::kCancelled) return;
-        if (TellBuild(source, *result)) {
+      [this, source, built](forms::OffThreadWork::Ending& ending) {
+        if (built->result.outcome == sheaf::BuildOutcome::kCancelled) return;
+        // The boxes hold their copy, and the check is done with them.
+        built->result.merged_lines.Clear();
+        if (TellBuild(source, *built)) {
           // After the wait cursor: the findings window is the user's to read.
           ending.wait.reset();
           ShowFindings(*last_check_);
@@ -249,35 +251,27 @@ void TForm1::ShowFindings(sheaf::CheckReport report) {
   findings_->ShowFindings(std::move(report));
 }
 
-void TForm1::ShowLists(sheaf::BuildResult& result) {
+void TForm1::ShowLists(const std::shared_ptr<Built>& built) {
   // Drawn now: the window's thread fills the lists before it draws again.
   ShowStage(sheaf::words::kShowingLists);
   Repaint();
-  // Checked from the lines the build holds, on a thread of its own while the boxes take them.
-  // The boxes are modal: the window behind them shows the lists first.
   last_check_.reset();
-  {
-    std::jthread checking;
-    if (result.outcome == sheaf::BuildOutcome::kMerged) {
-      checking = std::jthread([this, &result] {
-        // Without the memory for it, the merge stands and no check is shown.
-        try {
-          last_check_ = sheaf::CheckMerged(result);
-        } catch (const std::bad_alloc&) {
-          last_check_.reset();
-        }
-      });
-    }
-    Memo1.SetLines(ShownNames(result.staged_names));
-    Memo2.ShowLines(result.merged_lines);
-    if (checking.joinable()) checking.join();
-    result.merged_lines.Clear();
+  const sheaf::BuildResult& result = built->result;
+  // Checked from the lines the build holds, on a thread of its own while the boxes take them;
+  // the window answers until the check is done, and stopping the work stops it.
+  if (result.outcome == sheaf::BuildOutcome::kMerged) {
+    work_.Beside([built](std::stop_token stop) {
+      built->check = sheaf::CheckMerged(built->result, std::move(stop));
+    });
   }
+  Memo1.SetLines(std::move(built->shown_names));
+  Memo2.ShowLines(result.merged_lines);
+  // Shown once the work has ended.
   shown_count_ = result.count;
-  ShowCount(shown_count_);
 }
 
-bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result) {
+bool TForm1::TellBuild(sheaf::BuildSource source, Built& built) {
+  const sheaf::BuildResult& result = built.result;
   if (result.lock_was_open_to_others) {
     forms::MessageDlg(std::string(sheaf::words::kLockWasOpenToOthers) +
                           sheaf::ShownUtf8(sheaf::BuildLockFile(folders_.program)),
@@ -287,11 +281,18 @@ bool TForm1::TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& resu
     case sheaf::BuildOutcome::kMerged:
       forms::MessageDlg(sheaf::words::kMerged, forms::TMsgDlgType::kInformation);
       WarnNotConfirmed(result.unconfirmed);
-      if (!last_check_) {
-        ShowFailure(sheaf::IoFailure(sheaf::IoError::kNotEnoughMemory));
-        return false;
+      switch (built.check.outcome) {
+        case sheaf::CheckOutcome::kChecked:
+          last_check_ = std::move(built.check.report);
+          return MustBeSeen(*last_check_);
+        case sheaf::CheckOutcome::kFailed:  // without the memory for it, the merge stands
+          ShowFailure(*built.check.failure);
+          return false;
+        case sheaf::CheckOutcome::kNothingFound:
+        case sheaf::CheckOutcome::kCancelled:  // stopped by the user, who knows it
+          return false;
       }
-      return MustBeSeen(*last_check_);
+      return false;
     case sheaf::BuildOutcome::kNothingFound:
       forms::ShowMessage(sheaf::words::NothingFound(source));
       break;

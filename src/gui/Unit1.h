@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/check_folder.h"
 #include "check/patch_check.h"
 #include "disk/disk.h"
 #include "disk/program_folders.h"
@@ -75,11 +76,17 @@ class TForm1 : public forms::TForm {
   void ShowCount(std::optional<int32_t> count);
   // In place of the count while work goes on that counts nothing.
   void ShowStage(std::string_view stage);
-  // Shows the lists and the count of what a build did, and checks what it merged.
-  void ShowLists(sheaf::BuildResult& result);
+  // A build's result, its names as the list shows them, and the check of what it merged.
+  struct Built {
+    sheaf::BuildResult result;
+    sheaf::LineList shown_names;
+    sheaf::CheckResult check;
+  };
+  // Shows the lists of what a build did, and checks what it merged beside them.
+  void ShowLists(const std::shared_ptr<Built>& built);
   // Then its message, a failure in the default error box. Returns whether the check of what it
   // merged found what the user must see before flashing.
-  bool TellBuild(sheaf::BuildSource source, const sheaf::BuildResult& result);
+  bool TellBuild(sheaf::BuildSource source, Built& built);
   void ShowFindings(sheaf::CheckReport report);
 
   sheaf::Disk& disk_;

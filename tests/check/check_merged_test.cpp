@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stop_token>
 #include <string>
 
 #include "check/check_folder.h"
@@ -77,12 +78,33 @@ TEST_P(CheckMergedTest, FindsWhatACheckOfTheSourceFinds) {
     ASSERT_EQ(built.outcome, BuildOutcome::kMerged);
     EXPECT_EQ(built.copy_starts.size(), built.staged_names.Count());
 
-    EXPECT_EQ(Shown(CheckMerged(built)), Shown(checked.report));
+    const CheckResult merged = CheckMerged(built);
+    ASSERT_EQ(merged.outcome, CheckOutcome::kChecked);
+    EXPECT_EQ(Shown(merged.report), Shown(checked.report));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckMergedTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Asked to stop, as the window asks when the user stops it, it finds nothing.
+TEST(CheckMergedStopTest, StopsWhenAsked) {
+  TempTree tree;
+  tree.MakeDir("prog");
+  tree.Write("src/a.vkp", "0001: 01 02\r\n");
+  tree.Write("src/b.vkp", "0001: 01 03\r\n");
+  RealDisk disk;
+  const BuildResult built =
+      BuildFromFolder(disk, {.program = tree.Folder("prog")}, tree.Path("src"), BuildOptions());
+  ASSERT_EQ(built.outcome, BuildOutcome::kMerged);
+  std::stop_source stop;
+  stop.request_stop();
+
+  const CheckResult merged = CheckMerged(built, stop.get_token());
+
+  EXPECT_EQ(merged.outcome, CheckOutcome::kCancelled);
+  EXPECT_TRUE(merged.report.patches.empty());
+}
 
 }  // namespace
 }  // namespace sheaf

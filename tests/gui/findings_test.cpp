@@ -16,9 +16,6 @@ namespace {
 using sheaf::test_support::PrintTo;
 using Lines = std::vector<std::string>;
 
-const forms::BoxRequest kMerged = {forms::BoxIcon::kInformation, "Information",
-                                   "Патчи были успешно собраны"};
-
 std::string Summary(int patches, int ranges, int overlaps, int mismatches, int malformed,
                     int open_comments) {
   return "Прочитано патчей: " + std::to_string(patches) +
@@ -115,7 +112,7 @@ TEST_P(BuildFindingsTest, OpenAfterTheBuildsBoxWhenTheyMustBeSeen) {
   Click(form.Button6);
   probe::CancelLater();
 
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMergedBox});
   EXPECT_EQ(seen.opened, !c.findings.empty());
   if (c.findings.empty()) return;
   Lines expected = c.findings;
@@ -160,7 +157,7 @@ TEST_F(FindingsTest, CheckButtonShowsThePathBoxFolderThenTheLastBuild) {
   EXPECT_EQ(after_build.lines, overlap);
   EXPECT_EQ(again.lines, overlap);
   EXPECT_TRUE(again.opened);
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMergedBox});
 }
 
 TEST_F(FindingsTest, CheckButtonSaysWhenThePathBoxFolderHoldsNoPatch) {
@@ -262,7 +259,7 @@ TEST_P(CompareTest, HoldsThePatchesAgainstTheDump) {
 
   EXPECT_EQ(seen.lines, Lines{Summary(2, 2, 0, 0, 0, 0)});
   EXPECT_EQ(compared, c.lines.empty() ? seen.lines : c.lines);
-  std::vector<forms::BoxRequest> boxes = {kMerged};
+  std::vector<forms::BoxRequest> boxes = {kMergedBox};
   if (!c.box.text.empty()) {
     forms::BoxRequest box = c.box;
     if (const size_t at = box.text.find('@'); at != std::string::npos) {

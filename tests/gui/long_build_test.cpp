@@ -1,6 +1,8 @@
 // A build runs off the window's thread, and so does a check of the path box's folder: the
 // window answers meanwhile, shows how far the work has gone, takes no other command, and
-// "Выход", the close button and Esc stop it with nothing written. The same on every backend.
+// "Выход", the close button and Esc stop it with nothing written; once the build's end has
+// reached the window, they lose nothing of it. The same on every backend.
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "faulty_disk.h"
 #include "merge/folders.h"
+#include "merged_bytes.h"
 #include "window_fixture.h"
 #include "words/words.h"
 
@@ -261,6 +264,99 @@ TEST_P(StopTest, StopsTheBuildWithNothingWrittenAndEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, StopTest, ::testing::ValuesIn(kStopCases), CaseName());
+
+// Esc and "Выход" once a build's end has reached the window: while the boxes take its lines, in
+// several pieces of text, or while the check of what it merged runs beside them.
+struct ShownStopCase {
+  const char* name;
+  bool exit;  // else Esc
+};
+
+const ShownStopCase kShownStopCases[] = {{"Escape", false}, {"Exit", true}};
+
+class ShownStopTest : public WindowTest, public ::testing::WithParamInterface<ShownStopCase> {
+ protected:
+  static constexpr int kLargePatches = 30;
+  static constexpr int kLinesEach = 700;
+  static constexpr int kWideBytes = 256 * 1024;
+
+  // Patches of 700 lines of 32 bytes, each at addresses of its own so that no findings window
+  // opens: 2.1 MB, which the lower box takes in three pieces. Every fourth patch also writes
+  // 256 KiB in one line, which costs the check all its bytes but the box only the 4,096 it shows
+  // on Qt, so that there the check mostly outlasts the boxes; the system's edit box takes
+  // longer than the check.
+  ShownStopTest() {
+    for (int i = 0; i < kLargePatches; ++i) {
+      char line[128];
+      std::snprintf(line, sizeof line, "+%08X", 0xA0000000u + static_cast<unsigned>(i) * 0x10000u);
+      std::vector<std::string> lines = {line};
+      for (int j = 0; j < kLinesEach; ++j) {
+        std::snprintf(line, sizeof line, "%04X:", j * 32);
+        lines.emplace_back(line);
+        for (int b = 0; b < 32; ++b) lines.back() += " 5A";
+      }
+      if (i % 4 == 0) {
+        lines.emplace_back("F000:");
+        for (int b = 0; b < kWideBytes; ++b) lines.back() += " 5A";
+      }
+      std::string text;
+      for (const std::string& each : lines) text += each + "\r\n";
+      tree_.Write("prog/Patches/" + PatchName(i), text);
+      body_.insert(body_.end(), lines.begin(), lines.end());
+      // The copy's marker after the patch's last line end.
+      body_.insert(body_.end(), {"", "+0"});
+    }
+  }
+
+  std::vector<std::string> body_;  // of the merged file, as the lower box shows it
+};
+
+TEST_P(ShownStopTest, LosesNothingOfTheBuild) {
+  const ShownStopCase& c = GetParam();
+  TForm1& form = Open();
+  bool stopped = false;
+  // Queued again until the build's end has reached the window, then taken while the window's
+  // thread shows the lists, or between their pieces, or while the check outlasts them.
+  std::function<void()> stop_once_shown = [&] {
+    if (Text(form.Label1) != words::kShowingLists) {
+      form.Queue(stop_once_shown);
+      return;
+    }
+    stopped = true;
+    if (c.exit) {
+      probe::Click(form.Button3);
+    } else {
+      probe::PressEscape(form);
+    }
+  };
+  const auto start = [&] {
+    probe::Click(form.Button1);
+    form.Queue(stop_once_shown);
+  };
+
+  if (c.exit) {
+    EXPECT_EQ(probe::RunLoopDoing(start), 0);
+    EXPECT_FALSE(probe::IsVisible(form));
+    EXPECT_TRUE(Boxes().empty());
+  } else {
+    start();
+    ASSERT_TRUE(probe::RunLoopUntil([&] { return stopped && !form.Busy(); }));
+    EXPECT_TRUE(probe::IsVisible(form));
+    EXPECT_TRUE(probe::IsEnabled(form.Button1));
+    EXPECT_EQ(Text(form.Label2), std::to_string(kLargePatches));
+    EXPECT_EQ(LinesOf(form.Memo1).size(), size_t{kLargePatches});
+    EXPECT_EQ(LinesOf(form.Memo2), body_);
+    // The merge's box, whether the check was stopped or had ended; never a failure.
+    EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMergedBox});
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(form.Busy());
+  EXPECT_EQ(tree_.Read("prog/VadaZidid (" + std::to_string(kLargePatches) + ").vkp"),
+            MergedBytes(kLargePatches, body_));
+  EXPECT_EQ(tree_.Names("prog/Temp"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ShownStopTest, ::testing::ValuesIn(kShownStopCases), CaseName());
 
 }  // namespace
 }  // namespace sheaf::test_support

@@ -233,5 +233,26 @@ INSTANTIATE_TEST_SUITE_P(Memo, MenuTest,
                                   (std::get<1>(info.param) ? "ByShiftF10" : "ByMouse");
                          });
 
+// A box the user only reads, as the findings window's summary: selected and copied, never
+// changed, and so across the fills, whatever each fill makes of its text.
+TEST_F(WindowTest, AReadOnlyMemoCopiesAndTakesNoEditAcrossFills) {
+  TForm1& form = Open();
+  form.Memo2.SetReadOnly(true);
+  Fill(form.Memo2, {"first"});
+  Fill(form.Memo2, {"alpha", "beta"});
+  probe::SetClipboard("clip");
+
+  probe::Type(form.Memo2, "x");
+  probe::Press(form.Memo2, Key::kReturn);
+  probe::Press(form.Memo2, Key::kV, kCtrl);
+  probe::Press(form.Memo2, Key::kA, kCtrl);
+  probe::Press(form.Memo2, Key::kX, kCtrl);
+  probe::Press(form.Memo2, Key::kDelete);
+  EXPECT_EQ(LinesOf(form.Memo2), (Lines{"alpha", "beta"}));
+  EXPECT_EQ(probe::Clipboard(), "clip");
+  probe::Press(form.Memo2, Key::kC, kCtrl);
+  EXPECT_EQ(probe::Clipboard(), "alpha\nbeta");
+}
+
 }  // namespace
 }  // namespace sheaf::test_support

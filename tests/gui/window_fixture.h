@@ -64,6 +64,10 @@ class Gate {
   bool open_ = false;
 };
 
+// The box of a build that merged.
+inline const forms::BoxRequest kMergedBox = {forms::BoxIcon::kInformation, "Information",
+                                             "Патчи были успешно собраны"};
+
 // A box the window showed, with the number of names Memo1 showed at that moment.
 struct ShownBox {
   forms::BoxRequest box;

@@ -145,8 +145,6 @@ std::string PrintName(const ::testing::TestParamInfo<BuildCase>& info) { return 
 class BuildTest : public WindowTest, public ::testing::WithParamInterface<BuildCase> {};
 
 const std::string kFound = "Найдено патчей:";
-const forms::BoxRequest kMerged = {forms::BoxIcon::kInformation, "Information",
-                                   "Патчи были успешно собраны"};
 
 // A patch named in Windows-1251: so on Linux, where a name is bytes; on Windows the system keeps
 // names in UTF-16, and the same name arrives as UTF-8.
@@ -164,7 +162,7 @@ const BuildCase kBuilds[] = {
      {"a.vkp", "b.vkp"},
      {"0001: 01 02", "", "+0", "0002: 03", "+0"},
      "2",
-     kMerged,
+     kMergedBox,
      "0001: 01 02\r\n\r\n+0\r\n0002: 03\r\n+0\r\n"},
     {"PathBoxInLocalEncoding",
      {{kCp1251Patch, "; \xef\xe0\xf2\xf7\r\n"}},
@@ -173,7 +171,7 @@ const BuildCase kBuilds[] = {
      {"Патч.vkp"},
      {"; патч", "", "+0"},
      "1",
-     kMerged,
+     kMergedBox,
      "; \xef\xe0\xf2\xf7\r\n\r\n+0\r\n"},
     {"NothingInThePathBoxFolder",
      {{"src/readme.txt", "no patch"}},
@@ -279,7 +277,7 @@ TEST_F(WindowTest, ListsEachMergedPatchOnALineOfItsOwn) {
 
   EXPECT_EQ(LinesOf(form.Memo1), shown);
   EXPECT_EQ(Text(form.Label2), std::to_string(names.size()));
-  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+  EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMergedBox});
   EXPECT_TRUE(tree_.Exists("prog/VadaZidid (" + std::to_string(names.size()) + ").vkp"));
 }
 
@@ -348,7 +346,7 @@ TEST_F(WindowTest, ARelativePathNamesTheSameFolderOnEveryBuild) {
     SCOPED_TRACE(build);
     boxes_.clear();
     Click(form.Button6);
-    EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMerged});
+    EXPECT_EQ(Boxes(), std::vector<forms::BoxRequest>{kMergedBox});
     EXPECT_EQ(LinesOf(form.Memo1), (std::vector<std::string>{"a.vkp", "b.vkp"}));
     EXPECT_EQ(Text(form.Label2), "2");
   }

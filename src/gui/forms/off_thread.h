@@ -33,7 +33,11 @@ class OffThreadWork {
   // then `finish` with them on (boxes, dialogs). Nothing while other work runs.
   void Run(std::function<void(std::stop_token)> work, std::function<void()> show,
            std::function<void(Ending&)> finish);
-  // Asks the work to stop; where `closing`, the form closes once it has, and shows nothing of it.
+  // From `show`: runs `work` on a thread of its own beside what `show` does on the form's, and
+  // `finish` waits for it, the form answering meanwhile as while the first work ran.
+  void Beside(std::function<void(std::stop_token)> work);
+  // Asks the work running now to stop; where `closing`, the form closes once the work has ended,
+  // and shows nothing of it.
   void Stop(bool closing);
 
  private:
@@ -43,9 +47,14 @@ class OffThreadWork {
     std::function<void(Ending&)> finish;
     std::exception_ptr escaped;
     bool closing = false;
+    bool showing = false;
+    bool shown = false;
     std::jthread thread;  // last: it goes first, while the rest is still there
   };
 
+  void Start(std::function<void(std::stop_token)> work);
+  // On the form's thread, as each thread ends.
+  void Ended();
   void Finish();
 
   TForm& form_;

@@ -97,28 +97,5 @@ TEST_F(WindowTest, MemoOfAMillionLinesShowsAndReachesTheLast) {
   EXPECT_GT(Bar(memo, SB_VERT).nPos, 999000);
 }
 
-// A read-only box, as the findings window's summary: read, selected and copied, never changed.
-TEST_F(WindowTest, ReadOnlyMemoCopiesAndTakesNoEdit) {
-  TForm1& form = Open();
-  LineList lines;
-  lines.Add("alpha");
-  lines.Add("beta");
-  form.Memo2.SetLines(std::move(lines));
-  form.Memo2.SetReadOnly(true);
-  probe::SetClipboard("clip");
-
-  probe::Type(form.Memo2, "x");
-  probe::Press(form.Memo2, probe::Key::kReturn);
-  probe::Press(form.Memo2, probe::Key::kV, probe::kCtrl);
-  probe::Press(form.Memo2, probe::Key::kA, probe::kCtrl);
-  probe::Press(form.Memo2, probe::Key::kX, probe::kCtrl);
-  probe::Press(form.Memo2, probe::Key::kDelete);
-  EXPECT_EQ(LinesOf(form.Memo2), (Lines{"alpha", "beta"}));
-  EXPECT_EQ(probe::Clipboard(), "clip");
-  probe::Press(form.Memo2, probe::Key::kC, probe::kCtrl);
-  EXPECT_EQ(probe::Clipboard(), "alpha\nbeta");
-  EXPECT_TRUE(GetWindowLongPtrW(forms::HandleOf(form.Memo2), GWL_STYLE) & ES_READONLY);
-}
-
 }  // namespace
 }  // namespace sheaf::test_support

@@ -16,6 +16,8 @@ constexpr char32_t kPlaneSize = 0x10000;
 constexpr char32_t kFirstCode = 0xF0000;
 constexpr char32_t kLastCode = 0x10FFFD;
 constexpr size_t kCodeBytes = 4;
+// What one Windows-1251 character takes in UTF-8 at the most.
+constexpr size_t kCp1251Bytes = 3;
 
 bool IsPlaceholderCode(char32_t code) {
   return code >= kFirstCode && code <= kLastCode && code % kPlaneSize < kPlaneSize - 2;
@@ -31,6 +33,17 @@ char32_t CodeAt(std::string_view text, size_t at) {
   }
   return char32_t(byte(0) & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 |
          char32_t(byte(2) & 0x3F) << 6 | char32_t(byte(3) & 0x3F);
+}
+
+// Whether a program line is shown as Windows-1251, being no UTF-8.
+bool ShownAsCp1251(std::string_view line) {
+  // Patch text is mostly ASCII: passed over eight bytes at a time, only the rest is checked.
+  size_t ascii = 0;
+  for (uint64_t word; ascii + sizeof word <= line.size(); ascii += sizeof word) {
+    std::memcpy(&word, line.data() + ascii, sizeof word);
+    if ((word & 0x8080808080808080) != 0) break;
+  }
+  return !sheaf::IsValidUtf8(line.substr(ascii));
 }
 
 }  // namespace
@@ -70,13 +83,12 @@ char32_t LongLines::NextCode() {
 }
 
 void LongLines::AppendShown(std::string_view line, std::string& out) {
-  // Patch text is mostly ASCII: passed over eight bytes at a time, only the rest is checked.
-  size_t ascii = 0;
-  for (uint64_t word; ascii + sizeof word <= line.size(); ascii += sizeof word) {
-    std::memcpy(&word, line.data() + ascii, sizeof word);
-    if ((word & 0x8080808080808080) != 0) break;
-  }
-  AppendLine(line, !sheaf::IsValidUtf8(line.substr(ascii)), out);
+  AppendLine(line, ShownAsCp1251(line), out);
+}
+
+size_t LongLines::ShownSize(std::string_view line) {
+  const size_t shown = ShownAsCp1251(line) ? line.size() * kCp1251Bytes : line.size();
+  return std::min(shown, kShownBytes + kCodeBytes);
 }
 
 void LongLines::AppendShownText(std::string_view text, std::string& out) {

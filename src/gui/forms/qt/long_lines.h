@@ -28,6 +28,8 @@ class LongLines {
   // Appends `line`, a program line of bytes, to `out` as shown: UTF-8 as it is, anything else
   // read as Windows-1251; shortened when long.
   void AppendShown(std::string_view line, std::string& out);
+  // The most bytes AppendShown makes of `line`, while codes are left for the placeholders.
+  static size_t ShownSize(std::string_view line);
   // Appends `text`, UTF-8 with lines ended by CR and/or LF, to `out`, shortening its long lines.
   void AppendShownText(std::string_view text, std::string& out);
   // `shown` with every placeholder replaced by the rest it stands for, in UTF-8.

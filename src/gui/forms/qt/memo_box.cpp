@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace forms {
@@ -48,6 +50,32 @@ QByteArray Bytes(const std::string& text) {
 
 std::string_view View(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// Runs `work` on a thread of its own; once a slice of a fill has passed, the window's thread
+// repaints the window and answers the system until it has ended, the user's input waiting.
+void AwaitOffThread(const std::function<void()>& work) {
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  std::jthread thread([&] {
+    try {
+      work();
+      ended.set_value();
+    } catch (...) {
+      ended.set_exception(std::current_exception());
+    }
+    // Wakes the window's thread where it waits for the system.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+  });
+  if (done.wait_for(kFillSlice) == std::future_status::timeout) {
+    while (done.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                      QEventLoop::WaitForMoreEvents);
+    }
+  }
+  thread.join();
+  done.get();
 }
 
 }  // namespace
@@ -167,19 +195,34 @@ void MemoBox::Fill(const sheaf::LineList& lines) {
 }
 
 void MemoBox::FillEditable(const sheaf::LineList& lines) {
-  long_lines_.Clear();
+  // All the room at once, as growing copies the whole text each time; its pages cost their
+  // faults as it is made (0.35 s at 86 MB), so a new document with that room is made off the
+  // window's thread, with no style bytes, which a plain-text box never sets. The placeholders'
+  // codes are kept off those the text holds there too.
+  LongLines long_lines;
+  long document = 0;
+  AwaitOffThread([&] {
+    size_t room = 0;
+    bool any_long = false;
+    for (size_t i = 0; i < lines.Count(); ++i) {
+      room += LongLines::ShownSize(lines[i]) + 1;
+      any_long |= lines[i].size() > LongLines::kShownBytes;
+    }
+    // Only a long line takes a placeholder, whose code no line may hold.
+    for (size_t i = 0; any_long && i < lines.Count(); ++i) long_lines.KeepCodesOf(lines[i]);
+    // A document of its own, which no editor shows yet: nothing the window's thread uses.
+    document = SendScintilla(SCI_CREATEDOCUMENT, room + kSlack,
+                             static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+  });
+  long_lines_ = std::move(long_lines);
+  // Past QsciScintilla's document(), which a memo never shares with another editor.
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  // The box holds it alone now; without the memory for it, the box made an empty one.
+  if (document != 0) SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+  // What a document keeps of its own.
+  setUtf8(true);
+  setEolMode(EolUnix);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_CLEARALL);
-  size_t room = lines.Count();
-  bool any_long = false;
-  for (size_t i = 0; i < lines.Count(); ++i) {
-    room += std::min(lines[i].size(), LongLines::kShownBytes + 4);
-    any_long |= lines[i].size() > LongLines::kShownBytes;
-  }
-  // Only a long line takes a placeholder, whose code no line may hold.
-  for (size_t i = 0; any_long && i < lines.Count(); ++i) long_lines_.KeepCodesOf(lines[i]);
-  // All the room at once: growing copies the whole text each time.
-  SendScintilla(SCI_ALLOCATE, room + kSlack);
 
   // The longest lines as shown, kept as a min-heap of (bytes, line).
   std::vector<std::pair<size_t, size_t>> longest;
@@ -215,9 +258,7 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
   }
   Append(piece);
   ShowPlaceholders(0);
-  SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-  SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length()) + kSlack);
   // A fresh box: the caret and the view at the start.
   SendScintilla(SCI_GOTOPOS, 0UL);
   SendScintilla(SCI_SETXOFFSET, 0UL);
