@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const auto fill_start = Clock::now();
     other->Memo1.SetLines(std::move(names));
-    other->Memo2.ShowLines(lines);
+    other->Memo2.ShowLines(std::make_shared<const sheaf::LineList>(std::move(lines)));
     filled = Seconds(Clock::now() - fill_start);
   }
 

@@ -213,7 +213,7 @@ void Measure(const char* name, const Lay& lay, const std::string& root) {
     Pump();
     const Clock::time_point start = Clock::now();
     form->Memo1.SetLines(std::move(names));
-    form->Memo2.ShowLines(lines);
+    form->Memo2.ShowLines(std::make_shared<const sheaf::LineList>(std::move(lines)));
     std::printf(" fill %6.2f s;", Seconds(Clock::now() - start));
   }
   std::printf(" command line %6.2f s\n", CommandLineSeconds(source));

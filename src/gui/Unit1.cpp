@@ -158,18 +158,19 @@ void TForm1::Build(sheaf::BuildSource source, BuildFunction build) {
         options.progress = ShownProgress(pace, false);
         options.waiting = [this] { Queue([this] { ShowStage(sheaf::words::kWaitingForBuild); }); };
         options.writing = [this] { Queue([this] { ShowStage(sheaf::words::kWritingMerged); }); };
-        built->result = build(options);
+        *built->result = build(options);
         // Made here rather than on the window's thread, which has the lists to fill.
-        built->shown_names = ShownNames(built->result.staged_names);
+        built->shown_names = ShownNames(built->result->staged_names);
       },
       [this, built] {
-        if (built->result.outcome != sheaf::BuildOutcome::kCancelled) ShowLists(built);
+        if (built->result->outcome != sheaf::BuildOutcome::kCancelled) ShowLists(built);
       },
       [this, source, built](forms::OffThreadWork::Ending& ending) {
-        if (built->result.outcome == sheaf::BuildOutcome::kCancelled) return;
-        // The boxes hold their copy, and the check is done with them.
-        built->result.merged_lines.Clear();
-        if (TellBuild(source, *built)) {
+        if (built->result->outcome == sheaf::BuildOutcome::kCancelled) return;
+        const bool must_be_seen = TellBuild(source, *built);
+        // The check is done with the merged lines, and a box that shows them keeps its share.
+        built->result.reset();
+        if (must_be_seen) {
           // After the wait cursor: the findings window is the user's to read.
           ending.wait.reset();
           ShowFindings(*last_check_);
@@ -256,22 +257,22 @@ void TForm1::ShowLists(const std::shared_ptr<Built>& built) {
   ShowStage(sheaf::words::kShowingLists);
   Repaint();
   last_check_.reset();
-  const sheaf::BuildResult& result = built->result;
+  const sheaf::BuildResult& result = *built->result;
   // Checked from the lines the build holds, on a thread of its own while the boxes take them;
   // the window answers until the check is done, and stopping the work stops it.
   if (result.outcome == sheaf::BuildOutcome::kMerged) {
     work_.Beside([built](std::stop_token stop) {
-      built->check = sheaf::CheckMerged(built->result, std::move(stop));
+      built->check = sheaf::CheckMerged(*built->result, std::move(stop));
     });
   }
   Memo1.SetLines(std::move(built->shown_names));
-  Memo2.ShowLines(result.merged_lines);
+  Memo2.ShowLines(std::shared_ptr<const sheaf::LineList>(built->result, &result.merged_lines));
   // Shown once the work has ended.
   shown_count_ = result.count;
 }
 
 bool TForm1::TellBuild(sheaf::BuildSource source, Built& built) {
-  const sheaf::BuildResult& result = built.result;
+  const sheaf::BuildResult& result = *built.result;
   if (result.lock_was_open_to_others) {
     forms::MessageDlg(std::string(sheaf::words::kLockWasOpenToOthers) +
                           sheaf::ShownUtf8(sheaf::BuildLockFile(folders_.program)),

@@ -78,7 +78,8 @@ class TForm1 : public forms::TForm {
   void ShowStage(std::string_view stage);
   // A build's result, its names as the list shows them, and the check of what it merged.
   struct Built {
-    sheaf::BuildResult result;
+    // Shared with the lower box, which may show the merged lines from it.
+    std::shared_ptr<sheaf::BuildResult> result = std::make_shared<sheaf::BuildResult>();
     sheaf::LineList shown_names;
     sheaf::CheckResult check;
   };

@@ -67,8 +67,9 @@ class TMemo : public TControl {
   void SetReadOnly(bool read_only);
   // Puts `lines` in the box in one go, in place of its text; the list is freed on return.
   void SetLines(sheaf::LineList lines);
-  // The same, leaving the list to the caller, who may read it meanwhile on another thread.
-  void ShowLines(const sheaf::LineList& lines);
+  // The same, sharing the list: the caller may read it meanwhile on another thread, and the box
+  // keeps its share no longer than it shows the lines.
+  void ShowLines(std::shared_ptr<const sheaf::LineList> lines);
   // What the box holds now, as shown and edited, in UTF-8.
   size_t LineCount() const;
   std::string Line(size_t i) const;

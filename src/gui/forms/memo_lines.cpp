@@ -6,10 +6,6 @@
 
 namespace forms {
 
-void MemoLines::Reset(sheaf::LineList lines) {
-  Reset(std::make_shared<const sheaf::LineList>(std::move(lines)));
-}
-
 void MemoLines::Reset(std::shared_ptr<const sheaf::LineList> lines) {
   given_ = std::move(lines);
   edited_ = {};

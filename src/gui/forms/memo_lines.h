@@ -27,11 +27,12 @@ class MemoLines {
   // A line's bytes as the box shows them.
   using Shown = std::function<std::wstring(std::string_view)>;
 
-  explicit MemoLines(Shown shown) : shown_(std::move(shown)) { Reset(sheaf::LineList{}); }
+  explicit MemoLines(Shown shown) : shown_(std::move(shown)) {
+    Reset(std::make_shared<const sheaf::LineList>());
+  }
 
   // The box holds `lines` in place of all it held, with nothing to undo; shared lines are only
   // read, from here as from the threads of those who share them.
-  void Reset(sheaf::LineList lines);
   void Reset(std::shared_ptr<const sheaf::LineList> lines);
   // At least one: an empty box holds one empty line.
   size_t Count() const { return mapped_ ? lines_.size() : given_->Count(); }

@@ -21,7 +21,7 @@ MemoLines Holding(const std::vector<std::string>& lines) {
   MemoLines memo(Widened);
   sheaf::LineList list;
   for (const std::string& line : lines) list.Add(line);
-  memo.Reset(std::move(list));
+  memo.Reset(std::make_shared<const sheaf::LineList>(std::move(list)));
   return memo;
 }
 

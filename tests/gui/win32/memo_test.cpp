@@ -84,9 +84,10 @@ TEST_F(WindowTest, MemoOfAMillionLinesShowsAndReachesTheLast) {
   HWND memo = forms::HandleOf(form.Memo2);
   LineList lines;
   for (int i = 0; i < 1000000; ++i) lines.Add(std::to_string(i) + ": 00 11");
-  form.Memo2.ShowLines(lines);
-  // The box keeps lines of its own.
-  lines.Clear();
+  auto shared = std::make_shared<const LineList>(std::move(lines));
+  form.Memo2.ShowLines(shared);
+  // The box keeps its share.
+  shared.reset();
 
   ASSERT_EQ(form.Memo2.LineCount(), 1000000u);
   EXPECT_EQ(form.Memo2.Line(999999), "999999: 00 11");

@@ -108,9 +108,12 @@ void TMemo::SetMenuWords(MemoMenuWords words) {
 
 void TMemo::SetReadOnly(bool read_only) { As<MemoBox>(*this)->setReadOnly(read_only); }
 
-void TMemo::SetLines(sheaf::LineList lines) { ShowLines(lines); }
+void TMemo::SetLines(sheaf::LineList lines) { As<MemoBox>(*this)->Fill(lines); }
 
-void TMemo::ShowLines(const sheaf::LineList& lines) { As<MemoBox>(*this)->Fill(lines); }
+// The box holds its own copy of the lines once filled.
+void TMemo::ShowLines(std::shared_ptr<const sheaf::LineList> lines) {
+  As<MemoBox>(*this)->Fill(*lines);
+}
 
 size_t TMemo::LineCount() const { return As<MemoBox>(*this)->LineCount(); }
 

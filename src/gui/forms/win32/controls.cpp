@@ -112,10 +112,14 @@ void TMemo::SetMenuWords(MemoMenuWords words) {
   SetMemoMenuWords(HandleOf(*this), std::move(words));
 }
 
-void TMemo::SetLines(sheaf::LineList lines) { ResetMemo(HandleOf(*this), std::move(lines)); }
+void TMemo::SetLines(sheaf::LineList lines) {
+  ResetMemo(HandleOf(*this), std::make_shared<const sheaf::LineList>(std::move(lines)));
+}
 
-// The memo keeps lines of its own: the caller's may go once this returns.
-void TMemo::ShowLines(const sheaf::LineList& lines) { ResetMemo(HandleOf(*this), lines); }
+// The memo draws from the shared lines: it copies none of them.
+void TMemo::ShowLines(std::shared_ptr<const sheaf::LineList> lines) {
+  ResetMemo(HandleOf(*this), std::move(lines));
+}
 
 size_t TMemo::LineCount() const { return MemoLineCount(HandleOf(*this)); }
 

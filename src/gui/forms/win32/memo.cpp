@@ -649,7 +649,7 @@ sheaf::LineList LinesOfText(std::wstring_view text) {
   return lines;
 }
 
-void Reset(Memo& memo, sheaf::LineList lines) {
+void Reset(Memo& memo, std::shared_ptr<const sheaf::LineList> lines) {
   memo.lines.Reset(std::move(lines));
   memo.caret = memo.anchor = {};
   memo.top = 0;
@@ -803,7 +803,8 @@ LRESULT CALLBACK MemoProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     }
     case WM_SETTEXT:
-      Reset(memo, LinesOfText(lparam != 0 ? reinterpret_cast<const wchar_t*>(lparam) : L""));
+      Reset(memo, std::make_shared<const sheaf::LineList>(
+                      LinesOfText(lparam != 0 ? reinterpret_cast<const wchar_t*>(lparam) : L"")));
       return TRUE;
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(TextLength(memo));
@@ -896,7 +897,9 @@ HWND NewMemo(const TForm& parent) {
   return memo;
 }
 
-void ResetMemo(HWND memo, sheaf::LineList lines) { Reset(MemoOf(memo), std::move(lines)); }
+void ResetMemo(HWND memo, std::shared_ptr<const sheaf::LineList> lines) {
+  Reset(MemoOf(memo), std::move(lines));
+}
 
 void SetMemoMenuWords(HWND memo, MemoMenuWords words) { MemoOf(memo).menu = std::move(words); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "base/line_list.h"
@@ -20,7 +21,7 @@ inline constexpr wchar_t kMemoClass[] = L"SheafwrightMemo";
 HWND NewMemo(const TForm& parent);
 // The memo holds `lines` in place of its text, with nothing to undo, the caret and view at
 // the start.
-void ResetMemo(HWND memo, sheaf::LineList lines);
+void ResetMemo(HWND memo, std::shared_ptr<const sheaf::LineList> lines);
 void SetMemoMenuWords(HWND memo, MemoMenuWords words);
 // What the memo holds, as shown and edited: no line in an empty one.
 size_t MemoLineCount(HWND memo);
