@@ -250,6 +250,7 @@ TEST_F(WindowTest, AReadOnlyMemoCopiesAndTakesNoEditAcrossFills) {
   probe::Press(form.Memo2, Key::kDelete);
   EXPECT_EQ(LinesOf(form.Memo2), (Lines{"alpha", "beta"}));
   EXPECT_EQ(probe::Clipboard(), "clip");
+  probe::Press(form.Memo2, Key::kA, kCtrl);
   probe::Press(form.Memo2, Key::kC, kCtrl);
   EXPECT_EQ(probe::Clipboard(), "alpha\nbeta");
 }

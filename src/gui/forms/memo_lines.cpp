@@ -1,8 +1,9 @@
 #include "gui/forms/memo_lines.h"
 
 #include <algorithm>
-#include <functional>
 #include <numeric>
+
+#include "gui/forms/longest_lines.h"
 
 namespace forms {
 
@@ -31,27 +32,14 @@ std::wstring MemoLines::Line(size_t i) const {
 }
 
 std::vector<size_t> MemoLines::Longest(size_t count) const {
-  // Bytes for the program's lines, characters for edited ones: a few of the widest are
-  // measured, so a rough order is enough. One pass, the longest kept as a min-heap of
-  // (size, line).
-  std::vector<std::pair<size_t, size_t>> longest;
-  const auto longer = std::greater<>();
-  for (size_t i = 0; i < Count() && count != 0; ++i) {
+  // Bytes for the program's lines, characters for edited ones: the few found are measured, so
+  // a rough order is enough.
+  LongestLines longest(count);
+  for (size_t i = 0; i < Count(); ++i) {
     const Handle line = HandleAt(i);
-    const size_t size = line & kEdited ? edited_[line & ~kEdited].size() : (*given_)[line].size();
-    if (longest.size() < count) {
-      longest.emplace_back(size, i);
-      std::push_heap(longest.begin(), longest.end(), longer);
-    } else if (size > longest.front().first) {
-      std::pop_heap(longest.begin(), longest.end(), longer);
-      longest.back() = {size, i};
-      std::push_heap(longest.begin(), longest.end(), longer);
-    }
+    longest.Offer(line & kEdited ? edited_[line & ~kEdited].size() : (*given_)[line].size(), i);
   }
-  std::sort_heap(longest.begin(), longest.end(), longer);
-  std::vector<size_t> lines;
-  for (const auto& [size, line] : longest) lines.push_back(line);
-  return lines;
+  return longest.Lines();
 }
 
 MemoLines::Position MemoLines::Clamp(Position at) const {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "gui/forms/longest_lines.h"
+
 namespace forms {
 
 namespace {
@@ -27,8 +29,6 @@ constexpr size_t kPiece = size_t(1) << 20;
 constexpr auto kFillSlice = std::chrono::milliseconds(40);
 // Room left after a fill: without it the first keystroke would grow the whole buffer.
 constexpr size_t kSlack = size_t(1) << 20;
-// Enough to find the widest line among lines of similar length in a proportional font.
-constexpr size_t kMeasuredLines = 16;
 constexpr char kEllipsis[] = "…";
 
 // With no assistive technology running, a plain interface: Scintilla's own counts the
@@ -224,9 +224,8 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
   setEolMode(EolUnix);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
 
-  // The longest lines as shown, kept as a min-heap of (bytes, line).
-  std::vector<std::pair<size_t, size_t>> longest;
-  const auto longer = std::greater<>();
+  // The longest lines as shown, by their bytes.
+  LongestLines longest;
   std::string piece;
   // A box of millions of lines fills in slices, the window repainted and the system answered
   // between them; the user's input waits, as it would for a fill in one go, and the box takes
@@ -241,15 +240,7 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
     if (i != 0) piece += '\n';
     const size_t before = piece.size();
     long_lines_.AppendShown(lines[i], piece);
-    const size_t shown = piece.size() - before;
-    if (longest.size() < kMeasuredLines) {
-      longest.emplace_back(shown, i);
-      std::push_heap(longest.begin(), longest.end(), longer);
-    } else if (shown > longest.front().first) {
-      std::pop_heap(longest.begin(), longest.end(), longer);
-      longest.back() = {shown, i};
-      std::push_heap(longest.begin(), longest.end(), longer);
-    }
+    longest.Offer(piece.size() - before, i);
     if (piece.size() >= kPiece) {
       Append(piece);
       piece.clear();
@@ -265,7 +256,7 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
 
   // The horizontal range reaches the end of the widest line before it is ever drawn.
   long widest = 1;
-  for (const auto& [shown, line] : longest) {
+  for (size_t line : longest.Lines()) {
     const int start = static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, line));
     const int end = static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line));
     const QByteArray text = bytes(start, end);

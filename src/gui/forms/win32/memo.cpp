@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/forms/longest_lines.h"
 #include "gui/forms/memo_lines.h"
 #include "gui/forms/win32/peer.h"
 
@@ -17,8 +18,6 @@ using Position = MemoLines::Position;
 
 // Between the frame and the text, as the system's edit box leaves it.
 constexpr int kMargin = 3;
-// So many of the longest lines are measured for the horizontal scroll range.
-constexpr size_t kMeasuredLines = 16;
 // An edit of more lines than this measures the longest again rather than each line it made.
 constexpr size_t kMeasuredEdit = 64;
 constexpr UINT_PTR kDragTimer = 1;
