@@ -1,9 +1,9 @@
 // The window's build under Wine: from the click on "Собрать из указанной директории" to the
 // box, with both memos filled, and until the window has painted them, and to the findings window
 // drawn where the check opens it; the longest wait of a repaint asked of the window from the
-// click to the box, and the part of it after the build's end reached the window; the time to
-// fill the memos of a new window with the same lines; beside it the command line's time for the
-// same tree. Run by `make bench-windows` on Xvfb.
+// click to the box, and the part of it after the build's end reached the window; the process's
+// peak memory by then; the time to fill the memos of a new window with the same lines; beside it
+// the command line's time for the same tree. Run by `make bench-windows` on Xvfb.
 //
 // Usage: window_bench_windows [TREE ...], of "typical", "many", "small", "real" (a phone model's
 // folder as users keep it) and "real15" (15 of them) (all by default).
@@ -28,8 +28,9 @@
 #include "repaint_waits.h"
 #include "words/words.h"
 
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <commctrl.h>
+#include <psapi.h>
 
 namespace {
 
@@ -39,6 +40,14 @@ using Clock = sheaf::bench::RepaintWaits::Clock;
 constexpr sheaf::bench::TreeShape kTypicalShape{300, 10, 600, 60};
 
 double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+// The process's peak working set so far; under Wine, Wine's own share in it.
+double PeakMib() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return static_cast<double>(counters.PeakWorkingSetSize) / (1 << 20);
+}
 
 // The waits of the repaints asked of the form, each by invalidating it; and when the build's end
 // reached the window.
@@ -203,6 +212,7 @@ void Measure(const char* name, const Lay& lay, const std::string& root) {
         "the build's end;",
         repaints.Waits().Longest(), repaints.Waits().LongestBuilding(), repaints.Waits().Lost(),
         Seconds(boxed - repaints.BuildEnded()));
+    std::printf(" peak %.0f MiB;", PeakMib());
   }
   forms::SetMessageBoxFunction(before);
   {
