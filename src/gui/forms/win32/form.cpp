@@ -145,11 +145,6 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
     }
     case DM_GETDEFID:
       return DefaultButton(window);
-    // A multi-line EDIT asks its parent for the next control on Tab, as of a dialog.
-    case WM_NEXTDLGCTL:
-      SetFocus(LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
-                              : GetNextDlgTabItem(window, GetFocus(), wparam != 0));
-      return 0;
     // A top-level window keeps no font of its own; the form's is the one its controls have.
     case WM_GETFONT:
       return peer != nullptr ? reinterpret_cast<LRESULT>(peer->font) : 0;

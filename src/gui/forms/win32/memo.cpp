@@ -170,6 +170,15 @@ void PlaceCaret(const Memo& memo) {
   SetCaretPos(x, y);
 }
 
+// The system's caret, of the width the user set, where the memo's stands.
+void MakeCaret(const Memo& memo) {
+  DWORD width = 1;
+  SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0);
+  CreateCaret(memo.window, nullptr, static_cast<int>(width), memo.line_height);
+  PlaceCaret(memo);
+  ShowCaret(memo.window);
+}
+
 void Redraw(Memo& memo) {
   UpdateBars(memo);
   InvalidateRect(memo.window, nullptr, FALSE);
@@ -197,7 +206,7 @@ void Widen(Memo& memo, size_t first, size_t last) {
 }
 
 // Scrolls so that the caret shows: a line at a time up and down, a third of the view sideways.
-void ShowCaret(Memo& memo) {
+void ScrollToCaret(Memo& memo) {
   const size_t rows = Rows(memo);
   if (memo.caret.line < memo.top) memo.top = memo.caret.line;
   if (memo.caret.line >= memo.top + rows) memo.top = memo.caret.line - rows + 1;
@@ -210,7 +219,7 @@ void ShowCaret(Memo& memo) {
 
 void Moved(Memo& memo, bool extend) {
   if (!extend) memo.anchor = memo.caret;
-  ShowCaret(memo);
+  ScrollToCaret(memo);
   Redraw(memo);
 }
 
@@ -218,7 +227,7 @@ void Edited(Memo& memo, Position from, Position to) {
   memo.anchor = memo.caret = to;
   memo.goal_x = -1;
   Widen(memo, from.line, to.line);
-  ShowCaret(memo);
+  ScrollToCaret(memo);
   Redraw(memo);
 }
 
@@ -688,23 +697,19 @@ LRESULT CALLBACK MemoProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
     case WM_SETFONT:
       SetFont(memo, reinterpret_cast<HFONT>(wparam));
       MeasureWidest(memo);
+      // A caret as tall as the new font's lines.
       if (GetFocus() == window) {
         DestroyCaret();
-        SendMessageW(window, WM_SETFOCUS, 0, 0);
+        MakeCaret(memo);
       }
       if (LOWORD(lparam)) Redraw(memo);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(memo.font);
-    case WM_SETFOCUS: {
-      DWORD width = 1;
-      SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0);
-      CreateCaret(window, nullptr, static_cast<int>(width), memo.line_height);
-      PlaceCaret(memo);
-      ShowCaret(window);
+    case WM_SETFOCUS:
+      MakeCaret(memo);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    }
     case WM_KILLFOCUS:
       DestroyCaret();
       InvalidateRect(window, nullptr, FALSE);
