@@ -210,9 +210,9 @@ void MemoBox::FillEditable(const sheaf::LineList& lines) {
     }
     // Only a long line takes a placeholder, whose code no line may hold.
     for (size_t i = 0; any_long && i < lines.Count(); ++i) long_lines.KeepCodesOf(lines[i]);
-    // A document of its own, which no editor shows yet: nothing the window's thread uses.
-    document = SendScintilla(SCI_CREATEDOCUMENT, room + kSlack,
-                             static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+    // A document of its own, which no editor shows yet, made by the editor that is never shown.
+    document = documents_->SendScintilla(SCI_CREATEDOCUMENT, room + kSlack,
+                                         static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
   });
   long_lines_ = std::move(long_lines);
   // Past QsciScintilla's document(), which a memo never shares with another editor.

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,9 @@ class MemoBox : public QsciScintilla {
   // Pasting adds long lines too, from a const hook.
   mutable LongLines long_lines_;
   MemoMenuWords menu_words_;
+  // An editor never shown, which makes the box's documents off the window's thread: making one
+  // may reset the editor's own view of its lines, which no one reads of this one meanwhile.
+  std::unique_ptr<QsciScintillaBase> documents_ = std::make_unique<QsciScintillaBase>();
 };
 
 }  // namespace forms
