@@ -5,8 +5,8 @@
 // peak memory by then; the time to fill the memos of a new window with the same lines; beside it
 // the command line's time for the same tree. Run by `make bench-windows` on Xvfb.
 //
-// Usage: window_bench_windows [TREE ...], of "typical", "many", "small", "real" (a phone model's
-// folder as users keep it) and "real15" (15 of them) (all by default).
+// Usage: window_bench_windows [TREE ...], of "typical", "many", "real" (a phone model's folder as
+// users keep it), "real15" (15 of them) and "small" (all by default, in that order).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -249,11 +249,12 @@ int main(int argc, char** argv) {
       return sheaf::bench::WriteRealShapedTree(folder, scale, 1);
     };
   };
+  // "small" last: under Wine its build of 100,000 patches takes longer than all the others.
   const std::pair<const char*, Lay> trees[] = {{"typical", shaped(kTypicalShape)},
                                                {"many", shaped(sheaf::bench::kManyShape)},
-                                               {"small", shaped(sheaf::bench::kSmallShape)},
                                                {"real", real(1)},
-                                               {"real15", real(15)}};
+                                               {"real15", real(15)},
+                                               {"small", shaped(sheaf::bench::kSmallShape)}};
   for (const auto& [name, lay] : trees) {
     const bool asked = std::any_of(argv + 1, argv + argc, [name = name](const char* tree) {
       return tree == std::string_view(name);
