@@ -65,7 +65,7 @@ class TMemo : public TControl {
   void SetMenuWords(MemoMenuWords words);
   // A box the user reads, selects and copies from, but cannot change.
   void SetReadOnly(bool read_only);
-  // Puts `lines` in the box in one go, in place of its text; the list is freed on return.
+  // Puts `lines` in the box in one go, in place of its text; the box takes the list.
   void SetLines(sheaf::LineList lines);
   // The same, sharing the list: the caller may read it meanwhile on another thread, and the box
   // keeps its share no longer than it shows the lines.

@@ -1,7 +1,5 @@
 #include "gui/forms/controls.h"
 
-#include <vector>
-
 #include "gui/forms/win32/dpi.h"
 #include "gui/forms/win32/memo.h"
 #include "gui/forms/win32/peer.h"
